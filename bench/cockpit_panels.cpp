@@ -1,10 +1,10 @@
 // The cockpit in one battle frame on the recording device: the player's panels, the floor number, a caption,
 // eight valet panels whose HP keeps changing, the DP panel, and ten pop-ups animating over cells, stepped by
 // 1/60 s and prepared and drawn.
+#include "battle/interface/deviltry_sets.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/pop_any.h"
 #include "battle/interface/hud/valet_panels.h"
-#include "battle/state/btGlobals.h"
 #include "battle/stratum/grid.h"
 #include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"
@@ -35,7 +35,7 @@ struct CockpitWorld : benchdevice::RecordingDevice {
         stratum::set_grid_size(20, 20);
         auto set = std::make_unique<info::deviltry_set_t>();
         set->max_cost = 300;
-        battle::battle_globals().deviltry_all = std::move(set);
+        battle::deviltry_sets().all = std::move(set);
         core = pre_shared::make_pre_shared<scenetest::test_core>(5.0);
         cockpit = std::make_shared<cockpit_t>(nullptr);
         cockpit->core = core.get();
@@ -49,7 +49,7 @@ struct CockpitWorld : benchdevice::RecordingDevice {
     ~CockpitWorld() {
         cockpit.reset();
         core.reset();
-        battle::battle_globals().deviltry_all.reset();
+        battle::deviltry_sets().all.reset();
         stratum::clear_grid_size();
     }
     void Frame() {

@@ -5,8 +5,8 @@
 #include "battle/act/context_t.h"
 #include "battle/act/state_commands.h"
 #include "battle/act/unit_presentation.h"
+#include "battle/act/voice_schedule.h"
 #include "battle/interface/actor/actor_t.h"
-#include "battle/interface/battle_link.h"
 #include "battle/interface/interface_t.h"
 #include "battle/interface/puppet/puppet_data.h"
 #include "data/MasterTables.h"
@@ -211,13 +211,12 @@ void build_motion(build_t& b) {
     if (!a.user.has_mark && (b.alt_motion || a.motion_id == kNormalAttack))
         b.lanes.side.node_at(b.timing.t5)->push(cmd::speak(b.iface, a.user.row_id, 5));
     // 17. Voices.
-    Interface::battle_link_t& link = Interface::battle_link();
     for (const subject_t& s : a.subjects) {
-        link.schedule_unit_voices(b.iface, b.lanes, a, b.timing, s, 0.0);
+        schedule_voices(b.iface, b.lanes, a, b.timing, s, 0.0);
         for (const pileup_t* p = s.next.get(); p; p = p->next.get())
-            link.schedule_unit_voices(b.iface, b.lanes, a, b.timing, *p, p->contact_time);
+            schedule_voices(b.iface, b.lanes, a, b.timing, *p, p->contact_time);
     }
-    link.schedule_unit_voices(b.iface, b.lanes, a, b.timing, a.user, 0.0);
+    schedule_voices(b.iface, b.lanes, a, b.timing, a.user, 0.0);
     // 18. Thrown unit, scattered objects and pop-ups.
     if (a.throw_info)
         present_throw(b.iface, b.lanes, b.timing, *a.throw_info, a.action_serial);

@@ -2,8 +2,8 @@
 // copied effect row and acting unit, the take-along record and the camera and valet decisions.
 #include "battle/act/action_t.h"
 #include "battle/interface/actor/warp.h"
+#include "battle/state/battle_state.h"
 #include "battle/state/btGlobals.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/registry.h"
 
@@ -11,22 +11,22 @@
 
 namespace quillon::battle::act {
 
-player_placement_t placement_of(const system_t* system) {
+player_placement_t placement_of(const battle_state_t* state) {
     player_placement_t placement;
-    if (!system)
+    if (!state)
         return placement;
-    if (const std::shared_ptr<unit::player_unit_t> player = system->player()) {
+    if (const std::shared_ptr<unit::player_unit_t> player = state->player()) {
         placement.id = player->id;
         placement.area = player->area;
     }
     return placement;
 }
 
-action_t::action_t(const user_t& snapshot, system_t* battle, bool flag,
+action_t::action_t(const user_t& snapshot, battle_state_t* battle, bool flag,
                    const std::shared_ptr<const Interface::warp_place_t>& take_along, const uint8_t& run_flags,
                    const uint8_t* effect_row, int32_t word)
-    : user(snapshot), system(battle), request_flag(flag), request_word(word) {
-    const player_placement_t placement = placement_of(system);
+    : user(snapshot), state(battle), request_flag(flag), request_word(word) {
+    const player_placement_t placement = placement_of(state);
     origin_unit = placement.id;
     origin_area = placement.area;
     action_serial = logic::action_serial();
@@ -43,12 +43,12 @@ action_t::action_t(const user_t& snapshot, system_t* battle, bool flag,
     // The camera stays still for a player's (or a marked unit's) use of a camera-work row while the player
     // has a passive of kind 29.
     const bool player_side = (snapshot.group & 0x01) || (snapshot.group & 0x200) || (skill_row[82] & 0x04);
-    if (player_side && (skill_row[86] & 0x06) && system)
-        if (const std::shared_ptr<unit::player_unit_t> player = system->player())
+    if (player_side && (skill_row[86] & 0x06) && state)
+        if (const std::shared_ptr<unit::player_unit_t> player = state->player())
             if (player->has_passive(29))
                 camera_work = false;
-    if ((skill_row[81] & 0x10) && system)
-        for_each_registered_unit(*system, [this](unit::unit_t& u) {
+    if ((skill_row[81] & 0x10) && state)
+        for_each_registered_unit(*state, [this](unit::unit_t& u) {
             if (u.life() >= 1.0)
                 valet_ids.push_back(u.id);
             return false;

@@ -3,10 +3,10 @@
 #include "battle/act/action_builder.h"
 #include "battle/act/commands.h"
 #include "battle/act/context_t.h"
+#include "battle/act/fate_text.h"
 #include "battle/act/state_commands.h"
 #include "battle/act/unit_orders.h"
 #include "battle/act/unit_presentation.h"
-#include "battle/interface/battle_link.h"
 #include "battle/interface/interface_t.h"
 #include "battle/state/btRowFields.h"
 #include "data/BattleTextSource.h"
@@ -67,7 +67,7 @@ void results(build_t& b) {
                 const basic_string_t<char16_t> text =
                     (e.group & 0xFFu) != 0
                         ? party_text(e.row_id)
-                        : basic_string_t<char16_t>(Interface::battle_link().fate_text(e, a).c_str());
+                        : basic_string_t<char16_t>(fate_text(e, a).c_str());
                 action_results_push_log(b, e.chained ? n2 : n1, text);
             }
             if (e.row_id == kRowWithSound) {

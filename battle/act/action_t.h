@@ -21,7 +21,7 @@ struct warp_place_t;
 } // namespace quillon::Interface
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 }
 
 namespace quillon::battle::act {
@@ -68,15 +68,15 @@ struct player_placement_t {
     stratum::grid_rect area{{stratum::unset_coord, stratum::unset_coord},
                             {stratum::unset_coord, stratum::unset_coord}};
 };
-player_placement_t placement_of(const system_t* system);
+player_placement_t placement_of(const battle_state_t* state);
 
 class action_t : public busiable_t {
   public:
     action_t();
-    // The action of one use: the acting unit's snapshot (its battle through `system`), the request's flag,
+    // The action of one use: the acting unit's snapshot (its battle through `state`), the request's flag,
     // the place the acting unit warps to (a take-along record is made only when one is given), the use's run
     // flags, its effect row (copied) and the request's word. The motion id is the caller's to set.
-    action_t(const user_t& snapshot, system_t* system, bool request_flag,
+    action_t(const user_t& snapshot, battle_state_t* state, bool request_flag,
              const std::shared_ptr<const Interface::warp_place_t>& take_along, const uint8_t& run_flags,
              const uint8_t* effect_row, int32_t request_word);
     ~action_t() override;
@@ -119,7 +119,7 @@ class action_t : public busiable_t {
     std::optional<stratum::grid_rect> goal_area;
     bool user_turned = false;
     // The battle the action was made in, and what the request handed over.
-    system_t* system = nullptr;
+    battle_state_t* state = nullptr;
     bool request_flag = false;
     int32_t request_word = 0;
     // The units whose defeat the battle logic presented in this action (each once).

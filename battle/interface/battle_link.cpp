@@ -1,7 +1,5 @@
 #include "battle/interface/battle_link.h"
 
-#include "battle/act/fate_text.h"
-#include "battle/act/voice_schedule.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/radar.h"
 #include "qlib/HookRegistry.h"
@@ -39,17 +37,6 @@ void battle_link_t::touch_radar(const std::vector<int32_t>& cells) {
 
 void battle_link_t::radar_refresh() {
     battle::radar_refresh();
-}
-
-void battle_link_t::schedule_unit_voices(const interface_t& iface, battle::act::lane_pair_t& lanes,
-                                         battle::act::action_t& action, const battle::act::timing_t& timing,
-                                         const battle::act::pre_unit_t& unit, double offset) {
-    battle::act::schedule_voices(iface, lanes, action, timing, unit, offset);
-}
-
-std::u16string battle_link_t::fate_text(const battle::act::result_entry_t& entry,
-                                        const battle::act::action_t& action) {
-    return battle::act::fate_text(entry, action);
 }
 
 battle_link_t& battle_link() {

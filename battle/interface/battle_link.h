@@ -9,16 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
-
-namespace quillon::battle::act {
-class action_t;
-class pre_unit_t;
-struct lane_pair_t;
-struct result_entry_t;
-struct timing_t;
-} // namespace quillon::battle::act
 
 namespace quillon::Interface {
 
@@ -82,15 +73,6 @@ class battle_link_t {
         (void)unit, (void)cell, (void)facing;
         entry();
     }
-    // Schedules the voices of a unit of an action on the action's side lane, `offset` seconds in: by
-    // default the kinds its act record carries, through the act's own voice schedule.
-    virtual void schedule_unit_voices(const interface_t& iface, battle::act::lane_pair_t& lanes,
-                                      battle::act::action_t& action, const battle::act::timing_t& timing,
-                                      const battle::act::pre_unit_t& unit, double offset);
-    // The log line of a unit not of the player's side whose fate the action presents: by default the act's
-    // own line from the action's records.
-    virtual std::u16string fate_text(const battle::act::result_entry_t& entry,
-                                     const battle::act::action_t& action);
     // Chains the battle scene's command that makes the unit's actor after `node`, beside the chain, and
     // answers `node`; no actor is made.
     virtual driver::node_ptr enter_unit_actor(const interface_t& iface, const driver::node_ptr& node,

@@ -3,6 +3,7 @@
 // the valet change counter moved.
 #include "battle/system/btSystem.h"
 
+#include "battle/interface/deviltry_sets.h"
 #include "battle/state/btGlobals.h"
 #include "data/GameState.h"
 #include "data/MasterQueries.h"
@@ -43,13 +44,13 @@ const info::deviltry_set_t& system_t::unsettled_count_cache() {
     for (const auto& [id, valet] : data::dvalet())
         if (!valet.transient)
             ++n;
-    if (!globals.deviltry_unsettled || globals.deviltry_unsettled_count != n) {
+    deviltry_sets_t& sets = deviltry_sets();
+    if (!sets.unsettled || sets.unsettled_count != n) {
         info::deviltry_set_t::reset(
-            globals.deviltry_unsettled,
-            std::make_unique<info::deviltry_set_t>(info::deviltry_set_t::build(uint32_t(n))));
-        globals.deviltry_unsettled_count = n;
+            sets.unsettled, std::make_unique<info::deviltry_set_t>(info::deviltry_set_t::build(uint32_t(n))));
+        sets.unsettled_count = n;
     }
-    cached_deviltry = globals.deviltry_unsettled.get();
+    cached_deviltry = sets.unsettled.get();
     change_mark = globals.valet_change_counter;
     return *cached_deviltry;
 }

@@ -58,10 +58,10 @@ void log_as_order(order_list_t& orders, const unit::unit_t& unit, basic_string_t
 unit::unit_t* acting_unit_of(act::action_t& action, unit::unit_t* killer) {
     if (killer)
         return killer;
-    if (!action.system)
+    if (!action.state)
         return nullptr;
-    auto found = action.system->units.find(action.user.id);
-    return found != action.system->units.end() ? found->second.get() : nullptr;
+    auto found = action.state->units.find(action.user.id);
+    return found != action.state->units.end() ? found->second.get() : nullptr;
 }
 
 int32_t use_id_of(const act::action_t& action) {
@@ -127,9 +127,9 @@ defeat_callbacks_t action_defeat_callbacks(act::action_t& action, const placemen
         present_conditions(action, unit, conditions, result_ids, current_ids);
     };
     set.on_dark_end = [&action]() {
-        if (action.system)
+        if (action.state)
             if (const auto& hook = defeat_services().show_dark_in_action)
-                hook(*action.system, action);
+                hook(*system_of(action.state), action);
     };
     return set;
 }

@@ -5,7 +5,7 @@
 #include "battle/act/state_orders.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/order_makers.h"
-#include "battle/state/btGlobals.h"
+#include "battle/interface/deviltry_sets.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/npc_unit_t.h"
@@ -23,13 +23,6 @@ namespace quillon::battle::logic {
 namespace {
 
 constexpr btText::text_id text_opened = 140;
-
-const info::deviltry_set_t& deviltry_all() {
-    std::unique_ptr<info::deviltry_set_t>& set = battle_globals().deviltry_all;
-    if (!set)
-        set = std::make_unique<info::deviltry_set_t>(info::deviltry_set_t::build(99));
-    return *set;
-}
 
 // The rate of the first threshold above d, or of the highest one.
 float gain_rate(const info::deviltry_set_t& set, double d) {
@@ -79,7 +72,7 @@ text_t dp_gauge_wide(const std::u16string& text) {
 } // namespace
 
 dp_result_t add_dp(unit::player_unit_t& player, int32_t amount) {
-    const info::deviltry_set_t& set = deviltry_all();
+    const info::deviltry_set_t& set = deviltry_sets().up_to_99();
     const float maximum = float(set.max_cost);
     const double d = player.stored_dp();
     const double n = std::min(std::max(d, 0.0) + double(amount) * double(gain_rate(set, d)), double(maximum));
@@ -101,7 +94,7 @@ std::pair<std::vector<std::shared_ptr<unit::npc_unit_t>>, bool> decay_dp(system_
         return {{}, false};
     const btConfig::entry_t* entry = btConfig::at(70);
     const float loss = entry ? entry->as_float(1.0f) : 1.0f;
-    const float maximum = float(deviltry_all().max_cost);
+    const float maximum = float(deviltry_sets().up_to_99().max_cost);
     const float dp = data::status().get().carried;
     const float n = std::min(std::max(dp - loss, 0.0f), maximum);
     float now = dp;
@@ -151,8 +144,8 @@ void make_change_dp(const unit::unit_t& unit, const unit::unit_t* second, int32_
 
 void install_dp_presenters(defeat_services_t& services) {
     services.dp_in_action = [](act::action_t& action, int32_t amount) {
-        if (action.system)
-            show_dp_gain(action, *action.system, amount);
+        if (action.state)
+            show_dp_gain(action, *system_of(action.state), amount);
     };
     services.dp_orders = [](order_list_t& orders, unit::unit_t& unit, int32_t amount) {
         if (auto* player = dynamic_cast<unit::player_unit_t*>(&unit))

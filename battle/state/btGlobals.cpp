@@ -1,6 +1,6 @@
 #include "battle/state/btGlobals.h"
 
-#include "data/MasterQueries.h"
+#include "battle/interface/deviltry_sets.h"
 
 namespace quillon::battle {
 
@@ -11,9 +11,7 @@ void battle_globals_t::drop_caches() {
     config52.reset();
     config70.reset();
     level_factor.reset();
-    deviltry_all.reset();
-    deviltry_unsettled.reset();
-    deviltry_unsettled_count = -1;
+    deviltry_sets().drop();
 }
 
 void battle_globals_t::reset() {

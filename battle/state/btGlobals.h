@@ -7,10 +7,6 @@
 #include <optional>
 #include <string>
 
-namespace quillon::info {
-struct deviltry_set_t;
-}
-
 namespace quillon::battle {
 
 // Held-direction repeats of the battle input, shared by every controller.
@@ -51,12 +47,8 @@ struct battle_globals_t {
     std::optional<double> config52; // btConfig 52 as a factor
     std::optional<float> config70;  // btConfig 70 as a float (DP decay)
     std::optional<double> level_factor;
-    // The deviltry set up to value 99, and the one built for a count of unsettled valets.
-    std::unique_ptr<info::deviltry_set_t> deviltry_all;
-    std::unique_ptr<info::deviltry_set_t> deviltry_unsettled;
-    int32_t deviltry_unsettled_count = -1;
 
-    // Drops the caches only (the game reset's battle-count hook).
+    // Drops the caches only, the deviltry sets among them (the game reset's battle-count hook).
     void drop_caches();
     // Everything back to its start-of-program value (tests).
     void reset();

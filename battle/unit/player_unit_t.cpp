@@ -2,7 +2,7 @@
 
 #include "battle/unit/controllers.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/state/btGlobals.h"
+#include "battle/interface/deviltry_sets.h"
 #include "battle/state/btPresentationLink.h"
 #include "battle/state/battle_state.h"
 #include "data/GameState.h"
@@ -320,10 +320,7 @@ int32_t player_unit_t::tp() const {
 }
 
 float player_unit_t::dp_max() const {
-    std::unique_ptr<info::deviltry_set_t>& set = battle_globals().deviltry_all;
-    if (!set)
-        set = std::make_unique<info::deviltry_set_t>(info::deviltry_set_t::build(99));
-    return float(set->max_cost);
+    return float(deviltry_sets().up_to_99().max_cost);
 }
 
 player_max_values_t player_unit_t::max_values() {

@@ -549,7 +549,7 @@ TEST_F(PlayerActions, ASummoningSkillTakesItsFourthNameWhileItsValetIsOnTheField
 
     // The skill itself brings the valet: the summoned rat keeps the skill as its key.
     act::action_t record;
-    record.system = &Battle();
+    record.state = &Battle();
     logic::fighter_t actor(player);
     const uint8_t* summon_row = (*logic::find_attack_records(summon).first).data();
     logic::exec_request_t request(summon_row, 0, {}, false);

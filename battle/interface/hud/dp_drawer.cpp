@@ -1,7 +1,7 @@
 #include "battle/interface/hud/dp_drawer.h"
 
+#include "battle/interface/deviltry_sets.h"
 #include "battle/interface/step.h"
-#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "qlib/btConfig.h"
 #include "qlib/log.h"
@@ -27,10 +27,7 @@ constexpr row_place_t kPlaces[3][3] = {
 };
 
 int32_t dp_maximum() {
-    std::unique_ptr<info::deviltry_set_t>& set = battle::battle_globals().deviltry_all;
-    if (!set)
-        set = std::make_unique<info::deviltry_set_t>(info::deviltry_set_t::build(99));
-    return set->max_cost;
+    return battle::deviltry_sets().up_to_99().max_cost;
 }
 
 } // namespace

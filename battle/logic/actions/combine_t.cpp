@@ -63,11 +63,11 @@ float remap(const uint8_t* effect, float x) {
 
 combine_t::partners_t combine_t::find_partner(const unit::unit_t& struck, const uint8_t* effect) {
     partners_t out;
-    system_t* system = system_of(struck.state);
-    if (!system)
+    battle_state_t* state = struck.state;
+    if (!state)
         return out;
     const int32_t kind = row_int(effect, 36);
-    for (const auto& [id, u] : system->units) {
+    for (const auto& [id, u] : state->units) {
         (void)id;
         if (!u || u->current_row_id() != kind || u->enemy_flags() == 0 || u->life() < 1.0)
             continue;

@@ -5,8 +5,8 @@
 #include "battle/act/anchored_suborders.h"
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/battle_state.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -27,10 +27,10 @@ constexpr int32_t floor_detection_text_detected = 288;
 constexpr int32_t text_join = 297;
 constexpr int32_t no_limit = 0x7FFFFFFF;
 
-system_t* floor_detection_battle_of(act::action_t* act, const fighter_t* actor) {
-    if (act && act->system)
-        return act->system;
-    return actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : nullptr;
+battle_state_t* floor_detection_battle_of(act::action_t* act, const fighter_t* actor) {
+    if (act && act->state)
+        return act->state;
+    return actor && actor->unit_ptr ? actor->unit_ptr->state : nullptr;
 }
 
 int32_t floor_detection_param(const uint8_t* effect, size_t offset) {
@@ -118,7 +118,7 @@ std::u16string detection_names(int32_t bits) {
 
 bool detector_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = floor_detection_battle_of(act, actor);
+    battle_state_t* battle = floor_detection_battle_of(act, actor);
     if (!battle)
         return false;
     condition_record_t& record = battle->condition_record;
@@ -168,7 +168,7 @@ bool detector_t::before_compute(fighters_t& fighters) {
 
 bool jamming_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = floor_detection_battle_of(act, actor);
+    battle_state_t* battle = floor_detection_battle_of(act, actor);
     if (!battle)
         return false;
     condition_record_t& record = battle->condition_record;
@@ -197,7 +197,7 @@ int32_t test_detector_use(const unit::unit_t& actor, const unit::unit_t& candida
 
 bool remove_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = floor_detection_battle_of(act, actor);
+    battle_state_t* battle = floor_detection_battle_of(act, actor);
     if (!battle)
         return false;
     const int32_t selection = floor_detection_param(effect, 32), text = floor_detection_param(effect, 36);

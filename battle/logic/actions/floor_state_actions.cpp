@@ -45,8 +45,8 @@ std::u16string actor_line(int32_t text, const fighter_t* actor) {
 }
 
 system_t* floor_state_actions_battle_of(act::action_t* act, const fighter_t* actor) {
-    if (act && act->system)
-        return act->system;
+    if (act && act->state)
+        return system_of(act->state);
     return actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : nullptr;
 }
 

@@ -73,7 +73,7 @@ bool forgettable(const data::item_t& item) {
 
 bool forget_map_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = act && act->system         ? act->system
+    system_t* battle = act && act->state          ? system_of(act->state)
                        : actor && actor->unit_ptr ? system_of(actor->unit_ptr->state)
                                                   : nullptr;
     if (!battle)

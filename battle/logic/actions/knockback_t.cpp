@@ -432,7 +432,7 @@ int32_t test_knockback_use(const unit::unit_t& actor, const unit::unit_t& candid
     for (const auto& [id, u] : push.moved)
         if (auto s = push.start.find(id); s != push.start.end() && s->second != u->area.low)
             changed.push_back(u.get());
-    system_t* battle = system_of(c.state);
+    battle_state_t* battle = c.state;
     const std::shared_ptr<unit::player_unit_t> player = battle ? battle->player() : nullptr;
     if (changed.empty() || !player)
         return 0;

@@ -271,9 +271,9 @@ bool curse_t::apply(act::subject_t& subject, fighter_t& target) {
 
 bool reset_hunger_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = act && act->system ? act->system : nullptr;
+    battle_state_t* battle = act && act->state ? act->state : nullptr;
     if (!battle && actor && actor->unit_ptr)
-        battle = system_of(actor->unit_ptr->state);
+        battle = actor->unit_ptr->state;
     if (battle)
         battle->general.accumulator = 0;
     return true;

@@ -190,9 +190,9 @@ namespace {
 std::map<int32_t, std::weak_ptr<const void>>
 refresh_markers_for(act::action_t& act, const std::vector<std::shared_ptr<unit::unit_t>>& units) {
     std::map<int32_t, std::weak_ptr<const void>> hidden;
-    if (!act.system)
+    if (!act.state)
         return hidden;
-    const std::shared_ptr<unit::player_unit_t> player = act.system->player();
+    const std::shared_ptr<unit::player_unit_t> player = act.state->player();
     const std::shared_ptr<pc_t> pc = player ? player->get_pc() : nullptr;
     if (!pc || !pc->marker)
         return hidden;

@@ -73,8 +73,8 @@ Xorshift::xorshift_t<64> fork_system_rng(system_t& battle) {
 }
 
 system_t* trap_actions_battle_of(const action_t& action) {
-    if (action.act && action.act->system)
-        return action.act->system;
+    if (action.act && action.act->state)
+        return system_of(action.act->state);
     return action.actor && action.actor->unit_ptr ? system_of(action.actor->unit_ptr->state) : nullptr;
 }
 

@@ -67,7 +67,7 @@ std::unique_ptr<act::dash_actor_t> dash_of(const unit::unit_t& u, int32_t direct
 
 // The player's dash pushes valets off its cell and off each other's, one cell back along the dash, until a
 // scan moves none; each pushed valet then dashes to where it ended.
-void push_valets_aside(system_t& battle, act::action_t* act, const unit::unit_t& player,
+void push_valets_aside(battle_state_t& battle, act::action_t* act, const unit::unit_t& player,
                        stratum::grid_point d) {
     const std::vector<std::shared_ptr<unit::unit_t>> valets = registered_valets(battle);
     std::map<int32_t, std::pair<std::shared_ptr<unit::unit_t>, stratum::grid_point>> noted;
@@ -130,9 +130,9 @@ bool bound_to_gone_partner(const unit::unit_t& u) {
     return false;
 }
 
-std::vector<std::shared_ptr<unit::unit_t>> registered_valets(system_t& system) {
+std::vector<std::shared_ptr<unit::unit_t>> registered_valets(battle_state_t& state) {
     std::vector<std::shared_ptr<unit::unit_t>> out;
-    for_each_registered_unit(system, [&out](unit::unit_t& u) {
+    for_each_registered_unit(state, [&out](unit::unit_t& u) {
         if (u.ally_flags() & 0x02)
             if (auto shared = std::dynamic_pointer_cast<unit::unit_t>(u.shared_object()))
                 out.push_back(std::move(shared));
@@ -141,8 +141,8 @@ std::vector<std::shared_ptr<unit::unit_t>> registered_valets(system_t& system) {
     return out;
 }
 
-std::shared_ptr<unit::unit_t> find_valet_at(system_t& system, stratum::grid_point cell) {
-    for (const std::shared_ptr<unit::unit_t>& valet : registered_valets(system))
+std::shared_ptr<unit::unit_t> find_valet_at(battle_state_t& state, stratum::grid_point cell) {
+    for (const std::shared_ptr<unit::unit_t>& valet : registered_valets(state))
         if (valet->life() >= 1.0 && walk_t_inside(valet->area, cell))
             return valet;
     return nullptr;
@@ -157,7 +157,7 @@ bool walk_t::before_compute(fighters_t& fighters) {
         log_bound(act, a, effect);
         return false;
     }
-    system_t* battle = a.state ? system_of(a.state) : system;
+    battle_state_t* battle = a.state ? a.state : system;
     const stratum::grid_point start = a.area.low;
     const stratum::grid_point d = stratum::direction_offset(a.dir);
     const int32_t n = fld_detail::le_i32(effect + 32);

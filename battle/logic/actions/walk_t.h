@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+namespace quillon::battle {
+class battle_state_t;
+}
+
 namespace quillon::battle::logic {
 
 class walk_t : public action_t, public has_global_before_compute_t {
@@ -35,7 +39,7 @@ void set_dash_trail_sink(dash_trail_sink_t sink);
 // A unit bound in a hug to a partner that no longer exists.
 bool bound_to_gone_partner(const unit::unit_t& unit);
 // The registered valets in registry order, and the living one whose area holds a cell (none: null).
-std::vector<std::shared_ptr<unit::unit_t>> registered_valets(system_t& system);
-std::shared_ptr<unit::unit_t> find_valet_at(system_t& system, stratum::grid_point cell);
+std::vector<std::shared_ptr<unit::unit_t>> registered_valets(battle_state_t& state);
+std::shared_ptr<unit::unit_t> find_valet_at(battle_state_t& state, stratum::grid_point cell);
 
 } // namespace quillon::battle::logic

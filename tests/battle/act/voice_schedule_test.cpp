@@ -3,7 +3,6 @@
 // nothing.
 #include "battle/act/action_t.h"
 #include "battle/act/voice_schedule.h"
-#include "battle/interface/battle_link.h"
 #include "qlib/Xorshift.h"
 #include "tests/battle/act/StateFixture.h"
 
@@ -123,10 +122,9 @@ TEST_F(VoiceSchedule, TheCandidateIsDrawnFromTheGlobalStreamOnlyWhenThereIsOne) 
     Xorshift::global_state = saved;
 }
 
-TEST_F(VoiceSchedule, TheLinkSchedulesTheRecordsVoicesUnlessTheBattleSaysOtherwise) {
+TEST_F(VoiceSchedule, AKindOfTheEndSpeaksAtTheEndWithNoOffset) {
     unit.values = {2};
-    trace.entries.clear();
-    Interface::battle_link().schedule_unit_voices(stage.handle, lanes, action, timing, unit, 0.0);
+    Schedule(0.0);
     EXPECT_EQ(Said(), (std::vector<std::string>{"speak_voices(7, 1, 2) @0.8"}));
 }
 

@@ -61,7 +61,7 @@ class BombPlacement : public battletest::BattleBench {
         });
         set_summon_services({nullptr, nullptr, [this](auto&) { return cells; }});
         record = std::make_unique<act::action_t>();
-        record->system = &Battle();
+        record->state = &Battle();
     }
     void TearDown() override {
         set_unit_spawner(nullptr);
@@ -212,7 +212,7 @@ TEST_F(BombPlacement, EachBombMadeLeavesAScatterEntryFromTheActor) {
 
     // Refused bombs leave no entry and no line.
     record = std::make_unique<act::action_t>();
-    record->system = &Battle();
+    record->state = &Battle();
     refuse = true;
     requests.clear();
     EXPECT_TRUE(Place(who, 2, 2, 0)) << "the placement never fails";

@@ -144,7 +144,7 @@ TEST_F(DefeatGolden, TenScriptedDefeats) {
         text << "defeat " << ++n << ":";
         if (s.in_action) {
             act::action_t action;
-            action.system = &Battle();
+            action.state = &Battle();
             int32_t doa = 1, reason = 0;
             act::unit_t subject;
             defeat_or_alive(action, subject, doa, reason, cause, *enemy, s.kind == 5, nullptr);

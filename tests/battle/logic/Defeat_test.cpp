@@ -452,7 +452,7 @@ TEST_F(Defeat, TheActionSetLogsOnlyWhatWasGained) {
     AddPlayer(player_row, 1, 1);
     auto enemy = Enemy(0x100, 2);
     act::action_t action;
-    action.system = &Battle();
+    action.state = &Battle();
     defeat_callbacks_t set = action_defeat_callbacks(action, nullptr);
     set.on_exp(*Battle().player(), *enemy, 0);
     set.on_pool(*enemy, 0);
@@ -655,7 +655,7 @@ TEST_F(Defeat, TheDeadOrAliveCallbackPresentsEachDefeatOnce) {
     auto player = AddPlayer(player_row, 1, 1);
     auto enemy = Enemy(0x100, 2);
     act::action_t action;
-    action.system = &Battle();
+    action.state = &Battle();
     act::unit_t subject;
     int32_t doa = 0, reason = -1;
     EXPECT_FALSE(defeat_or_alive(action, subject, doa, reason, player.get(), *enemy, false, nullptr));
@@ -730,7 +730,7 @@ TEST_F(Defeat, TheDeathStepHidesTheHeldUnitAndEndsTheDarknessOfTheLastDarkValet)
         if (c.other_source)
             source->GrantSource(dark_source);
         act::action_t action;
-        action.system = &Battle();
+        action.state = &Battle();
         death_record_t record;
         handle_unit_death(action, nullptr, *dead, 0, record);
         EXPECT_FALSE(Battle().units.count(dead->id));

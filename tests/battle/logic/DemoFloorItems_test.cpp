@@ -42,7 +42,7 @@ class DemoFloorItems : public battletest::BattleBench {
         btText::reset();
         btText::install_text_source();
         UsePictureFloor({"######", "#1111#", "#1111#", "######"});
-        record.system = &Battle();
+        record.state = &Battle();
     }
     void TearDown() override {
         data::set_battle_texts(nullptr);

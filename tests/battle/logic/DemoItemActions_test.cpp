@@ -52,7 +52,7 @@ class DemoItemActions : public battletest::BattleBench {
         btText::install_text_source();
         UsePictureFloor(
             {"#########", "#1111111#", "#1111111#", "#1111111#", "#1111111#", "#1111111#", "#########"});
-        record.system = &Battle();
+        record.state = &Battle();
         Bag().clear();
     }
     void TearDown() override {

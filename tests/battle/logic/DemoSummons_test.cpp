@@ -78,7 +78,7 @@ class DemoSummons : public battletest::BattleBench {
                                          cells.push_back(stratum::cell_index_of(x, y));
                                  return cells;
                              }});
-        record.system = &Battle();
+        record.state = &Battle();
     }
     void TearDown() override {
         set_unit_spawner(nullptr);

@@ -128,7 +128,7 @@ TEST_F(DpGauge, DecayNeedsAReferenceUnitAndSendsThemAwayBelowOne) {
 TEST_F(DpGauge, AGainShownInsideAnActionAndAsOrders) {
     SetDp(8.0f);
     act::action_t action;
-    action.system = &Battle();
+    action.state = &Battle();
     defeat_services().dp_in_action(action, 8);
     ASSERT_EQ(action.suborders.size(), 4u) << "the gauge, two lines and one flash";
     auto* gauge = dynamic_cast<act::show_dp_t*>(action.suborders[0].get());
@@ -141,7 +141,7 @@ TEST_F(DpGauge, AGainShownInsideAnActionAndAsOrders) {
     // At the maximum nothing shows.
     SetDp(30.0f);
     act::action_t full;
-    full.system = &Battle();
+    full.state = &Battle();
     defeat_services().dp_in_action(full, 8);
     EXPECT_TRUE(full.suborders.empty());
 

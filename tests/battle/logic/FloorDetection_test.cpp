@@ -54,7 +54,7 @@ class FloorDetection : public battletest::BattleBench {
         btText::reset();
         btText::install_text_source();
         UsePictureFloor({"#########", "#1111111#", "#1111111#", "#1111111#", "#########"});
-        record.system = &Battle();
+        record.state = &Battle();
         moved_units().clear();
     }
     void TearDown() override {

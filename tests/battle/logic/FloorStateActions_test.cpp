@@ -49,7 +49,7 @@ class FloorStateActions : public battletest::BattleBench {
         UsePictureFloor({"##########", "#11111111#", "#11111111#", "##########"});
         Battle().field_view = std::make_unique<quillon::battle::field_view_t>();
         Battle().field_view->floor = quillon::stratum::shared_floor();
-        record.system = &Battle();
+        record.state = &Battle();
     }
     void TearDown() override {
         quillon::data::set_battle_texts(nullptr);

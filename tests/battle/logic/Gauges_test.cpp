@@ -202,7 +202,7 @@ TEST_F(Gauges, TheHungerResetEmptiesTheBattlesAccumulator) {
     // Found through the act record's battle, or through the actor's when the record names none.
     for (quillon::battle::system_t* named : {&Battle(), static_cast<quillon::battle::system_t*>(nullptr)}) {
         Battle().general.accumulator = 180;
-        record.system = named;
+        record.state = named;
         auto reset = Make(actor, Row(83, {}));
         auto* hook = dynamic_cast<has_global_before_compute_t*>(reset.get());
         ASSERT_NE(hook, nullptr);
@@ -211,7 +211,7 @@ TEST_F(Gauges, TheHungerResetEmptiesTheBattlesAccumulator) {
         // Its targets get nothing of their own.
         EXPECT_FALSE(reset->apply(HitSubject(*reset, *eater), actor));
     }
-    record.system = nullptr;
+    record.state = nullptr;
 }
 
 } // namespace

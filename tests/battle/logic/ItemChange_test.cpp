@@ -53,7 +53,7 @@ class ItemChange : public battletest::BattleBench {
         btText::reset();
         btText::install_text_source();
         UsePictureFloor({"#####", "#111#", "#####"});
-        record.system = &Battle();
+        record.state = &Battle();
         row_.fill(0);
         const int32_t kind = 78;
         std::memcpy(row_.data() + 28, &kind, 4);

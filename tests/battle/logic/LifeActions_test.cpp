@@ -44,7 +44,7 @@ class LifeActions : public battletest::BattleBench {
         btText::install_text_source();
         UsePictureFloor({"######", "#1111#", "#1111#", "######"});
         data::status().get().hp = 50.0;
-        record.system = &Battle();
+        record.state = &Battle();
         record.options = 0x01;
     }
     void TearDown() override {

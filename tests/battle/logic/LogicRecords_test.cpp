@@ -53,7 +53,7 @@ class LogicRecords : public battletest::BattleBench {
         btText::reset();
         btText::install_text_source();
         UsePictureFloor({"#########", "#1111111#", "#1111111#", "#1111111#", "#########"});
-        record.system = &Battle();
+        record.state = &Battle();
     }
     void TearDown() override {
         data::set_battle_texts(nullptr);

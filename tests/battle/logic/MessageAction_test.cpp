@@ -41,7 +41,7 @@ class MessageAction : public battletest::BattleBench {
         btText::reset();
         btText::install_text_source();
         UsePictureFloor({"######", "#1111#", "######"});
-        record.system = &Battle();
+        record.state = &Battle();
         pending_tags().clear();
     }
     void TearDown() override {

@@ -57,7 +57,7 @@ void SummonBench::UseStunCondition() {
 
 void SummonBench::NewRecord() {
     record = std::make_unique<quillon::battle::act::action_t>();
-    record->system = &Battle();
+    record->state = &Battle();
 }
 
 } // namespace battletest

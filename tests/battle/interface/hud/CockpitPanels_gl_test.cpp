@@ -3,11 +3,11 @@
 // and the DP panel standing at the top of the valet column, compared by rule and with a reference picture;
 // then the same cockpit with the demo's picture rows, faces and glyph sets.
 #include "app/ImageTables.h"
+#include "battle/interface/deviltry_sets.h"
 #include "battle/interface/hud/caption_drawer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dp_drawer.h"
 #include "battle/interface/hud/player_drawers.h"
-#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/FileName.h"
@@ -37,7 +37,7 @@ class CockpitGlTest : public scenetest::GlDeviceTest {
         GlDeviceTest::SetUp();
         auto set = std::make_unique<info::deviltry_set_t>();
         set->max_cost = 300;
-        battle::battle_globals().deviltry_all = std::move(set);
+        battle::deviltry_sets().all = std::move(set);
         core = pre_shared::make_pre_shared<scenetest::test_core>(5.0);
         cockpit = std::make_shared<cockpit_t>(nullptr);
         cockpit->core = core.get();
@@ -45,7 +45,7 @@ class CockpitGlTest : public scenetest::GlDeviceTest {
     void TearDown() override {
         cockpit.reset();
         core.reset();
-        battle::battle_globals().deviltry_all.reset();
+        battle::deviltry_sets().all.reset();
         GlDeviceTest::TearDown();
     }
     void Step(double dt) {

@@ -3,6 +3,7 @@
 // relocation per step and the DP panel, and the pop-ups over cells.
 #include "app/D3DApplication.h"
 #include "battle/interface/actor/actor_table.h"
+#include "battle/interface/deviltry_sets.h"
 #include "battle/interface/hud/caption_drawer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dp_drawer.h"
@@ -10,7 +11,6 @@
 #include "battle/interface/hud/pop_any.h"
 #include "battle/interface/hud/valet_panels.h"
 #include "battle/interface/interface_t.h"
-#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
@@ -52,7 +52,7 @@ class CockpitPanelsTest : public battletest::HudTest {
         SetDpMaximum(300);
     }
     void TearDown() override {
-        battle::battle_globals().deviltry_all.reset();
+        battle::deviltry_sets().all.reset();
         info::invalidate_master_table(u"btUnit");
         info::invalidate_master_table(u"btActor");
         btConfig::reset();
@@ -65,7 +65,7 @@ class CockpitPanelsTest : public battletest::HudTest {
     static void SetDpMaximum(int32_t maximum) {
         auto set = std::make_unique<info::deviltry_set_t>();
         set->max_cost = maximum;
-        battle::battle_globals().deviltry_all = std::move(set);
+        battle::deviltry_sets().all = std::move(set);
     }
     // The translation a drawer's bone holds.
     static D3DXVECTOR2 At(const draw::has_bone_t& drawer) {

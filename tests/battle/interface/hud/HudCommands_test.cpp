@@ -2,6 +2,7 @@
 // gauges set when a command is driven (never when it is made), the TP threshold, muted log lines, captions,
 // the pop-up picture ids and the radar's ping reset.
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/deviltry_sets.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/interface/hud/caption_drawer.h"
 #include "battle/interface/hud/cockpit_t.h"
@@ -10,7 +11,6 @@
 #include "battle/interface/hud/radar_t.h"
 #include "battle/interface/hud/valet_panels.h"
 #include "battle/interface/interface_t.h"
-#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
@@ -63,10 +63,10 @@ class HudCommandsTest : public battletest::HudTest {
         info::invalidate_master_table(u"btActor");
         auto set = std::make_unique<info::deviltry_set_t>();
         set->max_cost = 300;
-        battle::battle_globals().deviltry_all = std::move(set);
+        battle::deviltry_sets().all = std::move(set);
     }
     void TearDown() override {
-        battle::battle_globals().deviltry_all.reset();
+        battle::deviltry_sets().all.reset();
         info::invalidate_master_table(u"btActor");
         btConfig::reset();
         HudTest::TearDown();

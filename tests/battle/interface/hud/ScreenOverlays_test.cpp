@@ -2,13 +2,13 @@
 // and grid; the HUD's dimming of the status panels and the footers' loss tokens; the darkness with its light
 // slot and ambient colour; and the miasma picture's opacity by level.
 #include "app/Startup.h"
+#include "battle/interface/deviltry_sets.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dp_drawer.h"
 #include "battle/interface/hud/player_drawers.h"
 #include "battle/interface/hud/screen_overlays.h"
 #include "battle/interface/hud/valet_panels.h"
 #include "battle/interface/interface_t.h"
-#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
@@ -39,12 +39,12 @@ class ScreenOverlaysTest : public battletest::HudTest {
         SetConfig({});
         auto set = std::make_unique<info::deviltry_set_t>();
         set->max_cost = 300;
-        battle::battle_globals().deviltry_all = std::move(set);
+        battle::deviltry_sets().all = std::move(set);
         saved_picture = g_picture;
     }
     void TearDown() override {
         g_picture = saved_picture;
-        battle::battle_globals().deviltry_all.reset();
+        battle::deviltry_sets().all.reset();
         btConfig::reset();
         HudTest::TearDown();
     }
