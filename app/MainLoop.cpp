@@ -93,6 +93,11 @@ void IFrameServices::Sleep(DWORD ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+double DisplayFrameInterval(double refreshRate, bool presentWaits) {
+    const double rate = refreshRate > 0 ? refreshRate : 60.0;
+    return presentWaits ? 1.0 / (rate * 1.25) : 1.0 / rate;
+}
+
 void SetFrameServices(IFrameServices* services) {
     g_services = services ? services : &g_defaultServices;
 }

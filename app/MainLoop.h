@@ -109,6 +109,12 @@ class IFrameServices {
     virtual void Log(const char* line);
 };
 
+// The shortest time between two full frames on a display of `refreshRate` frames a second (60 when the display
+// does not tell). When presents wait for the vertical blank, that wait sets the rate and the interval is a
+// quarter shorter, so that the pacing never makes a frame miss its blank; when they return at once (no vsync,
+// or a display without a vertical blank), frames come at the display's rate.
+double DisplayFrameInterval(double refreshRate, bool presentWaits);
+
 void SetFrameServices(IFrameServices* services);
 IFrameServices& FrameServices();
 

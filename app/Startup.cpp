@@ -113,17 +113,15 @@ class GameFrameServices : public IFrameServices {
         const auto& f = GetLauncherShellServices().disguiseDrawCover;
         return !f || f();
     }
-    // Without vsync, frames come at the display's rate. With it the swap waits for the display; the pacing
-    // then only holds a swap that does not wait (a display without a vertical blank) near that rate.
+    // Frames come at the display's rate: held there by the pacing, or by the present's own wait where the
+    // display has a vertical blank and vsync is on.
     double MinFrameInterval() override {
         D3DApplication* app = D3DApplication::Get();
         if (!app || !app->device)
             return 0;
         D3DDISPLAYMODE mode{};
-        const double rate =
-            SUCCEEDED(app->device->GetDisplayMode(0, &mode)) && mode.RefreshRate ? mode.RefreshRate : 60.0;
-        const bool vsync = app->presentParameters.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
-        return vsync ? 1.0 / (rate * 1.25) : 1.0 / rate;
+        const double rate = SUCCEEDED(app->device->GetDisplayMode(0, &mode)) ? mode.RefreshRate : 0.0;
+        return DisplayFrameInterval(rate, D3D9PresentWaitsForVerticalBlank(app->device));
     }
     bool HasDevice() override { return g_startup->DeviceExists(); }
     HRESULT TestCooperativeLevel() override {

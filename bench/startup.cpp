@@ -9,7 +9,8 @@
 // that only shows one cleared GL frame, the part of every start (SDL's video, the GL driver and its context)
 // that is not the program's own; its line in the table is the reference under the target. The program also
 // marks the steps of its start on a second pipe (VELMORRA_STARTUP_MARKS_FD, platform/win32/startupmarks.h):
-// the StartupShare lines are the time between two marks, over ten starts of their own.
+// the StartupShare lines are the time between two marks, over ten starts of their own. The IdleTitle lines
+// watch the program left on its title.
 #include "bench/BenchFigure.h"
 #include "tests/support/platform/TempDir.h"
 
@@ -27,9 +28,13 @@
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace bench_startup {
 
@@ -141,65 +146,97 @@ Marks ReadMarks(int fd, std::chrono::steady_clock::time_point start) {
     return marks;
 }
 
+// One start of a program in the game folder under the X server, with a fresh home of its own; stopped when
+// the object goes.
+class Started {
+  public:
+    Started(const std::filesystem::path& game, const std::string& display, const std::filesystem::path& program) {
+        int fds[2], markFds[2];
+        if (pipe(fds) != 0)
+            return;
+        if (pipe(markFds) != 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return;
+        }
+        start_ = std::chrono::steady_clock::now();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            close(markFds[0]);
+            if (chdir(game.c_str()) != 0)
+                _exit(127);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("HOME", home_.path().c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+            setenv("XDG_CACHE_HOME", CacheFolder().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
+            std::filesystem::create_directories(home_.path() / "run");
+            setenv("VELMORRA_FIRST_FRAME_FD", std::to_string(fds[1]).c_str(), 1);
+            setenv("VELMORRA_STARTUP_MARKS_FD", std::to_string(markFds[1]).c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            // The first-start dialogs answer as a player who starts at once: the offered language, no
+            // network, start.
+            setenv("VELMORRA_DIALOG_ANSWERS", "language=1,consent=7,launcher=1", 1);
+            unsetenv("SDL_AUDIODRIVER");
+            unsetenv("VELMORRA_PROGRAM_DIR");
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execl(program.c_str(), program.filename().c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        close(markFds[1]);
+        frameFd_ = fds[0];
+        marksFd_ = markFds[0];
+    }
+    ~Started() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (frameFd_ >= 0)
+            close(frameFd_);
+        if (marksFd_ >= 0)
+            close(marksFd_);
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Milliseconds from the start to the first shown frame; negative when none came within 20 s.
+    double WaitForFirstFrame() {
+        if (pid_ <= 0 || frameFd_ < 0)
+            return -1;
+        pollfd p{frameFd_, POLLIN, 0};
+        char byte = 0;
+        if (poll(&p, 1, 20000) <= 0 || read(frameFd_, &byte, 1) != 1)
+            return -1;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    }
+    Marks MarksSoFar() const { return ReadMarks(marksFd_, start_); }
+
+  private:
+    testsupport::TempDir home_;
+    pid_t pid_ = -1;
+    int frameFd_ = -1, marksFd_ = -1;
+    std::chrono::steady_clock::time_point start_;
+};
+
 // Milliseconds from starting the program to its first shown frame; negative when it never showed one.
 // `cpuMs` receives the processor time it spent until then, `marks` the marks it wrote until then.
 double StartOnce(const std::filesystem::path& game, const std::string& display, double* cpuMs = nullptr,
                  const std::filesystem::path& program = "./velmorra_2", Marks* marks = nullptr) {
-    testsupport::TempDir home;
-    int fds[2], markFds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    if (pipe(markFds) != 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return -1;
+    Started started(game, display, program);
+    const double ms = started.WaitForFirstFrame();
+    if (ms >= 0) {
+        if (cpuMs)
+            *cpuMs = ProcessCpuMs(started.pid());
+        if (marks)
+            *marks = started.MarksSoFar();
     }
-    auto start = std::chrono::steady_clock::now();
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        close(markFds[0]);
-        if (chdir(game.c_str()) != 0)
-            _exit(127);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", CacheFolder().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home.path() / "run").c_str(), 1);
-        std::filesystem::create_directories(home.path() / "run");
-        setenv("VELMORRA_FIRST_FRAME_FD", std::to_string(fds[1]).c_str(), 1);
-        setenv("VELMORRA_STARTUP_MARKS_FD", std::to_string(markFds[1]).c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        // The first-start dialogs answer as a player who starts at once: the offered language, no network,
-        // start.
-        setenv("VELMORRA_DIALOG_ANSWERS", "language=1,consent=7,launcher=1", 1);
-        unsetenv("SDL_AUDIODRIVER");
-        unsetenv("VELMORRA_PROGRAM_DIR");
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execl(program.c_str(), program.filename().c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    close(markFds[1]);
-    double ms = -1;
-    if (child > 0) {
-        pollfd p{fds[0], POLLIN, 0};
-        char byte = 0;
-        if (poll(&p, 1, 20000) > 0 && read(fds[0], &byte, 1) == 1) {
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            if (cpuMs)
-                *cpuMs = ProcessCpuMs(child);
-            if (marks)
-                *marks = ReadMarks(markFds[0], start);
-        }
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    close(fds[0]);
-    close(markFds[0]);
     return ms;
 }
 
@@ -351,6 +388,135 @@ void StartupShare(benchmark::State& state, const Share& share) {
     }
     return true;
 }();
+
+// The title left idle: the program is started as above, left three seconds on its title (whose fireflies keep
+// moving, so it must keep drawing at the display's rate) and then watched for five: the processor time of all
+// its threads, and the frames it showed, counted from the X server's damage reports on its window (a present
+// is one report). Xvfb tells no refresh rate, so the program paces its frames to the 60 Hz it then assumes.
+constexpr double kDisplayHz = 60.0;
+
+struct IdleWatch {
+    double cores = 0;           // processor seconds per second of wall time
+    double framesPerSecond = 0; // frames shown
+    const char* problem = nullptr;
+};
+
+// The window of the X server with the largest viewable area: the program's main window, once the launcher
+// has gone.
+Window LargestWindow(Display* x) {
+    Window root = DefaultRootWindow(x), parent = 0, found = 0, *children = nullptr;
+    unsigned count = 0;
+    long best = 0;
+    if (XQueryTree(x, root, &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
+            long(attributes.width) * attributes.height > best) {
+            best = long(attributes.width) * attributes.height;
+            found = children[i];
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+IdleWatch WatchIdleTitle() {
+    IdleWatch watch;
+    const std::string& display = Server().display();
+    const std::filesystem::path game = GameFolder();
+    if (display.empty() || !std::filesystem::exists(game / "velmorra_2")) {
+        watch.problem = "no Xvfb or no game folder";
+        return watch;
+    }
+    static const bool warmed = StartOnce(game, display) >= 0;
+    (void)warmed;
+    Started started(game, display, "./velmorra_2");
+    if (started.WaitForFirstFrame() < 0) {
+        watch.problem = "the program did not show its first frame";
+        return watch;
+    }
+    Display* x = XOpenDisplay(display.c_str());
+    int damageEvent = 0, damageError = 0;
+    if (x == nullptr || !XDamageQueryExtension(x, &damageEvent, &damageError)) {
+        if (x)
+            XCloseDisplay(x);
+        watch.problem = "no X damage reports";
+        return watch;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const Window window = LargestWindow(x);
+    if (window == 0) {
+        XCloseDisplay(x);
+        watch.problem = "the program shows no window";
+        return watch;
+    }
+    const Damage damage = XDamageCreate(x, window, XDamageReportRawRectangles);
+    XSync(x, False);
+    const double cpuBefore = ProcessCpuMs(started.pid());
+    const auto from = std::chrono::steady_clock::now(), until = from + std::chrono::seconds(5);
+    long frames = 0;
+    for (auto now = from; now < until; now = std::chrono::steady_clock::now()) {
+        while (XPending(x)) {
+            XEvent event;
+            XNextEvent(x, &event);
+            if (event.type == damageEvent + XDamageNotify &&
+                !reinterpret_cast<XDamageNotifyEvent*>(&event)->more)
+                ++frames;
+        }
+        pollfd p{ConnectionNumber(x), POLLIN, 0};
+        poll(&p, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) + 1);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    watch.cores = (ProcessCpuMs(started.pid()) - cpuBefore) / 1000.0 / seconds;
+    watch.framesPerSecond = double(frames) / seconds;
+    XDamageDestroy(x, damage);
+    XCloseDisplay(x);
+    if (frames == 0)
+        watch.problem = "the idle title showed no frame";
+    return watch;
+}
+
+// The n-th watch of the idle title, made when first asked for: the lines below read the same watches, whatever
+// order the repetitions run in.
+const IdleWatch& IdleWatchNumber(size_t n) {
+    static std::vector<IdleWatch> watches;
+    while (watches.size() <= n)
+        watches.push_back(WatchIdleTitle());
+    return watches[n];
+}
+
+// Each line is one watch per repetition: the processor seconds per second, the time between two frames shown
+// and the display's frame time.
+enum class IdleLine { Cores, Frame, Display };
+
+void IdleTitle(benchmark::State& state, IdleLine line) {
+    static size_t repetitions[3] = {};
+    const IdleWatch& watch = IdleWatchNumber(repetitions[size_t(line)]++);
+    if (watch.problem) {
+        state.SkipWithError(watch.problem);
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(line == IdleLine::Cores   ? watch.cores
+                               : line == IdleLine::Frame ? 1.0 / watch.framesPerSecond
+                                                         : 1.0 / kDisplayHz);
+    state.counters["cores"] = watch.cores;
+    state.counters["frames_per_s"] = watch.framesPerSecond;
+    state.counters["cpu_ms_per_frame"] = watch.cores * 1000.0 / watch.framesPerSecond;
+}
+BENCHMARK_CAPTURE(IdleTitle, cpu, IdleLine::Cores)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(IdleTitle, frame, IdleLine::Frame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(IdleTitle, display, IdleLine::Display)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+// The idle title's processor seconds per second of wall time, over all threads: at most one core.
+BENCH_FIGURE("idle title: processor time per second, all threads (at most one core)", "IdleTitle/cpu", "1s", 1.0);
+// The title's frame time against the display's: below 1 it draws frames the display never shows.
+BENCH_FIGURE("idle title: its frame time over the display's 60 Hz one (no faster than the display)",
+             "IdleTitle/display", "IdleTitle/frame", 0.95);
 
 } // namespace
 

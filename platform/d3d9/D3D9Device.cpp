@@ -110,9 +110,17 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     createSizeDependent();
     resetStateToDefaults();
     precompileCommonPrograms();
-    context_->SetSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    applySwapInterval();
     Clear(0, nullptr, D3DCLEAR_TARGET | (autoDepth_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
     return D3D_OK;
+}
+
+void Device::applySwapInterval() {
+    const bool wait = pp_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
+    const bool taken = context_->SetSwapInterval(wait ? 1 : 0);
+    if (wait && !taken && context_->HasWindow())
+        Log("the display does not wait for the vertical blank: presents return at once");
+    presentWaits_ = wait && taken;
 }
 
 // The 2D quads of the program (untextured and textured, one or two coordinate sets, default stages) are drawn
@@ -481,7 +489,7 @@ HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX*) {
     createSizeDependent();
     resetStateToDefaults();
     precompileCommonPrograms();
-    context_->SetSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    applySwapInterval();
     Clear(0, nullptr, D3DCLEAR_TARGET | (autoDepth_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
     return D3D_OK;
 }
@@ -665,6 +673,11 @@ void D3D9SetCursorHandler(const D3D9CursorHandler* handler) {
     d3d9gl::g_haveCursor = handler != nullptr;
     if (handler)
         d3d9gl::g_cursor = *handler;
+}
+
+bool D3D9PresentWaitsForVerticalBlank(IDirect3DDevice9* device) {
+    auto* d = d3d9gl::AsDevice(device);
+    return d != nullptr && d->presentWaits();
 }
 
 HRESULT D3D9GetVideoMemory(IDirect3DDevice9* device, DWORD64* total, DWORD64* available) {

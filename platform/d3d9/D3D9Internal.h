@@ -728,6 +728,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     };
     void setProgramOverride(const ProgramOverride* program);
     bool makeCurrent();
+    // True when a present waits for the display's vertical blank: the parameters ask for it and the context
+    // took the swap interval.
+    bool presentWaits() const { return presentWaits_; }
     // Binds a texture for sampling on a unit (effects bind theirs here too), uploading what changed; the
     // unit's sampler object carries the device's sampler states for that index.
     void bindSamplingTexture(int unit, TextureBase* texture);
@@ -826,6 +829,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
 
     void resetStateToDefaults();
     void precompileCommonPrograms();
+    // Gives the context the presentation interval of the parameters and notes whether swaps wait.
+    void applySwapInterval();
     void createSizeDependent();
     void releaseSizeDependent();
     void collectGarbage();
@@ -884,6 +889,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     std::recursive_mutex mutex_; // taken by Guard under D3DCREATE_MULTITHREADED
     bool multithreaded_ = false;
     bool forcedLost_ = false, failNextReset_ = false, inScene_ = false;
+    bool presentWaits_ = false;
 
     ShadowState state_;
     std::unordered_map<DWORD, LightSlot> lights_;

@@ -290,6 +290,11 @@ HRESULT Direct3DCreate9On12Ex(UINT SDKVersion, D3D9ON12_ARGS* pOverrideList, UIN
 // bytes, or D3DERR_NOTAVAILABLE when the driver does not tell.
 HRESULT D3D9GetVideoMemory(IDirect3DDevice9* device, DWORD64* total, DWORD64* available);
 
+// True when the device's presents wait for the display's vertical blank. False for the immediate
+// presentation interval, and when the display has no vertical blank to wait for (a virtual X server) or the
+// device has no window: presents then return at once, and the caller paces its frames itself.
+bool D3D9PresentWaitsForVerticalBlank(IDirect3DDevice9* device);
+
 // The window module draws the device's cursor. SetCursorProperties hands it the cursor picture (A8R8G8B8,
 // top row first, `pitch` bytes per row), SetCursorPosition and ShowCursor pass through. Without a handler
 // the calls are accepted and nothing is shown.

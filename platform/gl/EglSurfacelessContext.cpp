@@ -42,7 +42,7 @@ class EglSurfacelessContext final : public GLContext {
         eglDestroyContext(display_, context_);
     }
     void SwapBuffers() override {}
-    void SetSwapInterval(int) override {}
+    bool SetSwapInterval(int interval) override { return interval == 0; } // nothing is shown, nothing waits
     void GetDrawableSize(int* width, int* height) override {
         *width = 0;
         *height = 0;

@@ -21,8 +21,9 @@ class GLContext {
     virtual bool IsCurrent() const;
     // Shows the default framebuffer (no-op without a window).
     virtual void SwapBuffers() = 0;
-    // 0 immediate, 1 wait for the vertical blank.
-    virtual void SetSwapInterval(int interval) = 0;
+    // 0 immediate, 1 wait for the vertical blank. False when the system did not take the interval (a display
+    // without a vertical blank, such as a virtual X server, or no window at all): swaps then do not wait.
+    virtual bool SetSwapInterval(int interval) = 0;
     // Size of the window's drawable in pixels; 0 x 0 without a window.
     virtual void GetDrawableSize(int* width, int* height) = 0;
     virtual bool HasWindow() const = 0;

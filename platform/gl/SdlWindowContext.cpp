@@ -23,7 +23,7 @@ class SdlWindowContext final : public GLContext {
         return GLContext::IsCurrent() && SDL_GL_GetCurrentContext() == context_;
     }
     void SwapBuffers() override { SDL_GL_SwapWindow(window_); }
-    void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
+    bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
     void GetDrawableSize(int* width, int* height) override { SDL_GL_GetDrawableSize(window_, width, height); }
     bool HasWindow() const override { return true; }
     const char* Kind() const override { return "SDL window"; }

@@ -158,6 +158,23 @@ TEST_F(FrameTest, WithAFrameIntervalFramesComeAtTheDisplaysRateAndKeepTheirCaden
     EXPECT_EQ(sleepsOfTwoFrames(1.0 / 60), sleepsOfTwoFrames(0));
 }
 
+TEST(DisplayFrameInterval, PresentsThatReturnAtOnceAreHeldToTheDisplaysRateAndWaitingOnesAreNeverHeldBack) {
+    struct Case {
+        double rate;
+        bool presentWaits;
+        double framesPerSecond; // the most full frames the pacing lets through
+    } cases[] = {
+        {60, false, 60},   // no vsync, or a display without a vertical blank (a virtual X server)
+        {144, false, 144}, //
+        {0, false, 60},    // a display that does not tell its rate
+        {60, true, 75},    // the present's wait sets the rate; the pacing stays clear of it
+        {0, true, 75},     //
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(1.0 / DisplayFrameInterval(c.rate, c.presentWaits), c.framesPerSecond, 1e-9)
+            << c.rate << " Hz, waits " << c.presentWaits;
+}
+
 TEST_F(FrameTest, PausedFramesStepZeroAndSpaceRunsOneThirtiethThenPausesAgain) {
     Step(0);
     g_pause.paused = 1;

@@ -1,4 +1,5 @@
-// The device on a real SDL window (under xvfb): created through the window-context seam, presents, resizes.
+// The device on a real SDL window (under xvfb): created through the window-context seam, presents, resizes, and
+// says whether its presents wait for the vertical blank as the window's context really does.
 #include "platform/d3d9/d3d9.h"
 #include "platform/gl/GLContext.h"
 
@@ -49,6 +50,7 @@ TEST(D3D9Window, DeviceOnAnSdlWindowPresentsAndResizes) {
     EXPECT_EQ(pp.BackBufferWidth, 96u);
     EXPECT_EQ(pp.BackBufferHeight, 64u);
     EXPECT_EQ(pp.BackBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_FALSE(D3D9PresentWaitsForVerticalBlank(device));
 
     EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), S_OK);
     EXPECT_EQ(device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
@@ -65,7 +67,11 @@ TEST(D3D9Window, DeviceOnAnSdlWindowPresentsAndResizes) {
     SDL_SetWindowSize(g_window, 128, 80);
     D3DPRESENT_PARAMETERS resized = pp;
     resized.BackBufferWidth = resized.BackBufferHeight = 0; // follow the window
+    resized.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
     ASSERT_EQ(device->ResetEx(&resized, nullptr), S_OK);
+    // Asking for vsync is not having it: a virtual X server has no vertical blank and refuses the interval,
+    // and the program paces its frames itself only when the device says so.
+    EXPECT_EQ(D3D9PresentWaitsForVerticalBlank(device), SDL_GL_GetSwapInterval() == 1);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(g_window, &w, &h);
     EXPECT_EQ(resized.BackBufferWidth, (UINT)w);
