@@ -27,8 +27,12 @@ CModelSubsetSetup g_setup = nullptr;
 void* g_setupContext = nullptr;
 double g_clock = 0;
 float g_lensFactor = 0;
+// Set when a model is bound, a subset's kind or order changes, the hooks change or a suspension of the
+// table ends; the table starts out stale.
+bool g_passTableStale = true;
 
 void RefreshPassTable() {
+    g_passTableStale = false;
     if (g_hooks.updateKindOrderMaxima)
         g_hooks.updateKindOrderMaxima();
 }
@@ -99,6 +103,11 @@ CModelPassState& ModelPassState() {
 
 void SetModelFieldHooks(const ModelFieldHooks& hooks) {
     g_hooks = hooks;
+    g_passTableStale = true;
+}
+
+void MarkModelPassTableStale() {
+    g_passTableStale = true;
 }
 
 const std::vector<CModel*>& Models() {
@@ -264,6 +273,8 @@ void CModel::ReleaseModelData(D3DObject* object, uint32_t) {
 
 HRESULT CModel::Load(const WCHAR* path, const void*, void* context, const D3DXMATRIX* extra, bool forceCopy,
                      DWORD options) {
+    // Whatever the outcome, the model's part of the pass table changes.
+    MarkModelPassTableStale();
     if (object) {
         object->Release();
         object = nullptr;
@@ -361,7 +372,7 @@ HRESULT CModel::PrepareSubsets(D3DFrame* frame, CModelData* data) {
             }
             for (CModelSubset* s : container->subsets)
                 if (KindInRange(s->kind))
-                    data->maxOrder[s->kind] = std::max(data->maxOrder[s->kind], s->order);
+                    data->maxOrder[s->kind] = std::max<int32_t>(data->maxOrder[s->kind], s->order);
         }
         HRESULT hr = PrepareSubsets(static_cast<D3DFrame*>(f->pFrameFirstChild), data);
         if (FAILED(hr))
@@ -378,7 +389,7 @@ void CModel::UpdateOrderMaxima(D3DFrame* frame) {
         for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer)
             for (CModelSubset* s : static_cast<D3DMesh*>(c)->subsets)
                 if (KindInRange(s->kind))
-                    data->maxOrder[s->kind] = std::max(data->maxOrder[s->kind], s->order);
+                    data->maxOrder[s->kind] = std::max<int32_t>(data->maxOrder[s->kind], s->order);
         UpdateOrderMaxima(static_cast<D3DFrame*>(f->pFrameFirstChild));
     }
 }
@@ -459,7 +470,8 @@ HRESULT CModel::UpdateAll(void* fieldMap, double dt) {
             list[i]->Update(dt, context);
     if (--ModelUpdateDepth() == 0 && SkinningPending())
         WaitSkinning();
-    RefreshPassTable();
+    if (g_passTableStale)
+        RefreshPassTable();
     return S_OK;
 }
 
