@@ -31,6 +31,15 @@ float g_lensFactor = 0;
 // table ends; the table starts out stale.
 bool g_passTableStale = true;
 
+// The fog test's inputs as last read from a device, with the device's render-state stamp then.
+struct FogRead {
+    const IDirect3DDevice9* device = nullptr;
+    uint64_t stamp = 0;
+    bool enabled = false;
+    float end = 0;
+};
+FogRead g_fog;
+
 void RefreshPassTable() {
     g_passTableStale = false;
     if (g_hooks.updateKindOrderMaxima)
@@ -627,15 +636,20 @@ bool CModel::IsVisible() const {
     const float height = float(app->presentParameters.BackBufferHeight);
     if (!(-p.x < q.x && q.x < width + p.x && -p.y < q.y && q.y < height + p.y))
         return false;
-    // The fog's end last: reading the device's states costs more than the screen's test.
+    // The fog's end last, read again only when the device's render states moved since.
     if (IDirect3DDevice9* device = app->device) {
-        DWORD fog = FALSE, end = 0;
-        if (SUCCEEDED(device->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog &&
-            SUCCEEDED(device->GetRenderState(D3DRS_FOGEND, &end))) {
-            float fogEnd;
-            std::memcpy(&fogEnd, &end, sizeof(fogEnd));
-            return !(fogEnd < v.z - r);
+        const uint64_t stamp = device->GetRenderStateStamp();
+        if (g_fog.device != device || g_fog.stamp != stamp) {
+            DWORD fog = FALSE, end = 0;
+            g_fog = {};
+            if (SUCCEEDED(device->GetRenderState(D3DRS_FOGENABLE, &fog)) &&
+                (!fog || SUCCEEDED(device->GetRenderState(D3DRS_FOGEND, &end)))) {
+                g_fog = {device, stamp, fog != FALSE, 0};
+                std::memcpy(&g_fog.end, &end, sizeof(g_fog.end));
+            }
         }
+        if (g_fog.enabled)
+            return !(g_fog.end < v.z - r);
     }
     return true;
 }

@@ -653,6 +653,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     HRESULT GetClipPlane(DWORD index, float* plane) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    uint64_t GetRenderStateStamp() override;
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
@@ -841,6 +842,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // Counts the changes of the first world matrix (each also counts in uniformSerial_): a program whose
     // uniforms missed only those changes takes the matrices that depend on it alone.
     uint64_t worldSerial_ = 0;
+    // Renewed whenever a render state takes another value (GetRenderStateStamp).
+    uint64_t renderStamp_ = NewRenderStateStamp();
     uint64_t drawCount_ = 0, glDrawCount_ = 0;
     bool batching_ = true;
     Batch batch_;
