@@ -33,7 +33,7 @@ void DrawTranslucent(D3DMesh* container, bool translucent) {
             continue;
         const SFieldMaterialExtend* ext = FieldExtendOf(subset);
         const int32_t own =
-            ext ? ext->blend : (subset->kind == kAlphaSurfaceKind ? kOpaqueKind : subset->kind);
+            ext ? ext->blend : (subset->kind == kAlphaSurfaceKind ? kOpaqueKind : int32_t(subset->kind));
         if (own == kOpaqueKind)
             subset->kind = translucent ? kAlphaSurfaceKind : own;
     }

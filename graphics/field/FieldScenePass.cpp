@@ -82,6 +82,9 @@ void DrawList(std::vector<CModelDrawEntry>& list, int kind, int order, uint32_t 
 } // namespace
 
 void SetKindOrderSuspended(bool suspended) {
+    // Rebuilds asked for while suspended were dropped: the next model update makes the table anew.
+    if (g_suspended && !suspended)
+        MarkModelPassTableStale();
     g_suspended = suspended;
 }
 
@@ -112,17 +115,19 @@ int32_t GetKindMaxOrder(int kind) {
 
 int DrawModelsOfKind(int kind, int order, uint32_t mask, void* context) {
     WaitForSkinning();
+    // By index: a draw may add models (appended, drawn in this pass too).
+    const std::vector<CModel*>& models = Models();
     if (order != INT_MAX) {
-        for (size_t i = 0; i < Models().size(); ++i)
-            if (DrawnByField(Models()[i]))
-                Models()[i]->Draw(kind, order, mask, context);
+        for (size_t i = 0; i < models.size(); ++i)
+            if (DrawnByField(models[i]))
+                models[i]->Draw(kind, order, mask, context);
         return 0;
     }
     const int32_t top = GetKindMaxOrder(kind);
     for (int32_t o = 0; o <= top; ++o)
-        for (size_t i = 0; i < Models().size(); ++i)
-            if (DrawnByField(Models()[i]))
-                Models()[i]->Draw(kind, o, mask, context);
+        for (size_t i = 0; i < models.size(); ++i)
+            if (DrawnByField(models[i]))
+                models[i]->Draw(kind, o, mask, context);
     return 0;
 }
 

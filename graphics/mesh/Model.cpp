@@ -27,8 +27,21 @@ CModelSubsetSetup g_setup = nullptr;
 void* g_setupContext = nullptr;
 double g_clock = 0;
 float g_lensFactor = 0;
+// Set when a model is bound, a subset's kind or order changes, the hooks change or a suspension of the
+// table ends; the table starts out stale.
+bool g_passTableStale = true;
+
+// The fog test's inputs as last read from a device, with the device's render-state stamp then.
+struct FogRead {
+    const IDirect3DDevice9* device = nullptr;
+    uint64_t stamp = 0;
+    bool enabled = false;
+    float end = 0;
+};
+FogRead g_fog;
 
 void RefreshPassTable() {
+    g_passTableStale = false;
     if (g_hooks.updateKindOrderMaxima)
         g_hooks.updateKindOrderMaxima();
 }
@@ -99,6 +112,11 @@ CModelPassState& ModelPassState() {
 
 void SetModelFieldHooks(const ModelFieldHooks& hooks) {
     g_hooks = hooks;
+    g_passTableStale = true;
+}
+
+void MarkModelPassTableStale() {
+    g_passTableStale = true;
 }
 
 const std::vector<CModel*>& Models() {
@@ -264,6 +282,8 @@ void CModel::ReleaseModelData(D3DObject* object, uint32_t) {
 
 HRESULT CModel::Load(const WCHAR* path, const void*, void* context, const D3DXMATRIX* extra, bool forceCopy,
                      DWORD options) {
+    // Whatever the outcome, the model's part of the pass table changes.
+    MarkModelPassTableStale();
     if (object) {
         object->Release();
         object = nullptr;
@@ -361,7 +381,7 @@ HRESULT CModel::PrepareSubsets(D3DFrame* frame, CModelData* data) {
             }
             for (CModelSubset* s : container->subsets)
                 if (KindInRange(s->kind))
-                    data->maxOrder[s->kind] = std::max(data->maxOrder[s->kind], s->order);
+                    data->maxOrder[s->kind] = std::max<int32_t>(data->maxOrder[s->kind], s->order);
         }
         HRESULT hr = PrepareSubsets(static_cast<D3DFrame*>(f->pFrameFirstChild), data);
         if (FAILED(hr))
@@ -378,7 +398,7 @@ void CModel::UpdateOrderMaxima(D3DFrame* frame) {
         for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer)
             for (CModelSubset* s : static_cast<D3DMesh*>(c)->subsets)
                 if (KindInRange(s->kind))
-                    data->maxOrder[s->kind] = std::max(data->maxOrder[s->kind], s->order);
+                    data->maxOrder[s->kind] = std::max<int32_t>(data->maxOrder[s->kind], s->order);
         UpdateOrderMaxima(static_cast<D3DFrame*>(f->pFrameFirstChild));
     }
 }
@@ -459,7 +479,8 @@ HRESULT CModel::UpdateAll(void* fieldMap, double dt) {
             list[i]->Update(dt, context);
     if (--ModelUpdateDepth() == 0 && SkinningPending())
         WaitSkinning();
-    RefreshPassTable();
+    if (g_passTableStale)
+        RefreshPassTable();
     return S_OK;
 }
 
@@ -615,15 +636,20 @@ bool CModel::IsVisible() const {
     const float height = float(app->presentParameters.BackBufferHeight);
     if (!(-p.x < q.x && q.x < width + p.x && -p.y < q.y && q.y < height + p.y))
         return false;
-    // The fog's end last: reading the device's states costs more than the screen's test.
+    // The fog's end last, read again only when the device's render states moved since.
     if (IDirect3DDevice9* device = app->device) {
-        DWORD fog = FALSE, end = 0;
-        if (SUCCEEDED(device->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog &&
-            SUCCEEDED(device->GetRenderState(D3DRS_FOGEND, &end))) {
-            float fogEnd;
-            std::memcpy(&fogEnd, &end, sizeof(fogEnd));
-            return !(fogEnd < v.z - r);
+        const uint64_t stamp = device->GetRenderStateStamp();
+        if (g_fog.device != device || g_fog.stamp != stamp) {
+            DWORD fog = FALSE, end = 0;
+            g_fog = {};
+            if (SUCCEEDED(device->GetRenderState(D3DRS_FOGENABLE, &fog)) &&
+                (!fog || SUCCEEDED(device->GetRenderState(D3DRS_FOGEND, &end)))) {
+                g_fog = {device, stamp, fog != FALSE, 0};
+                std::memcpy(&g_fog.end, &end, sizeof(g_fog.end));
+            }
         }
+        if (g_fog.enabled)
+            return !(g_fog.end < v.z - r);
     }
     return true;
 }

@@ -32,11 +32,33 @@ using CModelSubsetSetup = HRESULT (*)(CModel* model, D3DFrame* frame, D3DMesh* c
 using CModelPassCallback = int (*)(CModel* model, int phase, int kind, int order, uint32_t mask,
                                    void* context, void* user);
 
+// Marks the field's pass table for rebuilding at the end of the next CModel::UpdateAll.
+void MarkModelPassTableStale();
+
+// A subset's pass kind or order: a change of value marks the pass table stale, whoever makes it.
+class CModelPassValue {
+  public:
+    constexpr CModelPassValue(int32_t value) : value_(value) {}
+    CModelPassValue(const CModelPassValue&) = default;
+    CModelPassValue& operator=(const CModelPassValue& other) { return *this = other.value_; }
+    CModelPassValue& operator=(int32_t value) {
+        if (value != value_) {
+            value_ = value;
+            MarkModelPassTableStale();
+        }
+        return *this;
+    }
+    constexpr operator int32_t() const { return value_; }
+
+  private:
+    int32_t value_;
+};
+
 class CModelSubset {
   public:
-    int32_t index = 0; // the material index, drawn as that attribute id
-    int32_t kind = 1;  // pass kind 0..31
-    int32_t order = 0;
+    int32_t index = 0;        // the material index, drawn as that attribute id
+    CModelPassValue kind = 1; // pass kind 0..31
+    CModelPassValue order = 0;
     uint32_t mask = 0;
     std::vector<uint32_t> vertices; // every vertex the subset's faces use, ascending
     float centre[3] = {0, 0, 0};    // of the listed vertices, in mesh space

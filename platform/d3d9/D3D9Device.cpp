@@ -266,6 +266,7 @@ void Device::resetStateToDefaults() {
         if (const StateRow* row = RenderStateRow(s))
             state_.render[s] = row->defaultValue;
     state_.render[D3DRS_ZENABLE] = pp_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+    renderStamp_ = NewRenderStateStamp();
     for (DWORD stage = 0; stage < kStages; ++stage)
         for (DWORD t = 0; t < kStageStates; ++t)
             state_.stage[stage][t] = StageStateDefault(stage, t);

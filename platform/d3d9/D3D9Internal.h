@@ -672,6 +672,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     HRESULT GetClipPlane(DWORD index, float* plane) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    uint64_t GetRenderStateStamp() override;
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
@@ -917,6 +918,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     uint64_t drawMatrixSerial_ = 0;
     int drawSlotCapacity_ = 0; // slots a batch may fill; 0 when GL cannot give the slot variant
     std::vector<uint8_t> gatherVertices_, gatherIndices_;
+    // Renewed whenever a render state takes another value (GetRenderStateStamp).
+    uint64_t renderStamp_ = NewRenderStateStamp();
     uint64_t drawCount_ = 0, glDrawCount_ = 0;
     bool batching_ = true;
     Batch batch_;

@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3D9Internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -256,7 +257,8 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
         LogUnsupportedOnce("render state " + std::to_string((unsigned)state));
         return D3DERR_INVALIDCALL;
     }
-    applyRow(*row, "D3DRS_", &state_.render[state], value, row->defaultValue);
+    if (applyRow(*row, "D3DRS_", &state_.render[state], value, row->defaultValue))
+        renderStamp_ = NewRenderStateStamp();
     return D3D_OK;
 }
 
@@ -266,6 +268,11 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
         return D3DERR_INVALIDCALL;
     *value = state_.render[state];
     return D3D_OK;
+}
+
+uint64_t Device::GetRenderStateStamp() {
+    Guard guard(this);
+    return renderStamp_;
 }
 
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
@@ -455,3 +462,8 @@ void Device::setProgramOverride(const ProgramOverride* program) {
 }
 
 } // namespace d3d9gl
+
+uint64_t NewRenderStateStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}

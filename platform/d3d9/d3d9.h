@@ -3,6 +3,8 @@
 
 #include "platform/d3d9/d3d9types.h"
 
+#include <cstdint>
+
 struct IDirect3D9;
 struct IDirect3D9Ex;
 struct IDirect3DDevice9;
@@ -227,6 +229,10 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetClipPlane(DWORD Index, float* pPlane) = 0;
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) = 0;
     virtual HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) = 0;
+    // Not in Direct3D: a stamp that changes whenever a render state takes another value (a reset included)
+    // and that no other change of any device of the process has had; one who keeps values read with
+    // GetRenderState reads them again when the stamp moved.
+    virtual uint64_t GetRenderStateStamp() = 0;
     virtual HRESULT GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) = 0;
     virtual HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) = 0;
     virtual HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) = 0;
@@ -305,3 +311,6 @@ struct D3D9CursorHandler {
     void* user;
 };
 void D3D9SetCursorHandler(const D3D9CursorHandler* handler); // null removes it
+
+// A render-state stamp that no device of the process has handed out before (see GetRenderStateStamp).
+uint64_t NewRenderStateStamp();

@@ -213,6 +213,53 @@ TEST_F(FieldScenePassTest, WithoutKindFourNoFilterChangesAndClipMarksUseTheStenc
     EXPECT_EQ(State(D3DRS_STENCILENABLE), 0u);
 }
 
+// The kind and order an update callback gives its subset.
+SubsetPlan g_moveTo{};
+void MoveInUpdate(CModel*, D3DFrame*, D3DMesh*, CModelSubset* s, void*, double) {
+    s->kind = g_moveTo.kind;
+    s->order = g_moveTo.order;
+}
+
+// A subset that takes another kind or order between two frames, by its update callback or from anywhere else,
+// is drawn in its new place in the next frame's passes; no change keeps it where it was.
+TEST_F(FieldScenePassTest, ASubsetMovedToAnotherKindOrOrderIsDrawnThereTheNextFrame) {
+    struct Case {
+        const char* what;
+        bool byCallback;
+        SubsetPlan to;
+        std::vector<std::string> drawn; // kinds 5 then 7, every order
+    } cases[] = {
+        {"unchanged", false, {5, 0, 1}, {"draw 0 kind 5 order 0", "draw 0 kind 5 order 1"}},
+        {"a higher order", false, {5, 3, 1}, {"draw 0 kind 5 order 1", "draw 0 kind 5 order 3"}},
+        {"a kind of its own", false, {7, 0, 1}, {"draw 0 kind 5 order 1", "draw 0 kind 7 order 0"}},
+        {"both by its update", true, {7, 2, 1}, {"draw 0 kind 5 order 1", "draw 0 kind 7 order 2"}},
+    };
+    for (const Case& c : cases) {
+        CModel* moved = Load({{5, 0, 1}}, {5});
+        Load({{5, 1, 1}}, {5});
+        CModel::UpdateAll(map, 1.0 / 60);
+        CModelSubset* s = static_cast<D3DMesh*>(moved->object->root->pMeshContainer)->subsets[0];
+        if (c.byCallback) {
+            g_moveTo = c.to;
+            s->update = MoveInUpdate;
+        } else {
+            s->kind = c.to.kind;
+            s->order = c.to.order;
+        }
+        CModel::UpdateAll(map, 1.0 / 60);
+        g_events.clear();
+        DrawModelsOfKind(5, INT_MAX, 0xFFFFFFFFu, nullptr);
+        DrawModelsOfKind(7, INT_MAX, 0xFFFFFFFFu, nullptr);
+        std::vector<std::string> drawn;
+        for (const std::string& d : Draws())
+            drawn.push_back(d.substr(0, d.find(" cull")));
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+        for (CModel* m : models)
+            m->Release();
+        models.clear();
+    }
+}
+
 TEST_F(FieldScenePassTest, SuspendedTableKeepsItsEntries) {
     Load({{3, 4, 1}}, {5});
     EXPECT_EQ(GetKindMaxOrder(3), 4);

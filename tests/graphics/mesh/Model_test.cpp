@@ -287,6 +287,38 @@ TEST_F(ModelTest, VisibilityRejectsModelsBeforeTheNearOrBeyondTheFarPlaneTheFogO
     }
 }
 
+// The fog set through the device between the tests of two models, or left as it was, decides each test by
+// the values of the moment.
+TEST_F(ModelTest, VisibilityFollowsTheFogAsItChangesBetweenTwoModelsTests) {
+    CModel* nearer = Load(u"three");        // 15 ahead: inside a fog ending at 20 (radius about 2.55)
+    CModel* farther = Load(u"three", true); // 50 ahead
+    LookAlongZ();
+    D3DXMATRIX move;
+    D3DXMatrixTranslation(&move, 0, 0, 15);
+    nearer->SetMatrix(move);
+    D3DXMatrixTranslation(&move, 0, 0, 50);
+    farther->SetMatrix(move);
+    IDirect3DDevice9* device = &world.device();
+    struct Step {
+        BOOL fog;
+        float end;
+        CModel* model;
+        bool visible;
+    } steps[] = {
+        {FALSE, 20, farther, true}, {TRUE, 20, nearer, true},  {TRUE, 20, farther, false},
+        {TRUE, 60, farther, true},  {TRUE, 10, nearer, false}, {FALSE, 10, nearer, true},
+        {TRUE, 10, farther, false}, {TRUE, 10, nearer, false},
+    };
+    for (const Step& step : steps) {
+        DWORD end;
+        std::memcpy(&end, &step.end, sizeof end);
+        device->SetRenderState(D3DRS_FOGENABLE, step.fog);
+        device->SetRenderState(D3DRS_FOGEND, end);
+        EXPECT_EQ(step.model->IsVisible(), step.visible)
+            << (step.model == nearer ? "15" : "50") << " ahead, fog " << step.fog << " to " << step.end;
+    }
+}
+
 TEST_F(ModelTest, VisibilityPlacesTheModelInTheViewportBeforeTestingTheScreen) {
     CModel* m = Load(u"three"); // centre (2.5, 0.5, 0), radius about 2.55
     D3DApplication* app = LookAlongZ();

@@ -173,6 +173,42 @@ TEST_F(Device, ResetRecreatesTheBackBufferAndRestoresDefaults) {
     EXPECT_EQ(device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
 }
 
+// What a caller keeping fog or blend values sees: the stamp moves with each value that differs from the one
+// held (one set back to its old value included) and with a reset, and never for a repeated value or another
+// table's state.
+TEST_F(Device, TheRenderStampMovesWithEachNewRenderStateValueAndAReset) {
+    const auto fogEnd = [](float end) { return std::bit_cast<DWORD>(end); };
+    struct Step {
+        const char* what;
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+        bool moves;
+    } steps[] = {
+        {"fog on", D3DRS_FOGENABLE, TRUE, true},
+        {"fog on again", D3DRS_FOGENABLE, TRUE, false},
+        {"fog end", D3DRS_FOGEND, fogEnd(20.0f), true},
+        {"the same fog end", D3DRS_FOGEND, fogEnd(20.0f), false},
+        {"fog off", D3DRS_FOGENABLE, FALSE, true},
+        {"fog on once more", D3DRS_FOGENABLE, TRUE, true},
+    };
+    const uint64_t first = device->GetRenderStateStamp();
+    uint64_t stamp = first;
+    for (const Step& s : steps) {
+        device->SetRenderState(s.state, s.value);
+        const uint64_t now = device->GetRenderStateStamp();
+        EXPECT_EQ(now != stamp, s.moves) << s.what;
+        EXPECT_TRUE(now == stamp || now != first) << s.what << ": a stamp came back";
+        stamp = now;
+    }
+    device->SetTextureStageState(2, D3DTSS_CONSTANT, 0xFF00FF00);
+    device->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
+    EXPECT_EQ(device->GetRenderStateStamp(), stamp) << "stage and sampler states";
+    ASSERT_EQ(device->ResetEx(&pp, nullptr), S_OK);
+    EXPECT_NE(device->GetRenderStateStamp(), stamp) << "reset";
+    // No device hands out a stamp another change had.
+    EXPECT_GT(NewRenderStateStamp(), device->GetRenderStateStamp());
+}
+
 TEST_F(Device, ForcedLostDeviceAnswersDeviceLostUntilCleared) {
     EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
     d3d9test::ForceDeviceLost(device, true);

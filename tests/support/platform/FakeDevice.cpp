@@ -612,6 +612,14 @@ HRESULT FakeDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
         *value = renderStates.count(state) ? renderStates[state] : 0;
     return hr;
 }
+uint64_t FakeDevice::GetRenderStateStamp() {
+    if (renderStates != stampedStates_ || failures_ != stampedFailures_) {
+        stampedStates_ = renderStates;
+        stampedFailures_ = failures_;
+        renderStamp_ = NewRenderStateStamp();
+    }
+    return renderStamp_;
+}
 HRESULT FakeDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
     HRESULT hr = record("GetTexture", Args(stage));
     *texture = nullptr;

@@ -210,6 +210,9 @@ class FakeDevice final : public IDirect3DDevice9Ex {
     HRESULT GetClipPlane(DWORD index, float* plane) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    // Moves whenever renderStates (written by SetRenderState or by a test itself) or a failure set with Fail
+    // differs from what the last call saw.
+    uint64_t GetRenderStateStamp() override;
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
@@ -250,6 +253,10 @@ class FakeDevice final : public IDirect3DDevice9Ex {
     HRESULT record(const std::string& method, const std::string& arguments = "");
     ULONG refs_ = 1;
     std::map<std::string, HRESULT> failures_;
+    // What GetRenderStateStamp saw last, and its answer.
+    std::map<DWORD, DWORD> stampedStates_;
+    std::map<std::string, HRESULT> stampedFailures_;
+    uint64_t renderStamp_ = NewRenderStateStamp();
     IDirect3DVertexBuffer9* stream_ = nullptr;
     IDirect3DIndexBuffer9* indices_ = nullptr;
 };
