@@ -88,6 +88,9 @@ class IScriptHost {
     }
     // Calls a global script function without arguments.
     virtual void CallFunction(const std::string& name) { (void)name; }
+    // A save image is being built that resumes at the start of the running label: the scenario player's
+    // resume state then counts from that label's start.
+    virtual void ResumeAtRunningLabelStart() {}
     // The scenario player's resume state: the step count to save (0 when its last save point had a label or
     // it replays) and its 8-byte records; Resume hands a loaded state back and starts the catch-up replay.
     virtual uint32_t ResumeStepCount() { return 0; }

@@ -488,6 +488,10 @@ int WriteSaveImage(const char16_t* name, const char* label, bool write_now, bool
                       "WriteSaveImage", resume_label.c_str(), unsigned(save_name_limit));
             return 3;
         }
+        // A label taken from the running entry resumes at that label's start: the scenario player's resume
+        // state counts from there (a save point without a label has just started its counts there).
+        if (running && !(label && label[0]))
+            ScriptHost().ResumeAtRunningLabelStart();
         image.header.set_size(save_header_size);
         put_le_u32(image.header.bytes.data() + 4, 6);
         image.header.set_marker(save_marker);

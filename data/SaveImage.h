@@ -98,6 +98,8 @@ bool SaveNamesAcceptable(const SaveHeader& header, std::string* why = nullptr);
 
 // Builds the main (interrupt 0) or interrupt image; name null keeps the header, "" or "*..." the title. A
 // script name or label that does not fit its header field is refused with a log line (3, nothing changed).
+// Without a label the image resumes at the start of the running label, and the scenario player's resume
+// state counts from there.
 int WriteSaveImage(const char16_t* name, const char* label, bool write_now, bool force, int interrupt);
 // 0 done, 2 the file could not be written, 4 not a save command, 5 an occupied normal slot without force.
 int SaveGameData(int command, bool force);

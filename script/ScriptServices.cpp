@@ -28,6 +28,7 @@
 #include "script/scenario/PageCommands.h"
 #include "script/scenario/PlayerState.h"
 #include "script/scenario/Voices.h"
+#include "script/scenario/SavePointCommands.h"
 #include "script/scenario/ScenarioServices.h"
 #include "script/scenario/ScenarioState.h"
 #include "script/scenario/ScenarioSprites.h"
@@ -143,6 +144,7 @@ class ScriptHostImpl : public IScriptHost {
     int CallLabel(const std::u16string& scriptPath, const std::string& label) override {
         return scenario::CallLabel(scriptPath.empty() ? nullptr : scriptPath.c_str(), label.c_str());
     }
+    void ResumeAtRunningLabelStart() override { scenario::ResumeAtRunningLabelStart(); }
     uint32_t ResumeStepCount() override { return scenario::ResumeStepCount(); }
     std::vector<VarCell> ResumeRecords() override {
         std::vector<VarCell> cells;

@@ -9,6 +9,10 @@
 #include "script/scenario/PageCommands.h"
 #include "script/scenario/RecordedChoices.h"
 #include "script/scenario/SceneObjects.h"
+#include "script/scenario/ScriptProcess.h"
+
+#include <algorithm>
+#include <cstddef>
 
 namespace scenario {
 
@@ -56,6 +60,11 @@ bool SavePointCommand(const char* label, const char16_t* title, int32_t kind) {
     const std::u16string shown = SavePointTitle(title);
     ResetRecordedChoices();
     pageCounter = 0;
+    // The counts start here, inside the running label.
+    if (CScriptProcess* running = CScriptProcess::TopMost()) {
+        running->pagesAtStart = 0;
+        running->answersAtStart = 0;
+    }
     const bool noLabel = !label || !*label;
     savePointWithoutLabel = noLabel;
     if (saveEnable == 1) {
@@ -65,6 +74,18 @@ bool SavePointCommand(const char* label, const char16_t* title, int32_t kind) {
             quillon::log_print("Save: the save point's image was not written (%d).", result);
     }
     return true;
+}
+
+void ResumeAtRunningLabelStart() {
+    CScriptProcess* running = CScriptProcess::TopMost();
+    if (scenarioLoading || !running)
+        return;
+    pageCounter = std::max<int32_t>(0, pageCounter - running->pagesAtStart);
+    const size_t before = std::min(running->answersAtStart, recordedChoices.size());
+    recordedChoices.erase(recordedChoices.begin(), recordedChoices.begin() + ptrdiff_t(before));
+    running->pagesAtStart = 0;
+    running->answersAtStart = 0;
+    savePointWithoutLabel = true;
 }
 
 bool PlayMovieCommand(const char* name) {

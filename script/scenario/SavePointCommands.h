@@ -16,6 +16,11 @@ extern bool battleVisible;
 // with "SaveEnable" on the save image is built (kind non-zero: also written into the next automatic slot).
 // True when the save point was taken.
 bool SavePointCommand(const char* label, const char16_t* title, int32_t kind);
+// A save image is built that resumes at the start of the running label (it takes no label of its own, and no
+// save point stands at that label's head, as before the game's first save point): the page count and the
+// answers then count from that label's start, as after a save point without a label at its head. Nothing
+// during a replay or while no label runs.
+void ResumeAtRunningLabelStart();
 // _playmovie (name): the face and every scene object go; no movie plays. Always false.
 bool PlayMovieCommand(const char* name);
 // InterruptSkip: the running replay ends after its current step.

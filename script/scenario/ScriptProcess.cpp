@@ -20,14 +20,17 @@
 #include "script/scenario/MessageLayout.h"
 #include "script/scenario/MessageVisibility.h"
 #include "script/scenario/MessageWindow.h"
+#include "script/scenario/PageCommands.h"
 #include "script/scenario/PlayerState.h"
 #include "script/scenario/ReadFlags.h"
+#include "script/scenario/RecordedChoices.h"
 #include "script/scenario/ScenarioInput.h"
 #include "script/scenario/ScenarioServices.h"
 #include "script/scenario/ScenarioState.h"
 #include "script/scenario/TextPacing.h"
 #include "script/scenario/VariablePanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -94,7 +97,12 @@ void ToggleAutoMode() {
 
 } // namespace scenario
 
-CScriptProcess::CScriptProcess() : CProcess("Script") {}
+CScriptProcess::CScriptProcess() : CProcess("Script") {
+    pagesAtStart = pageCounter;
+    // During a replay the list holds every answer to come; those taken so far were given before this label.
+    answersAtStart = scenarioLoading ? std::min<size_t>(replayChoiceIndex, recordedChoices.size())
+                                     : recordedChoices.size();
+}
 
 CScriptProcess::~CScriptProcess() = default;
 

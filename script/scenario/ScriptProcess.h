@@ -6,6 +6,8 @@
 
 #include "app/Process.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class CScriptProcess : public CProcess {
@@ -19,6 +21,10 @@ class CScriptProcess : public CProcess {
 
     std::string cancelLabel;
     bool cancelInput = false;
+    // The page count and the answers given when this label started: a save that resumes at the label's start
+    // counts its pages and answers from there.
+    int32_t pagesAtStart = 0;
+    size_t answersAtStart = 0;
 
     // The top-most scenario process, or null.
     static CScriptProcess* TopMost();

@@ -1,10 +1,12 @@
 // The window's menu as a person uses it in the running demo, with single key edges: File > Return to title
 // and File > Restart bring the title back and the game answers afterwards, and a quick save in the new game
-// saves that game, not the one before; Return on a save slot saves and the story stays on its page; Escape
+// saves that game, not the one before; a quick load brings back the page the quick save was made on, before
+// the story's save point and after it; Return on a save slot saves and the story stays on its page; Escape
 // that closes the menu leaves the message window as it was.
 #include "app/MainLoop.h"
 #include "data/SaveImage.h"
 #include "data/SaveSlots.h"
+#include "platform/win32/byteorder.h"
 #include "script/LuaScript.h"
 #include "script/scenario/TextPacing.h"
 #include "tests/program/DemoRun.h"
@@ -76,16 +78,20 @@ TEST_P(TitleReturnTest, TheTitleComesBackAndTheStoryStartsAgainOnAClick) {
 
 INSTANTIATE_TEST_SUITE_P(File, TitleReturnTest, ::testing::ValuesIn(kTitleCases), TitleCaseName);
 
-// The story's page 4, its save point: the question answered "Stay in the room".
-std::vector<Action> ToPageFour() {
+// Page 3's question answered "Stay in the room": the answer's page, in the question's label.
+std::vector<Action> ToTheAnswer() {
     return {ClickAfter("[demo] top"),
             ClickAfter("[demo] page 1"),
             ClickAfter("[demo] page 2"),
             WaitFor("[demo] page 3"),
             Down(),
             Return(),
-            ClickAfter("[demo] choice"),
-            WaitFor("[demo] page 4")};
+            WaitFor("[demo] choice 1")};
+}
+
+// The story's page 4, its save point: the question answered "Stay in the room".
+std::vector<Action> ToPageFour() {
+    return Join({ToTheAnswer(), {ClickAfter("[demo] choice"), WaitFor("[demo] page 4")}});
 }
 
 // The story's page 5 (the last before the title).
@@ -129,6 +135,70 @@ TEST_P(NewGameSaveTest, AQuickSaveBeforeTheNewGamesSavePointSavesTheNewGame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(File, NewGameSaveTest, ::testing::ValuesIn(kTitleCases), TitleCaseName);
+
+// The story's page 2, before any save point.
+std::vector<Action> ToPageTwo() {
+    return Join({ToPageOne(), {ClickAfter("[demo] page 1"), WaitFor("[demo] page 2")}});
+}
+
+struct QuickSaveCase {
+    const char* name;
+    std::vector<Action> (*toPage)();
+    const char* page; // the log's mark of the page saved on
+    const char* next; // the mark of what follows that page
+    const char* label;
+    uint32_t pages; // the pages the load replays from the label's start
+};
+
+void PrintTo(const QuickSaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Before the story's save point the quick save resumes at the label running (the title's page, shown before
+// that label started, is not one of its pages); from the save point on, at the save point's label.
+const QuickSaveCase kQuickSaveCases[] = {
+    {"PageOne", ToPageOne, "[demo] page 1", "[demo] page 2", "story", 1},
+    {"PageTwo", ToPageTwo, "[demo] page 2", "[demo] page 3", "story", 2},
+    {"TheAnswer", ToTheAnswer, "[demo] choice 1", "[demo] page 4", "question", 1},
+    {"TheSavePoint", ToPageFour, "[demo] page 4", "[demo] page 5", "after_choice", 1},
+    {"AfterTheSavePoint", ToPageFive, "[demo] page 5", "[demo] top", "after_choice", 2},
+};
+
+class QuickSaveTest : public WindowMenuTest, public ::testing::WithParamInterface<QuickSaveCase> {};
+
+// A quick save through the File menu, then a quick load: the game comes back on the page it was saved on,
+// not on the page after it.
+TEST_P(QuickSaveTest, AQuickLoadShowsThePageTheQuickSaveWasMadeOn) {
+    namespace data = quillon::data;
+    const QuickSaveCase& c = GetParam();
+    size_t pageMarks = 0, nextMarks = 0;
+    data::SaveImage saved;
+    std::string why = "no quick save was read";
+    RunActions(Join(
+        {c.toPage(),
+         {Do([&] {
+             const std::string log = LogText();
+             pageMarks = CountOf(log, c.page);
+             nextMarks = CountOf(log, c.next);
+         })},
+         FileItem(3),
+         {Return(), MenuClosed(), WaitUntil([] { return data::slot_cache_entry(0).valid != 0; }), Do([&] {
+              if (data::ReadSaveFile(data::SlotFilePath(0).c_str(), 0, saved, &why))
+                  why.clear();
+          })},
+         FileItem(2),
+         {Return(), MenuClosed(), WaitUntil([] { return data::last_loaded_slot() == 0; })}}));
+    const std::string log = LogText();
+    ASSERT_EQ(why, "");
+    EXPECT_EQ(saved.header.label(), c.label);
+    ASSERT_GE(saved.resume.size(), 8u);
+    EXPECT_EQ(le_u32(saved.resume.data() + 4), c.pages) << "the pages the save resumes with";
+    EXPECT_EQ(CountOf(log, c.page), pageMarks + 1) << "the load replays up to the saved page\n" << log;
+    EXPECT_EQ(CountOf(log, c.next), nextMarks) << "the load went past the saved page\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(File, QuickSaveTest, ::testing::ValuesIn(kQuickSaveCases),
+                         [](const ::testing::TestParamInfo<QuickSaveCase>& info) { return info.param.name; });
 
 // The slot files of the save folder (saveNNN.dat below 900; the files from 900 on keep the game's own
 // records, such as the choices made).

@@ -403,6 +403,40 @@ TEST_F(GameRestartTest, ASavePointStartsTheAnswersAndPagesAgain) {
     scenarioLoading = 0;
 }
 
+// An image that resumes at the running label's start (before any save point) counts the pages and answers
+// from that label's start; a save point starts them where it stands; a replay keeps its own counts.
+TEST_F(GameRestartTest, AnImageOfTheRunningLabelCountsFromThatLabelsStart) {
+    ASSERT_TRUE(ExecScript(ScriptFileNameA("game").c_str(), "top"));
+    pageCounter = 3;
+    recordedChoices = {{1, 2}};
+    ASSERT_TRUE(JumpScript("idle"));
+    pageCounter = 5;
+    recordedChoices.push_back({4, 5});
+    savePointWithoutLabel = false;
+    for (int twice = 0; twice < 2; ++twice) {
+        ResumeAtRunningLabelStart();
+        EXPECT_EQ(pageCounter, 2) << "the pages shown before the label started are not its own";
+        ASSERT_EQ(recordedChoices.size(), 1u);
+        EXPECT_EQ(recordedChoices[0].first, 4);
+        EXPECT_TRUE(savePointWithoutLabel);
+    }
+
+    ASSERT_TRUE(JumpScript("top"));
+    pageCounter = 4;
+    saveEnable = 0;
+    EXPECT_TRUE(SavePointCommand("", u"", 0));
+    pageCounter = 1;
+    ResumeAtRunningLabelStart();
+    EXPECT_EQ(pageCounter, 1) << "the save point's counts start inside its label";
+
+    ASSERT_TRUE(JumpScript("idle"));
+    scenarioLoading = 1;
+    pageCounter = 3;
+    ResumeAtRunningLabelStart();
+    EXPECT_EQ(pageCounter, 3) << "nothing during a replay";
+    scenarioLoading = 0;
+}
+
 TEST(SavePointTitle, DropsTheStarAndCutsWithoutSplittingAPair) {
     EXPECT_EQ(SavePointTitle(u"*Dawn"), u"Dawn");
     EXPECT_EQ(SavePointTitle(nullptr), u"");
