@@ -1,5 +1,6 @@
 // Windows on SDL2: classes, top-level and message-only windows, placement, display queries, message boxes.
 #include "platform/user/UserInternal.h"
+#include "platform/user/display.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/gl/GLContext.h"
 #include "platform/win32/wstring.h"
@@ -774,3 +775,40 @@ ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     }
     return (ULONG_PTR)old;
 }
+
+namespace platform {
+
+namespace {
+
+// A driver named in the video-driver hint (a comma-separated list).
+bool DriverRequested(const std::string& driver) {
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string list = hint ? hint : "";
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = std::min(list.find(',', at), list.size());
+        if (SDL_strcasecmp(list.substr(at, end - at).c_str(), driver.c_str()) == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DisplayReachable(std::string* why) {
+    if (!user::EnsureVideo()) {
+        *why = std::string("video did not start: ") + SDL_GetError();
+        return false;
+    }
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current ? current : "";
+    if ((driver == "offscreen" || driver == "dummy") && !DriverRequested(driver)) {
+        *why = "neither DISPLAY nor WAYLAND_DISPLAY names a display that answers (only SDL's \"" + driver +
+               "\" video driver, which shows nothing, started)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,19 +1,29 @@
 #include "tests/support/platform/ChildProgram.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace testsupport {
 
-ChildProgram::ChildProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+ChildProgram::ChildProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& output) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+        if (!output.empty()) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0)
+                _exit(126);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -13,9 +13,11 @@ namespace testsupport {
 
 class ChildProgram {
   public:
-    // Starts the program; started() tells whether the process could be made.
+    // Starts the program; started() tells whether the process could be made. With `output`, the child's
+    // standard output and error go to that file (made anew).
     explicit ChildProgram(const std::filesystem::path& program,
-                          const std::vector<std::string>& arguments = {});
+                          const std::vector<std::string>& arguments = {},
+                          const std::filesystem::path& output = {});
     // A child still running is killed and reaped.
     ~ChildProgram();
     ChildProgram(const ChildProgram&) = delete;
