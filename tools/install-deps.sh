@@ -23,8 +23,9 @@ packages=(
   libgtk-3-dev libayatana-appindicator3-dev libcurl4-openssl-dev xdg-utils
   # account passwords in the desktop's secret store; the keyring test runs its own bus and keyring
   libsecret-1-dev dbus gnome-keyring
-  # window tests (the X display seen and clicked from outside the program)
-  xvfb xauth libx11-dev libxtst-dev
+  # window tests (the X display seen and clicked from outside the program); the start-up benchmark counts the
+  # window's frames from the X server's damage reports
+  xvfb xauth libx11-dev libxtst-dev libxdamage-dev
 )
 
 # One query for all: dpkg-query prints nothing for packages it has never heard of, so a package is missing
