@@ -192,21 +192,22 @@ size_t MarksLeftOfTheText(const std::vector<uint32_t>& p, uint32_t w, uint32_t h
     return n;
 }
 
-// In full screen, with the frame-rate overlay shown: a quick save, the next page, a quick load, and the
-// overlay off again; nothing of it stays on the screen (the load's script lays out its text at the frame's
-// end, before the overlay is drawn).
+// In full screen, with the frame-rate overlay shown: a quick save, the next page, a quick load (back on the
+// saved page), and the overlay off again; nothing of it stays on the screen (the load's script lays out its
+// text at the frame's end, before the overlay is drawn).
 TEST_F(OpeningKeysTest, OnceTheOverlayIsOffAfterAQuickLoadNothingOfItStaysOnTheScreen) {
     RegWriteDword(1, u"main", u"Fullscreen");
     std::vector<uint32_t> on, off;
     uint32_t w = 0, h = 0;
-    RunActions(Join({{ClickAfter("[demo] top"), WaitFor("[demo] page 1"),
-                      Do([] { PushQuickShiftChord(SDL_SCANCODE_I, SDLK_i); }), WaitFrames(10),
-                      ClickFrameButton(scenario::QSAVE), WaitFrames(10), ClickAfter("[demo] page 1"),
-                      WaitFor("[demo] page 2"), ClickFrameButton(scenario::QLOAD),
-                      WaitFor("[demo] page 2", 2), WaitFrames(10)},
-                     Screenshot(&on, &w, &h),
-                     {Do([] { PushQuickShiftChord(SDL_SCANCODE_I, SDLK_i); }), WaitFrames(10)},
-                     Screenshot(&off, &w, &h)}));
+    RunActions(
+        Join({{ClickAfter("[demo] top"), WaitFor("[demo] page 1"),
+               Do([] { PushQuickShiftChord(SDL_SCANCODE_I, SDLK_i); }), WaitFrames(10),
+               ClickAfter("[demo] page 1"), WaitFor("[demo] page 2"), ClickFrameButton(scenario::QSAVE),
+               WaitFrames(10), ClickAfter("[demo] page 2"), WaitFor("[demo] page 3"),
+               ClickFrameButton(scenario::QLOAD), WaitFor("[demo] page 2", 2), WaitFrames(10)},
+              Screenshot(&on, &w, &h),
+              {Do([] { PushQuickShiftChord(SDL_SCANCODE_I, SDLK_i); }), WaitFrames(10)},
+              Screenshot(&off, &w, &h)}));
     ASSERT_EQ(w, 1920u);
     ASSERT_EQ(on.size(), (size_t)w * h);
     ASSERT_EQ(off.size(), on.size());
