@@ -7,12 +7,18 @@
 // corner (a screenshot). On the last floor the victory word strikes down every enemy, the Deepwarden among
 // them: its defeat wins the battle and the story goes on. The pictures' HUD parts are compared with goldens,
 // and the log has no error line. (Walking three floors by key edges takes far too long for a window test; the
-// headless descent plays them on recorded input.)
+// headless descent plays them on recorded input.) In another cave the party waits on the second floor until a
+// Bog Lurker spits venom at Brannoc: the log tells the skill and the poison, and its cloud draws over the field.
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
+#include "effects/Effect.h"
+#include "effects/EffectGraphics.h"
+#include "effects/EffectView.h"
+#include "effects/catalog/StatusClouds.h"
 #include "qlib/Xorshift.h"
+#include "scene/field_services.h"
 #include "tests/support/app/SteppedRun.h"
 #include "tests/support/camp/CampProgram.h"
 #include "tests/support/camp/DemoBattleProbe.h"
@@ -49,10 +55,10 @@ int g_shotTick = 0;
 size_t g_toldBefore = 0;
 
 // The cave's floors from fixed seeds, set before the cave is entered.
-void PinTheCave() {
+void PinTheCave(const std::array<int32_t, 4>& words) {
     quillon::Xorshift::global_state = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
     for (int32_t k = 0; k < 4; ++k)
-        quillon::data::set_ivalue(8 + k, kWords[size_t(k)]);
+        quillon::data::set_ivalue(8 + k, words[size_t(k)]);
 }
 
 // What stands on the floor just opened.
@@ -108,45 +114,56 @@ bool FloorOpened(const std::string& log, size_t count) {
     return steppedrun::CountOf(log, "[demo] battle start") >= count && Settled();
 }
 
+// The opening of the floor whose battle started `count` times in all: what stands on it, a screenshot when
+// `shot`, and the tick it was seen at. Answers whether it was seen.
+bool SeeOpening(const std::string& log, size_t count, bool shot) {
+    if (!FloorOpened(log, count))
+        return false;
+    SeeFloor();
+    if (shot)
+        Shot();
+    g_shotTick = g_ticks;
+    Next();
+    return true;
+}
+
+// The title stands for 3 s of the battle's time: a screenshot once it has gone.
+void ShotOnceTitleGone() {
+    if (g_ticks > g_shotTick + 45 && Settled()) {
+        Shot();
+        Next();
+    }
+}
+
+// The cave pinned once the new game has drawn its own words, before Return enters it; then the walk into
+// it. Answers whether the walk took the tick.
+bool EnterPinnedCave(const std::string& log, const std::array<int32_t, 4>& words) {
+    if (g_step == 14 && g_seen.floors.empty() && !g_pressed)
+        PinTheCave(words);
+    if (!WalkIntoCave(log))
+        return false;
+    CloseAtTickLimit(1200);
+    return true;
+}
+
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
-    // Pinned once the new game has drawn its own words, before Return enters the cave.
-    if (g_step == 14 && g_seen.floors.empty() && !g_pressed)
-        PinTheCave();
-    if (WalkIntoCave(log)) {
-        CloseAtTickLimit(1200);
+    if (EnterPinnedCave(log, kWords))
         return;
-    }
     switch (g_step) {
     case 16:
-        if (FloorOpened(log, 1)) {
-            SeeFloor();
-            Shot();
-            Next();
-        }
+        SeeOpening(log, 1, true);
         break;
     case 20:
-        if (FloorOpened(log, 2)) {
-            SeeFloor();
-            Shot();
-            g_shotTick = g_ticks;
-            Next();
-        }
+        SeeOpening(log, 2, true);
         break;
     case 21:
-        // The title stands for 3 s of the battle's time: the HUD once it has gone.
-        if (g_ticks > g_shotTick + 45 && Settled()) {
-            Shot();
-            Next();
-        }
+        // The HUD once the title has gone.
+        ShotOnceTitleGone();
         break;
     case 25:
-        if (FloorOpened(log, 3)) {
-            SeeFloor();
-            Shot();
-            Next();
-        }
+        SeeOpening(log, 3, true);
         break;
     case 29:
         // The victory word's blows fell the Deepwarden: its defeat ends the battle as a win.
@@ -208,6 +225,179 @@ TEST_F(DemoCaveFloorsTest, TheCaveOpensEachFloorWithItsValetAndEndsInTheDeepward
                                             1040, 560, 240, 160);
 }
 
+
+// ---- an enemy's skill on the second floor ----
+
+// Seed words whose second floor sends a Bog Lurker at the party: on the sixth wait it spits venom at Brannoc
+// (the headless run of these words plays the same turns, one wait a turn).
+constexpr std::array<int32_t, 4> kLurkerWords{int32_t(0x9E9AB61Bu), int32_t(0xC36FF4D7u), int32_t(0x83544F8Du),
+                                              int32_t(0x5E18B13Fu)};
+
+// The effect pass of the scene as the program installs it (its own lives above the camp): effects advance
+// with the field's frames and draw in its layers.
+class SceneEffects : public quillon::core::IEffectServices {
+  public:
+    void AdvanceEffects(double dt) override { quillon::core::advance_effects(dt); }
+    void UpdateEffectView() override { CEffectView::Get()->Update(); }
+    void ApplyEffectLights() override { ::ApplyEffectLights(); }
+    void DrawLayer(int32_t layer, int32_t selector) override { CEffect::DrawLayer(layer, selector); }
+    int32_t UpdateSelector() override { return effectUpdateMask; }
+    void SetUpdateSelector(int32_t value) override { effectUpdateMask = value; }
+};
+
+// What the run saw of the spit: the waits taken, the turn before the last one, whether the poison cloud was
+// caught in its bubbling half, and the battle log's lines at the end.
+struct spit_seen_t {
+    int waits = 0;
+    uint32_t turn_at_wait = 0;
+    bool cloud_shot = false;
+    std::vector<std::string> lines;
+};
+spit_seen_t g_spit;
+
+// The poison cloud's age when one is live, else a negative value.
+double PoisonCloudAge() {
+    CEffectTable& table = CEffectTable::Get();
+    for (size_t i = 0; i < table.Count(); ++i)
+        if (auto* cloud = dynamic_cast<efEffect::CBatPoison*>(table.At(i)))
+            return cloud->time;
+    return -1.0;
+}
+
+std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    for (const std::u16string& line : BattleLogLines()) {
+        std::string text;
+        for (char16_t c : line)
+            text += c < 128 ? char(c) : '?';
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+bool BrannocPoisoned() {
+    for (const std::string& line : LogLines())
+        if (line.find("Brannoc[] is poisoned!") != std::string::npos)
+            return true;
+    return false;
+}
+
+void SpitTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    if (EnterPinnedCave(log, kLurkerWords))
+        return;
+    // The cloud puffs smoke for 0.6 s, then bubbles until 1.2 s: the picture while it bubbles.
+    if (g_step >= 21 && !g_spit.cloud_shot && PoisonCloudAge() >= 0.7) {
+        Shot();
+        g_spit.cloud_shot = true;
+    }
+    switch (g_step) {
+    case 16:
+        SeeOpening(log, 1, false);
+        break;
+    case 20:
+        SeeOpening(log, 2, false);
+        break;
+    case 21:
+        // The second floor before any wait, once its title has gone.
+        ShotOnceTitleGone();
+        break;
+    case 22:
+        // A wait: the stay key held, the act key pressed and let go in one go (held, it would act again).
+        if (PlayerReady() && Settled()) {
+            g_spit.turn_at_wait = Snapshot().turn;
+            PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, true);
+            Next();
+        }
+        break;
+    case 23:
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, true);
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
+        Next();
+        break;
+    case 24:
+        if (Snapshot().turn != g_spit.turn_at_wait) {
+            PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, false);
+            ++g_spit.waits;
+            Next();
+        }
+        break;
+    case 25:
+        if (PlayerReady() && Settled()) {
+            if (BrannocPoisoned() || g_spit.waits >= 10) {
+                g_spit.lines = LogLines();
+                CloseNow();
+            } else {
+                g_step = 22;
+            }
+        }
+        break;
+    default:
+        TypeWord(17, log, "qznx", "@QZNX");
+        break;
+    }
+    CloseAtTickLimit(1200);
+}
+
+// Bright green: the poison cloud's bubbles and glow.
+int GreenCount(const std::vector<uint32_t>& p, uint32_t w, uint32_t y0, uint32_t y1) {
+    int n = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t c = p[y * w + x];
+            const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+            n += g >= 120 && g > r + 50 && g > b + 50;
+        }
+    return n;
+}
+
+class DemoCaveSkillTest : public GameProgramTest {
+  protected:
+    void SetUp() override {
+        GameProgramTest::SetUp();
+        quillon::core::SetEffectServices(&effects_);
+    }
+    void TearDown() override {
+        quillon::core::SetEffectServices(nullptr);
+        GameProgramTest::TearDown();
+    }
+    SceneEffects effects_;
+};
+
+// On the second floor the party waits, one turn a wait, until a Bog Lurker spits venom at Brannoc: the skill
+// names itself in the battle log with the condition it gives, and its poison cloud draws over the field (its
+// green bubbles, against the same view before the first wait). The log has no error line.
+TEST_F(DemoCaveSkillTest, ABogLurkersVenomSpitDrawsItsCloudAndPoisonsTheValet) {
+    g_seen = {};
+    g_spit = {};
+    g_pressed = false;
+    g_toldBefore = 0;
+    RunStepped(&SpitTick);
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
+
+    EXPECT_EQ(g_seen.floors, (std::vector<int32_t>{21, 22})) << log;
+    EXPECT_EQ(g_spit.waits, 6) << "the Lurker spits on the sixth wait, as the headless run of the words does";
+    std::string lines;
+    for (const std::string& line : g_spit.lines)
+        lines += line + '\n';
+    EXPECT_NE(lines.find("[ff8000]Bog Lurker[] uses a skill.\n[80ffff]Brannoc[] is poisoned!"), std::string::npos)
+        << lines;
+    ASSERT_TRUE(g_spit.cloud_shot) << "the poison cloud was made";
+
+    const std::vector<steppedrun::fs::path> shots = Screenshots();
+    ASSERT_EQ(shots.size(), 2u);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> before = Pixels(shots[0], &w, &h);
+    const std::vector<uint32_t> cloud = Pixels(shots[1], &w, &h);
+    ASSERT_EQ(before.size(), size_t(1280 * 720));
+    ASSERT_EQ(cloud.size(), size_t(1280 * 720));
+    // The field between the HUD's top row and the battle log.
+    const int greenBefore = GreenCount(before, w, 120, 560), greenCloud = GreenCount(cloud, w, 120, 560);
+    EXPECT_GT(greenCloud, greenBefore + 5000) << "the cloud's bubbles over the field";
+}
 } // namespace
 
 } // namespace DemoCaveFloors_window_test
