@@ -21,6 +21,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
   # dialogs and online services
   libgtk-3-dev libayatana-appindicator3-dev libcurl4-openssl-dev xdg-utils
+  # the HTTP library the game loads at run time (libcurl.so.4) the first time it goes online
+  libcurl4
   # account passwords in the desktop's secret store; the keyring test runs its own bus and keyring
   libsecret-1-dev dbus gnome-keyring
   # window tests (the X display seen and clicked from outside the program); the start-up benchmark counts the

@@ -1,6 +1,6 @@
 #include "platform/wininet/curlreference.h"
 
-#include <curl/curl.h>
+#include "platform/wininet/curlapi.h"
 
 namespace {
 
@@ -12,15 +12,16 @@ size_t Append(char* data, size_t size, size_t count, void* user) {
 } // namespace
 
 bool CurlReferenceGet(const char* url, std::string* body) {
-    CURL* easy = curl_easy_init();
+    const CurlApi* curl = LoadedCurl();
+    CURL* easy = curl ? curl->easy_init() : nullptr;
     if (!easy)
         return false;
     body->clear();
-    curl_easy_setopt(easy, CURLOPT_URL, url);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, body);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    const bool ok = curl_easy_perform(easy) == CURLE_OK;
-    curl_easy_cleanup(easy);
+    curl->easy_setopt(easy, CURLOPT_URL, url);
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, body);
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    const bool ok = curl->easy_perform(easy) == CURLE_OK;
+    curl->easy_cleanup(easy);
     return ok;
 }

@@ -2,10 +2,9 @@
 // the calls that wait for the answer; the answer flows through a bounded buffer (the transfer pauses while
 // the buffer is full).
 #include "platform/wininet/wininet.h"
+#include "platform/wininet/curlapi.h"
 #include "platform/win32/lasterror.h"
 #include "platform/win32/winerror.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,14 +40,16 @@ struct Connection : Handle {
 struct Request : Handle {
     Request() : Handle(WinInetKind::Request) {}
     ~Request() override {
+        if (!curl)
+            return; // nothing of libcurl's was made
         if (multi && easy)
-            curl_multi_remove_handle(multi, easy);
+            curl->multi_remove_handle(multi, easy);
         if (easy)
-            curl_easy_cleanup(easy);
+            curl->easy_cleanup(easy);
         if (multi)
-            curl_multi_cleanup(multi);
+            curl->multi_cleanup(multi);
         if (headerList)
-            curl_slist_free_all(headerList);
+            curl->slist_free_all(headerList);
     }
 
     std::string url, verb = "GET", user, password;
@@ -58,6 +59,7 @@ struct Request : Handle {
     bool writing = false; // between HttpSendRequestEx and HttpEndRequest
     uint64_t declaredLength = 0;
 
+    const CurlApi* curl = nullptr; // set when the transfer is made
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     curl_slist* headerList = nullptr;
@@ -80,11 +82,6 @@ constexpr uint64_t kMaxUnsizedBody = 64ull * 1024 * 1024;
 std::mutex g_win_inet_lock;
 std::set<Handle*> g_handles;
 DWORD g_connectMs = 15000, g_stallMs = 30000;
-
-void InitCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 template <class T> HINTERNET Register(T* h) {
     std::lock_guard<std::mutex> lk(g_win_inet_lock);
@@ -205,56 +202,61 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 // Makes the transfer of a prepared request and starts it.
 bool Start(Request* r) {
-    InitCurl();
-    r->easy = curl_easy_init();
-    r->multi = curl_multi_init();
+    const CurlApi* curl = r->curl = LoadedCurl();
+    if (!curl) {
+        SetLastError(ERROR_INTERNET_CANNOT_CONNECT);
+        return false;
+    }
+    r->easy = curl->easy_init();
+    r->multi = curl->multi_init();
     if (!r->easy || !r->multi) {
         SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
         return false;
     }
     CURL* e = r->easy;
-    curl_easy_setopt(e, CURLOPT_URL, r->url.c_str());
-    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, r->plainAllowed ? "http,https" : "https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r->plainAllowed ? "http,https" : "https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)g_connectMs);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, r);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, r);
+    curl->easy_setopt(e, CURLOPT_URL, r->url.c_str());
+    curl->easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, r->plainAllowed ? "http,https" : "https");
+    curl->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, r->plainAllowed ? "http,https" : "https");
+    curl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)g_connectMs);
+    curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl->easy_setopt(e, CURLOPT_WRITEDATA, r);
+    curl->easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl->easy_setopt(e, CURLOPT_HEADERDATA, r);
     if (!r->user.empty()) {
-        curl_easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
-        curl_easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
+        curl->easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
+        curl->easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
     }
     // The body goes at once: no wait for a "100 Continue" the server may never send.
-    r->headerList = curl_slist_append(r->headerList, "Expect:");
+    r->headerList = curl->slist_append(r->headerList, "Expect:");
     for (const std::string& h : r->headers)
-        r->headerList = curl_slist_append(r->headerList, h.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
+        r->headerList = curl->slist_append(r->headerList, h.c_str());
+    curl->easy_setopt(e, CURLOPT_HTTPHEADER, r->headerList);
     if (r->verb == "POST") {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)r->body.size());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
+        curl->easy_setopt(e, CURLOPT_POST, 1L);
+        curl->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)r->body.size());
+        curl->easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
     } else if (r->verb != "GET") {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
+        curl->easy_setopt(e, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
     }
-    curl_multi_add_handle(r->multi, e);
+    curl->multi_add_handle(r->multi, e);
     r->started = true;
     return true;
 }
 
 template <class Until> void Drive(Request* r, Until until) {
+    const CurlApi* curl = r->curl;
     r->lastActivity = Clock::now();
     while (!until() && !r->done) {
         int running = 0;
-        curl_multi_perform(r->multi, &running);
+        curl->multi_perform(r->multi, &running);
         int queued = 0;
-        while (CURLMsg* m = curl_multi_info_read(r->multi, &queued))
+        while (CURLMsg* m = curl->multi_info_read(r->multi, &queued))
             if (m->msg == CURLMSG_DONE) {
                 r->done = true;
                 r->result = m->data.result;
@@ -266,10 +268,10 @@ template <class Until> void Drive(Request* r, Until until) {
         if (!r->paused && Clock::now() - r->lastActivity > std::chrono::milliseconds(g_stallMs)) {
             r->done = true;
             r->result = CURLE_OPERATION_TIMEDOUT;
-            curl_multi_remove_handle(r->multi, r->easy);
+            curl->multi_remove_handle(r->multi, r->easy);
             break;
         }
-        curl_multi_poll(r->multi, nullptr, 0, 50, nullptr);
+        curl->multi_poll(r->multi, nullptr, 0, 50, nullptr);
     }
 }
 
@@ -286,7 +288,7 @@ bool AwaitHeaders(Request* r) {
 void Resume(Request* r) {
     if (r->paused && Unread(r) < kAnswerBuffer / 2) {
         r->paused = false;
-        curl_easy_pause(r->easy, CURLPAUSE_CONT);
+        r->curl->easy_pause(r->easy, CURLPAUSE_CONT);
     }
 }
 
@@ -324,16 +326,16 @@ void AddHeaders(Request* r, LPCSTR headers, DWORD length, bool replace) {
     }
 }
 
-bool CopyPart(CURLU* u, CURLUPart part, LPSTR out, DWORD* length, bool required = false) {
+bool CopyPart(const CurlApi* curl, CURLU* u, CURLUPart part, LPSTR out, DWORD* length, bool required = false) {
     if (!out || !length || *length == 0)
         return true;
     char* value = nullptr;
     std::string text;
-    if (curl_url_get(u, part, &value, 0) == CURLUE_OK && value)
+    if (curl->url_get(u, part, &value, 0) == CURLUE_OK && value)
         text = value;
     else if (required)
         return false;
-    curl_free(value);
+    curl->free(value);
     if (text.size() + 1 > *length) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return false;
@@ -350,7 +352,10 @@ DWORD InternetAttemptConnect(DWORD) {
 }
 
 HINTERNET InternetOpenA(LPCSTR, DWORD, LPCSTR, LPCSTR, DWORD) {
-    InitCurl();
+    if (!LoadedCurl()) {
+        SetLastError(ERROR_INTERNET_CANNOT_CONNECT);
+        return nullptr;
+    }
     return Register(new Session);
 }
 
@@ -368,45 +373,48 @@ INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET session, INTERNET_S
 BOOL InternetCrackUrlA(LPCSTR url, DWORD urlLength, DWORD, URL_COMPONENTSA* c) {
     if (!url || !c)
         return WinInetFail(ERROR_INVALID_PARAMETER);
+    const CurlApi* curl = LoadedCurl();
+    if (!curl)
+        return WinInetFail(ERROR_INTERNET_CANNOT_CONNECT);
     const std::string text = urlLength ? std::string(url, urlLength) : std::string(url);
-    CURLU* u = curl_url();
+    CURLU* u = curl->url();
     if (!u)
         return WinInetFail(ERROR_NOT_ENOUGH_MEMORY);
-    bool ok = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME) ==
+    bool ok = curl->url_set(u, CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME) ==
               CURLUE_OK;
     std::string scheme;
     if (ok) {
         char* value = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &value, 0) == CURLUE_OK && value)
+        if (curl->url_get(u, CURLUPART_SCHEME, &value, 0) == CURLUE_OK && value)
             scheme = WinInetLower(value);
-        curl_free(value);
+        curl->free(value);
     }
     if (!ok || (scheme != "http" && scheme != "https")) {
-        curl_url_cleanup(u);
+        curl->url_cleanup(u);
         return WinInetFail(ok ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INTERNET_INVALID_URL);
     }
     c->nScheme = scheme == "https" ? INTERNET_SCHEME_HTTPS : INTERNET_SCHEME_HTTP;
     char* port = nullptr;
-    c->nPort = (INTERNET_PORT)(curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port
+    c->nPort = (INTERNET_PORT)(curl->url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port
                                    ? std::atoi(port)
                                    : (scheme == "https" ? 443 : 80));
-    curl_free(port);
-    ok = CopyPart(u, CURLUPART_SCHEME, c->lpszScheme, &c->dwSchemeLength) &&
-         CopyPart(u, CURLUPART_HOST, c->lpszHostName, &c->dwHostNameLength, true) &&
-         CopyPart(u, CURLUPART_USER, c->lpszUserName, &c->dwUserNameLength) &&
-         CopyPart(u, CURLUPART_PASSWORD, c->lpszPassword, &c->dwPasswordLength) &&
-         CopyPart(u, CURLUPART_PATH, c->lpszUrlPath, &c->dwUrlPathLength);
+    curl->free(port);
+    ok = CopyPart(curl, u, CURLUPART_SCHEME, c->lpszScheme, &c->dwSchemeLength) &&
+         CopyPart(curl, u, CURLUPART_HOST, c->lpszHostName, &c->dwHostNameLength, true) &&
+         CopyPart(curl, u, CURLUPART_USER, c->lpszUserName, &c->dwUserNameLength) &&
+         CopyPart(curl, u, CURLUPART_PASSWORD, c->lpszPassword, &c->dwPasswordLength) &&
+         CopyPart(curl, u, CURLUPART_PATH, c->lpszUrlPath, &c->dwUrlPathLength);
     if (ok && c->lpszExtraInfo && c->dwExtraInfoLength) {
         // The query with its "?" and the fragment with its "#".
         std::string extra;
         char* value = nullptr;
-        if (curl_url_get(u, CURLUPART_QUERY, &value, 0) == CURLUE_OK && value)
+        if (curl->url_get(u, CURLUPART_QUERY, &value, 0) == CURLUE_OK && value)
             extra += std::string("?") + value;
-        curl_free(value);
+        curl->free(value);
         value = nullptr;
-        if (curl_url_get(u, CURLUPART_FRAGMENT, &value, 0) == CURLUE_OK && value)
+        if (curl->url_get(u, CURLUPART_FRAGMENT, &value, 0) == CURLUE_OK && value)
             extra += std::string("#") + value;
-        curl_free(value);
+        curl->free(value);
         if (extra.size() + 1 > c->dwExtraInfoLength) {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             ok = false;
@@ -415,7 +423,7 @@ BOOL InternetCrackUrlA(LPCSTR url, DWORD urlLength, DWORD, URL_COMPONENTSA* c) {
             c->dwExtraInfoLength = (DWORD)extra.size();
         }
     }
-    curl_url_cleanup(u);
+    curl->url_cleanup(u);
     return ok ? TRUE : FALSE;
 }
 
@@ -447,20 +455,25 @@ HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD 
         SetLastError(ERROR_INTERNET_INVALID_URL);
         return nullptr;
     }
-    CURLU* u = curl_url();
+    const CurlApi* curl = LoadedCurl();
+    if (!curl) {
+        SetLastError(ERROR_INTERNET_CANNOT_CONNECT);
+        return nullptr;
+    }
+    CURLU* u = curl->url();
     bool ok =
-        u && curl_url_set(u, CURLUPART_URL, url, CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+        u && curl->url_set(u, CURLUPART_URL, url, CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     std::string scheme, host;
     char* value = nullptr;
-    if (ok && curl_url_get(u, CURLUPART_SCHEME, &value, 0) == CURLUE_OK && value)
+    if (ok && curl->url_get(u, CURLUPART_SCHEME, &value, 0) == CURLUE_OK && value)
         scheme = WinInetLower(value);
-    curl_free(value);
+    curl->free(value);
     value = nullptr;
-    if (ok && curl_url_get(u, CURLUPART_HOST, &value, 0) == CURLUE_OK && value)
+    if (ok && curl->url_get(u, CURLUPART_HOST, &value, 0) == CURLUE_OK && value)
         host = value;
-    curl_free(value);
+    curl->free(value);
     if (!ok || (scheme != "http" && scheme != "https")) {
-        curl_url_cleanup(u);
+        curl->url_cleanup(u);
         SetLastError(ok ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INTERNET_INVALID_URL);
         return nullptr;
     }
@@ -468,12 +481,12 @@ HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD 
     r->plainAllowed = IsLoopback(host);
     // Plain HTTP only to the loopback host: any other address is asked over TLS.
     if (scheme == "http" && !r->plainAllowed)
-        curl_url_set(u, CURLUPART_SCHEME, "https", 0);
+        curl->url_set(u, CURLUPART_SCHEME, "https", 0);
     value = nullptr;
-    curl_url_get(u, CURLUPART_URL, &value, 0);
+    curl->url_get(u, CURLUPART_URL, &value, 0);
     r->url = value ? value : url;
-    curl_free(value);
-    curl_url_cleanup(u);
+    curl->free(value);
+    curl->url_cleanup(u);
     AddHeaders(r, headers, headersLength, false);
     if (!Start(r) || !AwaitHeaders(r)) {
         DWORD error = GetLastError();

@@ -6,6 +6,10 @@
 // its own libcurl handle that the calls below drive: the answer streams through a bounded buffer, so a large
 // download never sits in memory and a small answer is complete as soon as the server ends it. Connection
 // and stall time-outs bound every call. The layer never writes a URL to any log.
+//
+// libcurl is loaded the first time a session is opened or a URL is taken apart. When it cannot be loaded
+// (logged once), those calls and every request fail with ERROR_INTERNET_CANNOT_CONNECT, as when the network
+// cannot be reached.
 #pragma once
 
 #include "platform/win32/windef.h"
@@ -117,3 +121,6 @@ BOOL InternetCloseHandle(HINTERNET handle);
 // Tests: the time allowed to connect, and to go without any byte moving, in milliseconds (0 restores the
 // defaults of 15 s and 30 s).
 void SetInternetTimeoutsForTesting(DWORD connectMs, DWORD stallMs);
+// Tests: the library loaded in place of libcurl.so.4 from the next call that needs it (null goes back to
+// libcurl.so.4). Not while another thread is calling into this layer.
+void UseCurlLibraryForTesting(const char* soname);

@@ -1,6 +1,8 @@
 // The WinINet calls against a server inside the test: URLs taken apart, GETs streamed through the bounded
 // buffer, posts with their headers and bodies, answers that stall or break off, and the handles' checks.
+#include "platform/win32/debug.h"
 #include "platform/win32/lasterror.h"
+#include "platform/wininet/curlreference.h"
 #include "platform/wininet/wininet.h"
 #include "tests/support/platform/LoopbackHttpServer.h"
 
@@ -8,7 +10,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace WinInet_test {
 
@@ -225,6 +229,87 @@ TEST_F(WinInetTest, MissingHeadersAndWrongHandlesAreRefused) {
     EXPECT_TRUE(InternetCloseHandle(request));
     EXPECT_FALSE(InternetCloseHandle(request));
     EXPECT_EQ(InternetOpenUrlA(session, "file:///etc/passwd", nullptr, 0, 0, 0), nullptr);
+}
+
+// libcurl is loaded when the network is first used. Without it every call that needs it fails as an unreachable
+// network does, with one log line for all of them, and nothing reaches the server; handles made before stay
+// good, and the calls work again once the library is back.
+TEST_F(WinInetTest, WithoutItsLibraryEveryCallFailsAsAnUnreachableNetworkWithOneLogLine) {
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Ok("here"); });
+    const std::string url = server.Base() + "page";
+    HINTERNET connection =
+        InternetConnectA(session, "127.0.0.1", server.Port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, nullptr);
+    std::vector<std::string> log;
+    SetDebugOutputSink([&](const std::string& text) { log.push_back(text); });
+    UseCurlLibraryForTesting("libcurl-not-installed.so.4");
+
+    struct Case {
+        const char* call;
+        std::function<bool()> succeeds;
+    } cases[] = {
+        {"InternetOpenA",
+         [] {
+             HINTERNET s = InternetOpenA(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+             return s && InternetCloseHandle(s);
+         }},
+        {"InternetCrackUrlA",
+         [&] {
+             char host[256];
+             URL_COMPONENTSA parts{};
+             parts.dwStructSize = sizeof parts;
+             parts.lpszHostName = host;
+             parts.dwHostNameLength = sizeof host;
+             return InternetCrackUrlA(url.c_str(), 0, 0, &parts) != FALSE;
+         }},
+        {"InternetOpenUrlA",
+         [&] {
+             HINTERNET r = InternetOpenUrlA(session, url.c_str(), nullptr, 0, 0, 0);
+             return r && InternetCloseHandle(r);
+         }},
+        {"HttpSendRequestA",
+         [&] {
+             HINTERNET r = HttpOpenRequestA(connection, "POST", "/form", nullptr, nullptr, nullptr, 0, 0);
+             char body[] = "a=1";
+             const bool ok = r && HttpSendRequestA(r, nullptr, 0, body, 3);
+             const DWORD error = GetLastError();
+             InternetCloseHandle(r);
+             SetLastError(error);
+             return ok;
+         }},
+        {"HttpEndRequestA",
+         [&] {
+             HINTERNET r = HttpOpenRequestA(connection, "POST", "/upload", nullptr, nullptr, nullptr, 0, 0);
+             DWORD written = 0;
+             const bool ok = r && HttpSendRequestExA(r, nullptr, nullptr, 0, 0) &&
+                             InternetWriteFile(r, "part", 4, &written) && HttpEndRequestA(r, nullptr, 0, 0);
+             const DWORD error = GetLastError();
+             InternetCloseHandle(r);
+             SetLastError(error);
+             return ok;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(c.succeeds());
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INTERNET_CANNOT_CONNECT);
+    }
+    std::string body;
+    EXPECT_FALSE(CurlReferenceGet(url.c_str(), &body));
+
+    UseCurlLibraryForTesting(nullptr);
+    SetDebugOutputSink({});
+    EXPECT_EQ(server.RequestCount(), 0u);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("libcurl-not-installed.so.4"), std::string::npos) << log[0];
+    EXPECT_EQ(log[0].find(url), std::string::npos) << "the layer writes no URL to the log";
+
+    HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0, 0, 0);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(ReadAll(request), "here");
+    InternetCloseHandle(request);
+    InternetCloseHandle(connection);
 }
 
 } // namespace

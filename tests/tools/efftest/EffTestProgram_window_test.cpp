@@ -2,7 +2,8 @@
 // comes up on the demo field with its character, plays the effect at the character and writes the picture
 // after a fixed number of fixed steps; the thunder ball (id 36) shows as bright pixels around the character
 // that the same frame without the effect lacks, and the log reports no missing character; catalog effects of
-// other kinds change the frame around the character against one that plays an effect showing nothing.
+// other kinds change the frame around the character against one that plays an effect showing nothing. Where
+// no display answers, only a headless run goes on.
 #include "platform/d3dx9/PictureCodec.h"
 #include "tests/support/platform/ChildProgram.h"
 #include "tests/support/platform/TempDir.h"
@@ -15,8 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace EffTestProgram_window_test {
@@ -180,6 +184,67 @@ TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
 TEST_F(EffTestProgramTest, ABadArgumentIsRefusedWithTheUsage) {
     EXPECT_EQ(Run({"--id", "0"}), 2);
     EXPECT_EQ(Run({"--help"}), 0);
+}
+
+// Environment variables put back as they were when it goes.
+class SavedVariables {
+  public:
+    explicit SavedVariables(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~SavedVariables() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Where no display answers, the bench would run on unseen on one of SDL's drivers that draw nowhere: it ends at
+// once with a failure and says why, whatever driver is asked for; only --headless runs without a display.
+TEST_F(EffTestProgramTest, WithoutADisplayOnlyAHeadlessRunGoesOn) {
+    struct Case {
+        const char* name;
+        const char* videoDriver; // SDL_VIDEODRIVER; null to leave the choice to SDL
+        bool headless;
+    } cases[] = {
+        {"driver left to SDL", nullptr, false},
+        {"x11 asked for", "x11", false},
+        {"headless", nullptr, true},
+    };
+    const SavedVariables saved({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.videoDriver)
+            setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        const fs::path output = home.path() / "output.txt", shot = home.path() / "headless.png";
+        std::vector<std::string> args = {"--shot", shot.string(), "--frames", "1"};
+        if (c.headless)
+            args.push_back("--headless");
+        testsupport::ChildProgram child(program, args, output);
+        ASSERT_TRUE(child.started());
+        int status = 0;
+        // The end comes within moments; the limit only stops a program that runs on.
+        ASSERT_TRUE(child.WaitForEnd(std::chrono::seconds(120), &status)) << "the bench ran on without a display";
+        std::ifstream in(output);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool refused = text.find("efftest: no display to show the effects on") != std::string::npos;
+        EXPECT_EQ(testsupport::ChildProgram::ExitCode(status), c.headless ? 0 : 1) << text;
+        EXPECT_EQ(refused, !c.headless) << text;
+        EXPECT_EQ(fs::exists(shot), c.headless);
+    }
 }
 
 } // namespace
