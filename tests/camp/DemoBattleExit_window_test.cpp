@@ -46,7 +46,14 @@ int g_herbs_before = -1, g_herbs_after = -1;
 // The presentation's radar flags after the radar word, and the throw's display while it was held.
 uint32_t g_radar_word = 0;
 quillon::camp::screen_views_t::view_part_t g_range;
-int g_shot_tick = 0;
+// The tick at which the camera was sent to a unit: the picture waits three seconds for it to get there.
+int g_regard_tick = 0;
+
+// The run's screenshots are written: the picture of the screen as it stood at the F12, before the next step
+// changes it.
+bool ShotsWritten(size_t count) {
+    return Screenshots().size() >= count;
+}
 
 quillon::battle::system_t* Battle() {
     return quillon::battle::current_battle();
@@ -181,16 +188,15 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
                         break;
                     }
             g_item_regarded = true;
-            g_shot_tick = g_ticks;
-        } else if (g_ticks > g_shot_tick + 30) {
+            g_regard_tick = g_ticks;
+        } else if (g_ticks > g_regard_tick + 30) {
             Shot();
-            g_shot_tick = g_ticks;
             Next();
         }
         break;
     case 20:
         // The radar word for every layer, typed under the Application key as well.
-        if (g_ticks > g_shot_tick + 10) {
+        if (ShotsWritten(1)) {
             PushKey(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, true);
             Next();
         }
@@ -211,14 +217,13 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             if (quillon::battle::system_t* battle = Battle(); battle && battle->presentation)
                 g_radar_word = battle->presentation->implement->radar_word();
             Shot();
-            g_shot_tick = g_ticks;
             Next();
         }
         break;
     case 24:
         // A throw's range and arc held on the floor, as a screen that aims a throw holds them, with the
         // camera on the player.
-        if (g_ticks > g_shot_tick + 10 && Settled()) {
+        if (ShotsWritten(2) && Settled()) {
             // The player faces across the screen: an arc thrown toward the viewer would be seen edge on, as
             // a short line.
             if (quillon::battle::system_t* battle = Battle(); battle && battle->player()) {
@@ -228,20 +233,19 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             if (const std::shared_ptr<quillon::battle::io_t> io = quillon::battle::main_t::make_io())
                 g_range = quillon::camp::screen_views(io.get()).show_action_range_aimed(
                     quillon::battle::io_t::throw_row(0), nullptr);
-            g_shot_tick = g_ticks;
+            g_regard_tick = g_ticks;
             Next();
         }
         break;
     case 25:
-        if (g_ticks > g_shot_tick + 30 && Settled()) {
+        if (g_ticks > g_regard_tick + 30 && Settled()) {
             Shot();
-            g_shot_tick = g_ticks;
             Next();
         }
         break;
     case 26:
         // Letting the handle go takes the display away.
-        if (g_ticks > g_shot_tick + 10 && Settled()) {
+        if (ShotsWritten(3) && Settled()) {
             g_range = {};
             Next();
         }
@@ -333,7 +337,7 @@ TEST_F(DemoBattleExitTest, TheDumpWordThenTheHerbThenAYesAtTheCavesMouthEndTheBa
     g_result_kind = g_result_value = 0;
     g_mouth = g_herb = g_exit = {-1, -1};
     g_on_mouth = g_herb_taken = g_menu_free = g_item_regarded = false;
-    g_shot_tick = 0;
+    g_regard_tick = 0;
     g_herbs_before = g_herbs_after = -1;
     g_herb_arrow = g_exit_arrow = {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
     g_retries = 0;

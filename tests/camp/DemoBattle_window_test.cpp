@@ -14,9 +14,11 @@
 // the blade once the player wears it. Held Left Shift shows the oblique guide's yellow rays at the player (a
 // screenshot), and End steps the radar to its next mode, which changes the radar's corner of the screen (two
 // screenshots). DemoBattleEnd_window_test.cpp plays the same battle to its end.
+#include "app/MainLoop.h"
 #include "battle/control/btMain.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/screen_point.h"
+#include "battle/interface/hud/caption_drawer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dynamic_log_t.h"
 #include "battle/interface/hud/radar_t.h"
@@ -51,7 +53,27 @@ namespace {
 
 using namespace camprun;
 
-int g_shotTick = 0;
+// Whether the floor's title was seen standing, and the frame at which it was first seen gone after that (0
+// while it stands).
+bool g_titleSeen = false;
+uint32_t g_titleGoneAt = 0;
+
+// The floor's title has stood, faded out, and the frames since then have been drawn without it.
+bool TitleGone() {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    const quillon::Interface::cockpit_t* cockpit =
+        battle && battle->presentation ? battle->presentation->implement->cockpit_raw : nullptr;
+    const bool idle = cockpit && cockpit->caption_wide &&
+                      cockpit->caption_wide->state == quillon::Interface::caption_drawer_t::idle;
+    if (!idle) {
+        g_titleSeen = true;
+        g_titleGoneAt = 0;
+    } else if (g_titleSeen && g_titleGoneAt == 0) {
+        g_titleGoneAt = g_frame.drawCount;
+    }
+    return g_titleSeen && idle && g_frame.drawCount >= g_titleGoneAt + 10;
+}
 
 // What stood on the floor at the first screenshot: units and floor objects by kind, and those with an actor.
 struct floor_count_t {
@@ -313,13 +335,14 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             g_enemy_start = EnemySnapshot();
             g_player_life_start = PlayerLife();
             Shot();
-            g_shotTick = g_ticks;
+            g_titleSeen = false;
+            g_titleGoneAt = 0;
             Next();
         }
         break;
     case 17:
-        // The title stands for 3 s of the battle's time.
-        if (g_ticks > g_shotTick + 45 && Settled()) {
+        // The title stands for 3 s of the battle's time, then fades out.
+        if (TitleGone() && Settled()) {
             Shot();
             Next();
         }
@@ -552,6 +575,8 @@ using DemoBattleTest = GameProgramTest;
 
 TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     g_pressed = false;
+    g_titleSeen = false;
+    g_titleGoneAt = 0;
     g_floor = {};
     g_newGame = {};
     g_worn = false;

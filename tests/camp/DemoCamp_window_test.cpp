@@ -216,17 +216,19 @@ void VisitTick(HWND, UINT, UINT_PTR, DWORD) {
     }
     if (!Settled() || g_ticks < g_edgeTick + 3 || (step.mark && Count(log, step.mark) < size_t(step.count)))
         return;
-    g_edgeTick = g_ticks;
     if (step.check)
         step.check();
     if (step.shot)
         Shot();
+    // Only a press starts the wait for the next one: a check or a mark opens no menu.
     if (step.click) {
         PushClick(640, 650, true);
         g_down = true;
+        g_edgeTick = g_ticks;
     } else if (step.code != SDL_SCANCODE_UNKNOWN) {
         PushKey(step.code, step.sym, true);
         g_down = true;
+        g_edgeTick = g_ticks;
     } else {
         ++g_at;
     }

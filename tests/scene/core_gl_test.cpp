@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace core_gl_test {
 
@@ -109,6 +110,9 @@ TEST_F(SceneGl, TheBlobShadowSubtractsItsAlphaFromTheGround) {
     layer.impl->draw_shadows(render::param_t{nullptr, 0, 1, 0, 0});
     d->EndScene();
     ASSERT_EQ(shadow->texture->state, 1) << "the blob picture loaded";
+    // One read-back of the blob's square and a pixel beyond it on each side.
+    const std::vector<uint32_t> drawn = Region(99, 200, 66, 64);
+    const auto at = [&](int x, int y) { return drawn[size_t(y - 200) * 66 + size_t(x - 99)] & 0xFFFFFF; };
     int darkened = 0;
     for (int y = 0; y < 64; y += 5)
         for (int x = 0; x < 64; x += 5) {
@@ -116,13 +120,13 @@ TEST_F(SceneGl, TheBlobShadowSubtractsItsAlphaFromTheGround) {
             uint32_t expected = 0;
             for (int shift : {0, 8, 16})
                 expected |= (uint32_t)std::max(0, (int)((ground >> shift) & 0xFF) - a) << shift;
-            ASSERT_TRUE(Near(Pixel(100 + x, 200 + y), expected))
-                << x << "," << y << ": 0x" << std::hex << Pixel(100 + x, 200 + y) << " != 0x" << expected;
+            ASSERT_TRUE(Near(at(100 + x, 200 + y), expected))
+                << x << "," << y << ": 0x" << std::hex << at(100 + x, 200 + y) << " != 0x" << expected;
             darkened += a > 8;
         }
     EXPECT_GT(darkened, 20);
-    EXPECT_EQ(Pixel(99, 200), ground);
-    EXPECT_EQ(Pixel(164, 263), ground);
+    EXPECT_EQ(at(99, 200), ground);
+    EXPECT_EQ(at(164, 263), ground);
 }
 
 } // namespace
