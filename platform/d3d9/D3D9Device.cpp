@@ -313,6 +313,7 @@ void Device::resetStateToDefaults() {
     depthStencil_ = autoDepth_.get();
     if (depthStencil_)
         depthStencil_->AddRef();
+    knownDepthStencil_ = {};
     dirty_ = DG_ALL;
     ++uniformSerial_;
 }
