@@ -6,6 +6,7 @@
 #include "qlib/HResult.h"
 #include "qlib/SystemTimer.h"
 #include "qlib/log.h"
+#include "platform/win32/startupmarks.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -210,6 +211,11 @@ void RunFrame(bool full) {
     }
 
     ++g_frame.drawCount;
+    // The start-up marks split the first drawn frame: its update (the first page's script, pictures and text),
+    // its drawing, and (marked by the device) its present.
+    const bool firstDrawn = g_frame.drawCount == 1;
+    if (firstDrawn)
+        platform::StartupMark("first-frame-updated");
     if (!s.ScriptRunning()) {
         s.ClearToBlack();
     } else if (CProcess* top = GetTopProcess(); top && top->drawEnabled_) {
@@ -257,6 +263,8 @@ void RunFrame(bool full) {
 
     bool present = !s.DisguiseActive() || s.DisguiseAllowsPresent();
     HRESULT hr = s.EndScene();
+    if (firstDrawn)
+        platform::StartupMark("first-frame-drawn");
     if (FAILED(hr))
         LogLine("D3D_EndScene %s", HResultName(hr));
     if (present) {

@@ -293,7 +293,8 @@ BENCH_FIGURE("start-up to the first shown frame vs the SDL + GL floor (at most 1
 // The shares of a start, from one mark to the next (the process start is the mark "exec"): the program's
 // loading and static set-up; the log, archives opened, Direct3D object and settings; GTK and the launcher
 // dialog; the launcher until Start (the archive indexes); the main window; the GL device and sound; input,
-// fonts and the window frame; the scripts set up and started; the title's first frame.
+// fonts and the window frame; the scripts set up and started; the title's first frame, whole and in its three
+// parts.
 struct Share {
     const char* name; // the benchmark's name after "StartupShare/"
     const char* from; // marks
@@ -311,6 +312,11 @@ constexpr Share kShares[] = {
     {"8-scripts-set-up", "graphics-services", "scripts-set-up", "the scripts set up"},
     {"9-scripts-started", "scripts-set-up", "scripts-started", "the scripts started"},
     {"10-title-frame", "scripts-started", "first-frame", "the title's first frame"},
+    // The title's first frame in three: its update (the title's script, its pictures, text and music), its
+    // drawing (the software renderer compiles a program for each new combination of states) and its present.
+    {"11-title-update", "scripts-started", "first-frame-updated", "the title's first frame: its update"},
+    {"12-title-draw", "first-frame-updated", "first-frame-drawn", "the title's first frame: its drawing"},
+    {"13-title-present", "first-frame-drawn", "first-frame", "the title's first frame: its present"},
 };
 
 // Ten starts of the program with their marks, made once for every share line.

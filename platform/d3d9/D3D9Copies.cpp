@@ -172,6 +172,33 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
     flushTargets();
+    // Clears cover the viewport, cut by the rectangles and, when the test is on, the scissor rectangle.
+    const D3DVIEWPORT9& vp = state_.viewport;
+    RECT area{(LONG)vp.X, (LONG)vp.Y, (LONG)(vp.X + vp.Width), (LONG)(vp.Y + vp.Height)};
+    if (state_.render[D3DRS_SCISSORTESTENABLE]) {
+        const RECT& s = state_.scissor;
+        area = {std::max(area.left, s.left), std::max(area.top, s.top), std::min(area.right, s.right),
+                std::min(area.bottom, s.bottom)};
+    }
+    const float depth = std::clamp(z, 0.0f, 1.0f);
+    KnownDepthStencil& known = knownDepthStencil_;
+    if ((flags & D3DCLEAR_ZBUFFER) && known.depth && known.z == depth)
+        flags &= ~(DWORD)D3DCLEAR_ZBUFFER;
+    if ((flags & D3DCLEAR_STENCIL) && known.stencil && known.stencilValue == stencil)
+        flags &= ~(DWORD)D3DCLEAR_STENCIL;
+    if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
+        // Only a clear of the whole surface makes its values known; the framebuffer is as small as its
+        // smallest attachment.
+        const D3DSURFACE_DESC& ds = AsSurface(depthStencil_)->desc();
+        const D3DSURFACE_DESC* rt = renderTarget_ ? &AsSurface(renderTarget_)->desc() : nullptr;
+        const bool whole = count == 0 && area.left <= 0 && area.top <= 0 && area.right >= (LONG)ds.Width &&
+                           area.bottom >= (LONG)ds.Height &&
+                           (rt == nullptr || (rt->Width >= ds.Width && rt->Height >= ds.Height));
+        if (flags & D3DCLEAR_ZBUFFER)
+            known.depth = whole, known.z = depth;
+        if (flags & D3DCLEAR_STENCIL)
+            known.stencil = whole, known.stencilValue = stencil;
+    }
     GLbitfield mask = 0;
     float c[4];
     ColorToFloats(color, c);
@@ -182,7 +209,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         glDepthMask(GL_TRUE);
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        glClearDepth(depth);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
@@ -190,14 +217,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         glClearStencil((GLint)stencil);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    // Clears cover the viewport, cut by the rectangles and, when the test is on, the scissor rectangle.
-    const D3DVIEWPORT9& vp = state_.viewport;
-    RECT area{(LONG)vp.X, (LONG)vp.Y, (LONG)(vp.X + vp.Width), (LONG)(vp.Y + vp.Height)};
-    if (state_.render[D3DRS_SCISSORTESTENABLE]) {
-        const RECT& s = state_.scissor;
-        area = {std::max(area.left, s.left), std::max(area.top, s.top), std::min(area.right, s.right),
-                std::min(area.bottom, s.bottom)};
-    }
+    if (mask == 0)
+        return D3D_OK;
     glEnable(GL_SCISSOR_TEST);
     auto clearRect = [&](RECT r) {
         r = {std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),

@@ -313,6 +313,7 @@ void Device::resetStateToDefaults() {
     depthStencil_ = autoDepth_.get();
     if (depthStencil_)
         depthStencil_->AddRef();
+    knownDepthStencil_ = {};
     dirty_ = DG_ALL;
     ++uniformSerial_;
 }
@@ -508,9 +509,11 @@ HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, blitFramebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
-        // The back buffer holds the top row first; the window wants it last.
+        // The back buffer holds the top row first; the window wants it last. At the window's own size each
+        // pixel is copied as it is, which the nearest texel gives for less work than filtering.
+        const bool sameSize = w == (int)pp_.BackBufferWidth && h == (int)pp_.BackBufferHeight;
         glBlitFramebuffer(0, 0, (GLint)pp_.BackBufferWidth, (GLint)pp_.BackBufferHeight, 0, h, w, 0,
-                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                          GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
         context_->SwapBuffers();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         dirty_ |= DG_SCISSOR;

@@ -375,6 +375,15 @@ void Device::flushTargets() {
     dirty_ |= DG_COLORMASK;
 }
 
+void Device::noteDepthStencilWrites() {
+    // GL writes depth only with the depth test on, and stencil only with the stencil test on.
+    const DWORD* rs = state_.render;
+    if (rs[D3DRS_ZENABLE] != D3DZB_FALSE && rs[D3DRS_ZWRITEENABLE])
+        knownDepthStencil_.depth = false;
+    if (rs[D3DRS_STENCILENABLE])
+        knownDepthStencil_.stencil = false;
+}
+
 void Device::flushFixedState() {
     const DWORD* rs = state_.render;
     if (dirty_ & DG_BLEND) {
@@ -565,6 +574,7 @@ bool Device::flush(const VertexLayout& layout) {
     flushTargets();
     flushFixedState();
     flushSamplerStates();
+    noteDepthStencilWrites();
     if (override_) {
         // Effects bind their own textures (through bindSamplingTexture) and program; the samplers keep the
         // device's states.

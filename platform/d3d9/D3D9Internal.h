@@ -685,6 +685,18 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     IndexBuffer* indices_ = nullptr;
     IDirect3DSurface9* renderTarget_ = nullptr;
     IDirect3DSurface9* depthStencil_ = nullptr;
+    // What the bound depth-stencil surface holds everywhere since a clear of all of it, as far as known: a
+    // clear to the same value again changes nothing and is left out (a depth-only clear of a buffer with
+    // stencil bits is a full pass over it in the software renderer). Forgotten when a draw may write the
+    // depth or the stencil, and when another surface is bound or the surfaces are made again.
+    struct KnownDepthStencil {
+        bool depth = false, stencil = false;
+        float z = 0;
+        DWORD stencilValue = 0;
+    };
+    KnownDepthStencil knownDepthStencil_;
+    // Before a draw with the current render states: forgets what the draw may write.
+    void noteDepthStencilWrites();
     uint32_t dirty_ = DG_ALL;
     uint32_t samplerDirty_ = (1u << kSamplers) - 1; // samplers whose states changed since their flush
     uint64_t uniformSerial_ = 1;

@@ -46,6 +46,8 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     Guard guard(this);
     if (surface && AsSurface(surface)->kind() != Surface::Kind::DepthStencil)
         return D3DERR_INVALIDCALL;
+    if (surface != depthStencil_)
+        knownDepthStencil_ = {};
     if (surface)
         surface->AddRef();
     if (depthStencil_)

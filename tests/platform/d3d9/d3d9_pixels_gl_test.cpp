@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 
 namespace d3d9_pixels_gl_test {
 
@@ -457,6 +458,129 @@ TEST_F(Pixels, DepthTestKeepsTheNearerQuad) {
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
     Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFF0000FF, 0.5f);
     EXPECT_EQ(Pixel(2, 2), 0x0000FFu);
+}
+
+// A depth-stencil buffer cleared to 1.0 and stencil 0, then something, then cleared again (or not): a quad
+// at depth 0.5 drawn with the depth test (and, in the stencil cases, where the stencil is 0) shows on the
+// left and right halves as the buffer's values say. The second clear is left out when the buffer is known to
+// hold its values already, so every way of changing or replacing what the buffer holds is here.
+struct ClearAgainCase {
+    const char* what;
+    std::function<void(IDirect3DDevice9Ex*)> between;
+    bool left, right; // the probe quad shows there
+};
+
+TEST_F(Pixels, AClearAgainOfTheDepthStencilBufferTakesEffectUnlessNothingChangedIt) {
+    const D3DRECT leftHalf{0, 0, 32, 64};
+    auto quad = [this](float z) { Quad(-0.5f, -0.5f, kWidth - 0.5f, kHeight - 0.5f, 0xFFFF0000, z); };
+    const ClearAgainCase cases[] = {
+        {"draws that write no depth, then the same clear",
+         [&](IDirect3DDevice9Ex* d) {
+             d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+             quad(0.25f);
+             d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+             d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+             quad(0.25f);
+             d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+         },
+         true, true},
+        {"a depth write, then the same clear",
+         [&](IDirect3DDevice9Ex* d) {
+             quad(0.25f);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+         },
+         true, true},
+        {"a clear to a nearer depth",
+         [&](IDirect3DDevice9Ex* d) { d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0); }, false, false},
+        {"a depth write, the left half cleared, then the whole",
+         [&](IDirect3DDevice9Ex* d) {
+             quad(0.25f);
+             d->Clear(1, &leftHalf, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+         },
+         true, true},
+        {"a depth write, the left half cleared through the viewport, then the whole",
+         [&](IDirect3DDevice9Ex* d) {
+             quad(0.25f);
+             D3DVIEWPORT9 half{0, 0, 32, kHeight, 0.0f, 1.0f}, whole{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+             d->SetViewport(&half);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+             d->SetViewport(&whole);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+         },
+         true, true},
+        {"another buffer cleared to a nearer depth, then this one to the same",
+         [&](IDirect3DDevice9Ex* d) {
+             IDirect3DSurface9 *own = nullptr, *other = nullptr;
+             ASSERT_EQ(d->GetDepthStencilSurface(&own), S_OK);
+             ASSERT_EQ(d->CreateDepthStencilSurface(kWidth, kHeight, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                    &other, nullptr),
+                       S_OK);
+             d->SetDepthStencilSurface(other);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+             d->SetDepthStencilSurface(own);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+             other->Release();
+             own->Release();
+         },
+         false, false},
+        {"a reset, which makes the buffer again and clears it",
+         [&](IDirect3DDevice9Ex* d) {
+             D3DPRESENT_PARAMETERS same = pp;
+             ASSERT_EQ(d->ResetEx(&same, nullptr), S_OK);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+         },
+         true, true},
+        {"a stencil write, then the same clear",
+         [&](IDirect3DDevice9Ex* d) {
+             d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+             d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+             d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+             d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+             d->SetRenderState(D3DRS_STENCILREF, 1);
+             quad(0.25f);
+             d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+             d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+             d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+         },
+         true, true},
+        {"a stencil write, then the left half's stencil cleared and the whole depth",
+         [&](IDirect3DDevice9Ex* d) {
+             d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+             d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+             d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+             d->SetRenderState(D3DRS_STENCILREF, 1);
+             d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+             quad(0.25f);
+             d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+             d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+             d->Clear(1, &leftHalf, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+         },
+         true, true},
+    };
+    for (const ClearAgainCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000,
+                                1.0f, 0),
+                  S_OK);
+        c.between(device);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        // The probe: depth tested, stencil equal to 0, nothing written but colour.
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+        device->SetRenderState(D3DRS_STENCILREF, 0);
+        device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+        Quad(-0.5f, -0.5f, kWidth - 0.5f, kHeight - 0.5f, 0xFF00FF00, 0.5f);
+        EXPECT_EQ(Pixel(8, 32), c.left ? 0x00FF00u : 0u);
+        EXPECT_EQ(Pixel(56, 32), c.right ? 0x00FF00u : 0u);
+    }
 }
 
 struct CullCase {

@@ -3,10 +3,14 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/gl/GLContext.h"
 
+#include "tests/support/platform/WaitFor.h"
+#include "tests/support/platform/XScreen.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace d3d9_window_test {
 
@@ -20,32 +24,53 @@ std::unique_ptr<platform::gl::GLContext> WindowContext(HWND, std::string* error)
     return platform::gl::CreateSdlWindowContext(g_window, error);
 }
 
-TEST(D3D9Window, DeviceOnAnSdlWindowPresentsAndResizes) {
-    g_contextsMade = 0;
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    g_window = SDL_CreateWindow("d3d9", 0, 0, 96, 64, SDL_WINDOW_OPENGL);
-    ASSERT_NE(g_window, nullptr) << SDL_GetError();
-    platform::gl::SetWindowContextFactory(&WindowContext);
+// A 96 x 64 SDL window with a device on it (the window's size and the desktop format).
+class D3D9Window : public ::testing::Test {
+  protected:
+    static constexpr int kWidth = 96, kHeight = 64;
+
+    void SetUp() override {
+        g_contextsMade = 0;
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        g_window = SDL_CreateWindow("d3d9", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
+        ASSERT_NE(g_window, nullptr) << SDL_GetError();
+        platform::gl::SetWindowContextFactory(&WindowContext);
+        ASSERT_EQ(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d), S_OK);
+        HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
+        pp.BackBufferFormat = D3DFMT_UNKNOWN; // the window's size and the desktop format
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = window;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        ASSERT_EQ(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                      nullptr, &device),
+                  S_OK);
+    }
+
+    void TearDown() override {
+        if (device)
+            EXPECT_EQ(device->Release(), 0u);
+        if (d3d)
+            d3d->Release();
+        platform::gl::SetWindowContextFactory(nullptr);
+        if (g_window)
+            SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+        SDL_Quit();
+    }
 
     IDirect3D9Ex* d3d = nullptr;
-    ASSERT_EQ(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d), S_OK);
-    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferFormat = D3DFMT_UNKNOWN; // the window's size and the desktop format
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     IDirect3DDevice9Ex* device = nullptr;
-    ASSERT_EQ(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                  nullptr, &device),
-              S_OK);
+    D3DPRESENT_PARAMETERS pp{};
+};
+
+TEST_F(D3D9Window, DeviceOnAnSdlWindowPresentsAndResizes) {
     EXPECT_EQ(g_contextsMade, 1);
     EXPECT_EQ(pp.BackBufferWidth, 96u);
     EXPECT_EQ(pp.BackBufferHeight, 64u);
@@ -76,12 +101,49 @@ TEST(D3D9Window, DeviceOnAnSdlWindowPresentsAndResizes) {
     SDL_GL_GetDrawableSize(g_window, &w, &h);
     EXPECT_EQ(resized.BackBufferWidth, (UINT)w);
     EXPECT_EQ(device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+}
 
-    EXPECT_EQ(device->Release(), 0u);
-    d3d->Release();
-    platform::gl::SetWindowContextFactory(nullptr);
-    SDL_DestroyWindow(g_window);
-    SDL_Quit();
+// A colour of its own for every pixel of a 96 x 64 picture.
+D3DCOLOR PatternColour(int x, int y) {
+    return 0xFF000000u | (uint32_t)(x * 2) << 16 | (uint32_t)(y * 4) << 8 | (uint32_t)((x * 7 + y * 13) & 0xFF);
+}
+
+// The window's picture on the screen, 0xRRGGBB values row by row; empty when the screen cannot be read.
+std::vector<uint32_t> WindowPixels(SDL_Window* window, int width, int height) {
+    int screenWidth = 0, screenHeight = 0, left = 0, top = 0;
+    const std::vector<uint32_t> screen = testsupport::ScreenPixels(&screenWidth, &screenHeight);
+    SDL_GetWindowPosition(window, &left, &top);
+    std::vector<uint32_t> pixels;
+    if (left < 0 || top < 0 || left + width > screenWidth || top + height > screenHeight)
+        return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(screen[(size_t)(top + y) * screenWidth + left + x]);
+    return pixels;
+}
+
+TEST_F(D3D9Window, APresentOfTheWindowsOwnSizeShowsEveryPixelAsDrawn) {
+    ASSERT_EQ(pp.BackBufferWidth, (UINT)kWidth);
+    ASSERT_EQ(pp.BackBufferHeight, (UINT)kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const D3DRECT pixel{x, y, x + 1, y + 1};
+            ASSERT_EQ(device->Clear(1, &pixel, D3DCLEAR_TARGET, PatternColour(x, y), 1.0f, 0), S_OK);
+        }
+    EXPECT_EQ(device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+    // The X server takes a present's picture in one piece: once its last pixel shows, all of it does.
+    std::vector<uint32_t> shown;
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        shown = WindowPixels(g_window, kWidth, kHeight);
+        return !shown.empty() && shown.back() == (PatternColour(kWidth - 1, kHeight - 1) & 0xFFFFFF);
+    })) << "the present never reached the screen";
+    ASSERT_EQ(shown.size(), (size_t)kWidth * kHeight) << "the window's picture could not be read";
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (shown[(size_t)y * kWidth + x] != (PatternColour(x, y) & 0xFFFFFF) && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": 0x" << std::hex << shown[(size_t)y * kWidth + x];
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
