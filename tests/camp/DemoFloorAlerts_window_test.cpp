@@ -248,11 +248,12 @@ TEST_F(DemoFloorAlertsTest,
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
     ASSERT_GE(g_seen.plate_x, 0) << "the first floor has its Alarm Plate\n" << log;
-    // The battle log told of the silence.
-    const std::u16string told = u"A hush falls over the floor.";
-    EXPECT_TRUE(std::any_of(g_seen.lines.begin(), g_seen.lines.end(), [&told](const std::u16string& line) {
-        return line.find(told) != std::u16string::npos;
-    }));
+    // The battle log told of both.
+    for (const std::u16string told : {u"An alarm rings across the floor!", u"A hush falls over the floor."})
+        EXPECT_TRUE(std::any_of(
+            g_seen.lines.begin(), g_seen.lines.end(),
+            [&told](const std::u16string& line) { return line.find(told) != std::u16string::npos; }))
+            << std::string(told.begin(), told.end());
     EXPECT_TRUE(g_seen.alert_in_play) << log;
     EXPECT_TRUE(g_seen.silence_in_play) << log;
     ASSERT_TRUE(g_seen.saved) << log;
