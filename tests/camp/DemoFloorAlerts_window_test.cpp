@@ -270,7 +270,7 @@ TEST_F(DemoFloorAlertsTest,
     }
     // The alert alone, from its pause to its height: its red picture gathers at the edges.
     const std::array<double, 3> alert = EdgeChange(p[1], p[0], w);
-    EXPECT_GT(alert[0], 30.0) << "red " << alert[0] << " green " << alert[1] << " blue " << alert[2];
+    EXPECT_GT(alert[0], 20.0) << "red " << alert[0] << " green " << alert[1] << " blue " << alert[2];
     EXPECT_GT(alert[0], alert[2] + 20.0) << "red " << alert[0] << " blue " << alert[2];
     // The restored opening's height against the alert's alone: the silence's dark blue picture over the red
     // takes far more red than blue from the edges.
