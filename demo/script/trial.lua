@@ -57,7 +57,8 @@ end
 
 -- What the first floor hands out: three scrolls to try on the floor, on shortcut keys 2 to 4: the Blink
 -- Scroll, the Dusk Scroll and the Seeker's Lens (when the belongings are there to hold them). Beside them the
--- Whetstone Scroll on key 5, which hones the worn blade, and a stack of Glass Tonics, which may shatter when
+-- Whetstone Scroll on key 5, which hones the worn blade, the Hush Scroll on key 6, which quiets the floor so
+-- that the cave calls its reinforcements more slowly, and a stack of Glass Tonics, which may shatter when
 -- they fall from the player's hands.
 function cave_gifts()
     if _DAT_MakeItem then
@@ -66,10 +67,12 @@ function cave_gifts()
         give_item(0x02000007, 0x10)
         give_item(0x02000051, 0x10)
         give_item(0x02000052, 0x10)
+        give_item(0x0200000B, 0x10)
         _BTL_SetShortcut(1, 0x02000008, 0)
         _BTL_SetShortcut(2, 0x02000006, 0)
         _BTL_SetShortcut(3, 0x02000007, 0)
         _BTL_SetShortcut(4, 0x02000051, 0)
+        _BTL_SetShortcut(5, 0x0200000B, 0)
     end
 end
 

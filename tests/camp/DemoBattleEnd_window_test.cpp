@@ -16,13 +16,9 @@
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/defeat_services.h"
-#include "battle/stratum/CRogueMap.h"
-#include "battle/stratum/floor_t.h"
-#include "battle/stratum/grid.h"
 #include "battle/stratum/radar.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
-#include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -44,64 +40,6 @@ namespace DemoBattleEnd_window_test {
 namespace {
 
 using namespace camprun;
-
-// The facing from one cell toward a neighbouring one (0 toward smaller y, then clockwise), -1 when not next
-// to each other.
-int FacingToward(int dx, int dy) {
-    static const int table[3][3] = {{7, 0, 1}, {6, -1, 2}, {5, 4, 3}};
-    if (dx < -1 || dx > 1 || dy < -1 || dy > 1)
-        return -1;
-    return table[dy + 1][dx + 1];
-}
-
-// The first step of the shortest four-way walk over open cells from the player to a cell beside the boss,
-// around units and the floor's traps and exits: (dx, dy), or (0, 0) without a way.
-std::pair<int, int> StepTowardBoss(const quillon::battle::unit::unit_t& boss) {
-    using namespace quillon;
-    battle::system_t* battle = battle::current_battle();
-    if (!battle || !battle->player() || !battle->field_view || !battle->field_view->floor)
-        return {0, 0};
-    const ROGUE::CRogueMap& map = battle->field_view->floor->map;
-    const int w = int(stratum::grid_width), h = int(stratum::grid_height);
-    if (w <= 0 || h <= 0 || map.cells.size() < size_t(w * h))
-        return {0, 0};
-    std::vector<char> blocked(size_t(w * h), 0);
-    for (int i = 0; i < w * h; ++i)
-        blocked[size_t(i)] = map.cells[size_t(i)].kind == ROGUE::cell_wall;
-    for (const auto& [id, unit] : battle->units)
-        if (unit && unit->area.low.x >= 0 && unit->area.low.x < w && unit->area.low.y >= 0 &&
-            unit->area.low.y < h)
-            blocked[size_t(unit->area.low.y * w + unit->area.low.x)] = 1;
-    for (const auto& [cell, object] : battle->lowers.entries)
-        if (dynamic_cast<battle::unit::ltrap_t*>(object.get()) && cell >= 0 && cell < w * h)
-            blocked[size_t(cell)] = 1;
-    const auto player = battle->player();
-    const int start = player->area.low.y * w + player->area.low.x;
-    std::vector<int> from(size_t(w * h), -1);
-    std::vector<int> queue{start};
-    from[size_t(start)] = start;
-    for (size_t q = 0; q < queue.size(); ++q) {
-        const int at = queue[q], x = at % w, y = at / w;
-        if (FacingToward(boss.area.low.x - x, boss.area.low.y - y) >= 0) {
-            int step = at;
-            while (from[size_t(step)] != start && step != start)
-                step = from[size_t(step)];
-            return {step % w - start % w, step / w - start / w};
-        }
-        const int moves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& m : moves) {
-            const int nx = x + m[0], ny = y + m[1];
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                continue;
-            const int next = ny * w + nx;
-            if (blocked[size_t(next)] || from[size_t(next)] != -1)
-                continue;
-            from[size_t(next)] = at;
-            queue.push_back(next);
-        }
-    }
-    return {0, 0};
-}
 
 bool g_keyDown = false;
 SDL_Scancode g_keyCode = SDL_SCANCODE_RETURN;
@@ -214,20 +152,11 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
                 ++g_strikes;
             } else {
                 // Toward the boss, a cell at a time, with the arrow keys.
-                const std::pair<int, int> step = StepTowardBoss(*boss);
-                const struct {
-                    int dx, dy;
-                    SDL_Scancode code;
-                    SDL_Keycode sym;
-                } arrows[] = {{1, 0, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
-                              {-1, 0, SDL_SCANCODE_LEFT, SDLK_LEFT},
-                              {0, 1, SDL_SCANCODE_DOWN, SDLK_DOWN},
-                              {0, -1, SDL_SCANCODE_UP, SDLK_UP}};
-                for (const auto& a : arrows)
-                    if (a.dx == step.first && a.dy == step.second) {
-                        g_keyCode = a.code;
-                        g_keySym = a.sym;
-                    }
+                const arrow_key_t arrow = ArrowFor(StepToward(boss->area.low.x, boss->area.low.y, true));
+                if (arrow.code != SDL_SCANCODE_UNKNOWN) {
+                    g_keyCode = arrow.code;
+                    g_keySym = arrow.sym;
+                }
             }
         }
         g_pressTurn = Snapshot().turn;

@@ -11,9 +11,10 @@
 // The cave hands out three scrolls on keys 2 to 4: the Blink Scroll puts the player on another cell, the
 // Dusk Scroll darkens the floor and the Seeker's Lens lets the player sense the floor's items and traps, each
 // a turn of its own. It hands out a stack of Glass Tonics too, and the Whetstone Scroll on key 5, which hones
-// the blade once the player wears it. Held Left Shift shows the oblique guide's yellow rays at the player (a
-// screenshot), and End steps the radar to its next mode, which changes the radar's corner of the screen (two
-// screenshots). DemoBattleEnd_window_test.cpp plays the same battle to its end.
+// the blade once the player wears it (and the Hush Scroll on key 6, which DemoFloorAlerts_window_test.cpp
+// reads). Held Left Shift shows the oblique guide's yellow rays at the player (a screenshot), and End steps
+// the radar to its next mode, which changes the radar's corner of the screen (two screenshots).
+// DemoBattleEnd_window_test.cpp plays the same battle to its end.
 #include "app/MainLoop.h"
 #include "battle/control/btMain.h"
 #include "battle/interface/actor/actor_t.h"
@@ -596,8 +597,9 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
 
     // The new game gave the blade, the shield, three tonics and the ring, the two valets of the roster (who
     // the cave's label takes Brannoc along) and the tonic on shortcut key 1.
-    EXPECT_EQ(g_newGame.held, 9)
-        << "the new game's four, the cave's three scrolls, the Whetstone Scroll and the Glass Tonics";
+    EXPECT_EQ(g_newGame.held, 10)
+        << "the new game's four, the cave's three scrolls, the Whetstone Scroll, the "
+           "Hush Scroll and the Glass Tonics";
     EXPECT_EQ(g_newGame.tonics, 3);
     EXPECT_EQ(g_newGame.valets, 2);
     EXPECT_EQ(g_newGame.key1, std::make_pair(kTonic, 0));

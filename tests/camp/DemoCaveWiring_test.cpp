@@ -1,6 +1,7 @@
 // The demo's cave built headless with the camp wired in after the battle, as the program installs the two:
 // the camp's script functions are there when the cave's first floor is laid out, so its gifts lie in the bag
-// and on their shortcut keys.
+// and on their shortcut keys. The Hush Scroll among them silences the floor, and a save keeps the silence.
+#include "battle/system/btSystem.h"
 #include "camp/camp_entries.h"
 #include "data/GameState.h"
 #include "data/Items.h"
@@ -42,15 +43,43 @@ class DemoCaveWiring : public battletest::BattleSimulation {
 
 constexpr std::array<uint32_t, 4> seed{0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du};
 constexpr int32_t blink_scroll = 0x02000008, dusk_scroll = 0x02000006, seekers_lens = 0x02000007,
-                  whetstone_scroll = 0x02000051, glass_tonic = 0x02000052;
+                  whetstone_scroll = 0x02000051, glass_tonic = 0x02000052, hush_scroll = 0x0200000B;
 
 } // namespace
 
 TEST_F(DemoCaveWiring, WithTheCampWiredTheFirstFloorHandsOutItsScrolls) {
     more_wiring = &quillon::camp::install;
     BuildDemoBattle("cave", seed);
-    for (const int32_t id : {blink_scroll, dusk_scroll, seekers_lens, whetstone_scroll})
+    for (const int32_t id : {blink_scroll, dusk_scroll, seekers_lens, whetstone_scroll, hush_scroll})
         EXPECT_TRUE(InBag(id)) << std::hex << id;
+}
+
+// Read from the bag, the Hush Scroll silences the floor for eight turns and slows its reinforcements by half
+// again; the silence is in the battle's record, so a save and its load keep it, turns and all.
+TEST_F(DemoCaveWiring, TheHushScrollSilencesTheFloorAndTheSilenceOutlivesASaveAndLoad) {
+    more_wiring = &quillon::camp::install;
+    BuildDemoBattle("cave", seed);
+    ASSERT_TRUE(player_unit);
+    const auto [count, at] = Held(hush_scroll);
+    ASSERT_EQ(count, 1);
+    ASSERT_FALSE(Battle().condition_record.anacoustic);
+    through_controller = true;
+    const std::string trace = Replay({{0.5, "item", {at}}});
+    EXPECT_EQ(trace.find("(refused)"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Hush Scroll"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("A hush falls over the floor."), std::string::npos) << trace;
+    EXPECT_FALSE(InBag(hush_scroll)) << "read once, the scroll is gone";
+    ASSERT_TRUE(Battle().condition_record.anacoustic) << trace;
+    const int32_t turns = Battle().condition_record.anacoustic->a;
+    EXPECT_GT(turns, 0);
+    EXPECT_LE(turns, 8);
+    EXPECT_FLOAT_EQ(Battle().condition_record.anacoustic->b, 0.5f);
+
+    const saved_game_t saved = SaveGame();
+    ASSERT_TRUE(ReloadGame(saved));
+    ASSERT_TRUE(Battle().condition_record.anacoustic) << "the load lost the silence";
+    EXPECT_EQ(Battle().condition_record.anacoustic->a, turns);
+    EXPECT_FLOAT_EQ(Battle().condition_record.anacoustic->b, 0.5f);
 }
 
 // The Glass Tonics the first floor hands out are drunk from the bag as the bag screen uses them, one a turn:

@@ -2,9 +2,12 @@
 // points, its life, whether it takes input, and the battle log's lines.
 #pragma once
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::battle::unit {
@@ -32,5 +35,19 @@ bool PlayerReady();
 // The battle log's lines as the battle keeps them (its history outlasts the lines on the screen); empty
 // without a battle.
 std::vector<std::u16string> BattleLogLines();
+
+// The facing from one cell toward a neighbouring one (0 toward smaller y, then clockwise), -1 when not next
+// to each other.
+int FacingToward(int dx, int dy);
+// The first step of the shortest four-way walk over open cells from the player to the cell (gx, gy), or with
+// `beside` to a cell next to it, around units and the floor's traps and exits (the goal cell itself is open):
+// (dx, dy), or (0, 0) without a way.
+std::pair<int, int> StepToward(int gx, int gy, bool beside);
+// The arrow key of a four-way step; SDL_SCANCODE_UNKNOWN for none.
+struct arrow_key_t {
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    SDL_Keycode sym = SDLK_UNKNOWN;
+};
+arrow_key_t ArrowFor(std::pair<int, int> step);
 
 } // namespace camprun
