@@ -744,7 +744,8 @@ TEST_F(DemoCave, APoisonedValetsActorWearsThePoisonsMark) {
     through_controller = true;
     // The marks his actor shows: none while it has no condition mark.
     const auto marks = [&]() -> std::vector<int32_t> {
-        const std::shared_ptr<Interface::actor_t> actor = Battle().presentation->implement->find_actor(valet->id);
+        const std::shared_ptr<Interface::actor_t> actor =
+            Battle().presentation->implement->find_actor(valet->id);
         return actor && actor->conditions ? actor->conditions->images : std::vector<int32_t>{};
     };
     const auto wait = [&](int turn) { return Replay({{0.5 * turn, "wait", {}}}, turn); };
@@ -759,7 +760,8 @@ TEST_F(DemoCave, APoisonedValetsActorWearsThePoisonsMark) {
     // when it runs out.
     for (int k = 0; k < 3 && Battle().units.count(valet->id); ++k, ++turn) {
         log = wait(turn);
-        EXPECT_EQ(marks(), valet->has_condition(poison) ? std::vector<int32_t>{poison} : std::vector<int32_t>{})
+        EXPECT_EQ(marks(),
+                  valet->has_condition(poison) ? std::vector<int32_t>{poison} : std::vector<int32_t>{})
             << log;
     }
 }
