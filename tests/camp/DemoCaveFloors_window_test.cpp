@@ -18,11 +18,8 @@
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "effects/Effect.h"
-#include "effects/EffectGraphics.h"
-#include "effects/EffectView.h"
 #include "effects/catalog/StatusClouds.h"
 #include "qlib/Xorshift.h"
-#include "scene/field_services.h"
 #include "tests/support/app/SteppedRun.h"
 #include "tests/support/camp/CampProgram.h"
 #include "tests/support/camp/DemoBattleProbe.h"
@@ -237,18 +234,6 @@ TEST_F(DemoCaveFloorsTest, TheCaveOpensEachFloorWithItsValetAndEndsInTheDeepward
 constexpr std::array<int32_t, 4> kLurkerWords{int32_t(0x9E9AB61Bu), int32_t(0xC36FF4D7u),
                                               int32_t(0x83544F8Du), int32_t(0x5E18B13Fu)};
 
-// The effect pass of the scene as the program installs it (its own lives above the camp): effects advance
-// with the field's frames and draw in its layers.
-class SceneEffects : public quillon::core::IEffectServices {
-  public:
-    void AdvanceEffects(double dt) override { quillon::core::advance_effects(dt); }
-    void UpdateEffectView() override { CEffectView::Get()->Update(); }
-    void ApplyEffectLights() override { ::ApplyEffectLights(); }
-    void DrawLayer(int32_t layer, int32_t selector) override { CEffect::DrawLayer(layer, selector); }
-    int32_t UpdateSelector() override { return effectUpdateMask; }
-    void SetUpdateSelector(int32_t value) override { effectUpdateMask = value; }
-};
-
 // Where a condition mark stood on the screen when it was seen: the marks it shows, its actor's foot point
 // (window pixels), its scale and the body height it stands above.
 struct mark_seen_t {
@@ -402,18 +387,7 @@ int GreenCount(const std::vector<uint32_t>& p, uint32_t w, uint32_t x0, uint32_t
     return n;
 }
 
-class DemoCaveSkillTest : public GameProgramTest {
-  protected:
-    void SetUp() override {
-        GameProgramTest::SetUp();
-        quillon::core::SetEffectServices(&effects_);
-    }
-    void TearDown() override {
-        quillon::core::SetEffectServices(nullptr);
-        GameProgramTest::TearDown();
-    }
-    SceneEffects effects_;
-};
+using DemoCaveSkillTest = GameProgramTest;
 
 // On the second floor the party waits, one turn a wait, until a Bog Lurker spits venom at Brannoc: the skill
 // names itself in the battle log with the condition it gives, and its poison cloud draws over the field (its
