@@ -20,8 +20,8 @@
 #include "launcher/settings/PadControls.h"
 #include "menus/SystemMenu.h"
 #include "program/EffectGraphicsServices.h"
-#include "program/SceneServices.h"
 #include "scene/graphic_scopes.h"
+#include "script/SceneEffectServices.h"
 #include "script/ScriptServices.h"
 #include "script/api/ScriptApi.h"
 #include "script/live2d/LAppContext.h"
@@ -73,7 +73,7 @@ void InstallServices() {
     ui::InstallFrameServices();
     menus::InstallSystemMenus();
     quillon::graphic::install_shader_switch();
-    InstallSceneEffectServices();
+    script::InstallSceneEffectServices();
     InstallEffectCatalog();
     InstallEffectGraphicsServices();
     InstallScriptApi();

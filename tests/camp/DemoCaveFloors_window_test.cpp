@@ -8,23 +8,25 @@
 // them: its defeat wins the battle and the story goes on. The pictures' HUD parts are compared with goldens,
 // and the log has no error line. (Walking three floors by key edges takes far too long for a window test; the
 // headless descent plays them on recorded input.) In another cave the party waits on the second floor until a
-// Bog Lurker spits venom at Brannoc: the log tells the skill and the poison, and its cloud draws over the field.
+// Bog Lurker spits venom at Brannoc: the log tells the skill and the poison, its cloud draws over the field
+// and the poison's mark stands beside him.
+#include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/marks.h"
+#include "battle/interface/interface_t.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "effects/Effect.h"
-#include "effects/EffectGraphics.h"
-#include "effects/EffectView.h"
 #include "effects/catalog/StatusClouds.h"
 #include "qlib/Xorshift.h"
-#include "scene/field_services.h"
 #include "tests/support/app/SteppedRun.h"
 #include "tests/support/camp/CampProgram.h"
 #include "tests/support/camp/DemoBattleProbe.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/SdlEvents.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -225,33 +227,31 @@ TEST_F(DemoCaveFloorsTest, TheCaveOpensEachFloorWithItsValetAndEndsInTheDeepward
                                             1040, 560, 240, 160);
 }
 
-
 // ---- an enemy's skill on the second floor ----
 
 // Seed words whose second floor sends a Bog Lurker at the party: on the sixth wait it spits venom at Brannoc
 // (the headless run of these words plays the same turns, one wait a turn).
-constexpr std::array<int32_t, 4> kLurkerWords{int32_t(0x9E9AB61Bu), int32_t(0xC36FF4D7u), int32_t(0x83544F8Du),
-                                              int32_t(0x5E18B13Fu)};
+constexpr std::array<int32_t, 4> kLurkerWords{int32_t(0x9E9AB61Bu), int32_t(0xC36FF4D7u),
+                                              int32_t(0x83544F8Du), int32_t(0x5E18B13Fu)};
 
-// The effect pass of the scene as the program installs it (its own lives above the camp): effects advance
-// with the field's frames and draw in its layers.
-class SceneEffects : public quillon::core::IEffectServices {
-  public:
-    void AdvanceEffects(double dt) override { quillon::core::advance_effects(dt); }
-    void UpdateEffectView() override { CEffectView::Get()->Update(); }
-    void ApplyEffectLights() override { ::ApplyEffectLights(); }
-    void DrawLayer(int32_t layer, int32_t selector) override { CEffect::DrawLayer(layer, selector); }
-    int32_t UpdateSelector() override { return effectUpdateMask; }
-    void SetUpdateSelector(int32_t value) override { effectUpdateMask = value; }
+// Where a condition mark stood on the screen when it was seen: the marks it shows, its actor's foot point
+// (window pixels), its scale and the body height it stands above.
+struct mark_seen_t {
+    std::vector<int32_t> images;
+    int32_t x = 0, y = 0;
+    float scale = 0.0f, height = 0.0f;
 };
 
 // What the run saw of the spit: the waits taken, the turn before the last one, whether the poison cloud was
-// caught in its bubbling half, and the battle log's lines at the end.
+// caught in its bubbling half, the battle log's lines at the end, and Brannoc's condition mark once the
+// cloud had gone (shot then).
 struct spit_seen_t {
     int waits = 0;
     uint32_t turn_at_wait = 0;
     bool cloud_shot = false;
     std::vector<std::string> lines;
+    bool mark_shot = false;
+    mark_seen_t mark;
 };
 spit_seen_t g_spit;
 
@@ -273,6 +273,26 @@ std::vector<std::string> LogLines() {
         lines.push_back(text);
     }
     return lines;
+}
+
+// Brannoc's condition mark as his actor holds it; false when he or his actor has none, or it was not drawn
+// yet.
+bool SeeBrannocsMark(mark_seen_t& seen) {
+    quillon::battle::system_t* battle = quillon::battle::current_battle();
+    if (!battle || !battle->presentation || !battle->presentation->implement)
+        return false;
+    for (const auto& [id, unit] : battle->units) {
+        if (!unit || unit->row_id() != 0x20000001)
+            continue;
+        const std::shared_ptr<quillon::Interface::actor_t> actor =
+            battle->presentation->implement->find_actor(id);
+        if (!actor || !actor->conditions || !actor->conditions->laid_out)
+            return false;
+        const quillon::Interface::conditions_t& mark = *actor->conditions;
+        seen = {mark.images, mark.layout_x, mark.layout_y, mark.layout_scale, mark.layout_height};
+        return true;
+    }
+    return false;
 }
 
 bool BrannocPoisoned() {
@@ -327,11 +347,24 @@ void SpitTick(HWND, UINT, UINT_PTR, DWORD) {
         if (PlayerReady() && Settled()) {
             if (BrannocPoisoned() || g_spit.waits >= 10) {
                 g_spit.lines = LogLines();
-                CloseNow();
+                Next();
             } else {
                 g_step = 22;
             }
         }
+        break;
+    case 26:
+        // His mark, once the cloud has gone from over the field.
+        if (PoisonCloudAge() < 0.0 && Settled() && SeeBrannocsMark(g_spit.mark)) {
+            Shot();
+            g_spit.mark_shot = true;
+            Next();
+        } else if (!BrannocPoisoned()) {
+            CloseNow();
+        }
+        break;
+    case 27:
+        CloseNow();
         break;
     default:
         TypeWord(17, log, "qznx", "@QZNX");
@@ -340,11 +373,13 @@ void SpitTick(HWND, UINT, UINT_PTR, DWORD) {
     CloseAtTickLimit(1200);
 }
 
-// Bright green: the poison cloud's bubbles and glow.
-int GreenCount(const std::vector<uint32_t>& p, uint32_t w, uint32_t y0, uint32_t y1) {
+// Bright green pixels in columns [x0, x1) of rows [y0, y1): the poison cloud's bubbles and glow, the poison's
+// mark.
+int GreenCount(const std::vector<uint32_t>& p, uint32_t w, uint32_t x0, uint32_t x1, uint32_t y0,
+               uint32_t y1) {
     int n = 0;
     for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
+        for (uint32_t x = x0; x < x1; ++x) {
             const uint32_t c = p[y * w + x];
             const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
             n += g >= 120 && g > r + 50 && g > b + 50;
@@ -352,22 +387,12 @@ int GreenCount(const std::vector<uint32_t>& p, uint32_t w, uint32_t y0, uint32_t
     return n;
 }
 
-class DemoCaveSkillTest : public GameProgramTest {
-  protected:
-    void SetUp() override {
-        GameProgramTest::SetUp();
-        quillon::core::SetEffectServices(&effects_);
-    }
-    void TearDown() override {
-        quillon::core::SetEffectServices(nullptr);
-        GameProgramTest::TearDown();
-    }
-    SceneEffects effects_;
-};
+using DemoCaveSkillTest = GameProgramTest;
 
 // On the second floor the party waits, one turn a wait, until a Bog Lurker spits venom at Brannoc: the skill
 // names itself in the battle log with the condition it gives, and its poison cloud draws over the field (its
-// green bubbles, against the same view before the first wait). The log has no error line.
+// green bubbles, against the same view before the first wait); once the cloud has gone, the poison's mark, a
+// green drop, stands beside Brannoc. The log has no error line.
 TEST_F(DemoCaveSkillTest, ABogLurkersVenomSpitDrawsItsCloudAndPoisonsTheValet) {
     g_seen = {};
     g_spit = {};
@@ -383,20 +408,46 @@ TEST_F(DemoCaveSkillTest, ABogLurkersVenomSpitDrawsItsCloudAndPoisonsTheValet) {
     std::string lines;
     for (const std::string& line : g_spit.lines)
         lines += line + '\n';
-    EXPECT_NE(lines.find("[ff8000]Bog Lurker[] uses a skill.\n[80ffff]Brannoc[] is poisoned!"), std::string::npos)
+    EXPECT_NE(lines.find("[ff8000]Bog Lurker[] uses a skill.\n[80ffff]Brannoc[] is poisoned!"),
+              std::string::npos)
         << lines;
     ASSERT_TRUE(g_spit.cloud_shot) << "the poison cloud was made";
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 2u);
+    ASSERT_EQ(shots.size(), 3u);
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> before = Pixels(shots[0], &w, &h);
     const std::vector<uint32_t> cloud = Pixels(shots[1], &w, &h);
     ASSERT_EQ(before.size(), size_t(1280 * 720));
     ASSERT_EQ(cloud.size(), size_t(1280 * 720));
     // The field between the HUD's top row and the battle log.
-    const int greenBefore = GreenCount(before, w, 120, 560), greenCloud = GreenCount(cloud, w, 120, 560);
+    const int greenBefore = GreenCount(before, w, 0, w, 120, 560),
+              greenCloud = GreenCount(cloud, w, 0, w, 120, 560);
     EXPECT_GT(greenCloud, greenBefore + 5000) << "the cloud's bubbles over the field";
+
+    // Brannoc's poison mark: the green drop beside him, where his mark was laid out, against the same place
+    // before the first wait.
+    ASSERT_TRUE(g_spit.mark_shot) << "Brannoc's actor shows a condition mark";
+    const mark_seen_t& mark = g_spit.mark;
+    EXPECT_EQ(mark.images, (std::vector<int32_t>{0x24000001})) << "the poison's mark";
+    const std::vector<uint32_t> marked = Pixels(shots[2], &w, &h);
+    ASSERT_EQ(marked.size(), size_t(1280 * 720));
+    // The drop's picture is 64 pixels square at scale 1, its foot centred on the mark's point; a disc of
+    // radius 22.5 pixels at scale 1 is most of it.
+    const float s = mark.scale, cx = float(mark.x) + 50.0f * s,
+                foot = float(mark.y) - 22.5f * mark.height * s;
+    const auto clamp = [](float v, uint32_t limit) { return uint32_t(std::clamp(v, 0.0f, float(limit))); };
+    const uint32_t x0 = clamp(cx - 32.0f * s - 2.0f, w), x1 = clamp(cx + 32.0f * s + 2.0f, w);
+    const uint32_t y0 = clamp(foot - 64.0f * s - 2.0f, h), y1 = clamp(foot + 2.0f, h);
+    ASSERT_GT(s, 0.1f);
+    ASSERT_GT(x1, x0);
+    ASSERT_GT(y1, y0);
+    const int dropBefore = GreenCount(before, w, x0, x1, y0, y1),
+              drop = GreenCount(marked, w, x0, x1, y0, y1);
+    const int disc = int(3.14159f * 22.5f * 22.5f * s * s);
+    EXPECT_GT(drop, dropBefore + disc / 2)
+        << "the drop in " << x0 << ".." << x1 << " x " << y0 << ".." << y1 << " at scale " << s << ": "
+        << drop << " green pixels, " << dropBefore << " before";
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 // the units end on; a valet the Call Valet withdraws leaves the fight without falling.
 #include "battle/control/btRuns.h"
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/marks.h"
 #include "battle/interface/interface_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btProcess.h"
@@ -723,6 +724,45 @@ TEST_F(DemoCave, TheFloorBelowTheStairOpensWithTheCameraOnTheParty) {
         EXPECT_FLOAT_EQ(camera->x, at.x);
         EXPECT_FLOAT_EQ(camera->y, at.y);
         EXPECT_FLOAT_EQ(camera->z, at.z);
+    }
+}
+
+// A poisoned unit wears the poison's mark: on the second floor of seed words that send a Bog Lurker at the
+// party, the party waits until its Venom Spit poisons Brannoc; his actor then holds the poison's condition
+// mark, which stays while the poison ticks on and goes with it.
+TEST_F(DemoCave, APoisonedValetsActorWearsThePoisonsMark) {
+    constexpr int32_t poison = 0x24000001;
+    constexpr std::array<int32_t, 4> lurker_words{int32_t(0x9E9AB61Bu), int32_t(0xC36FF4D7u),
+                                                  int32_t(0x83544F8Du), int32_t(0x5E18B13Fu)};
+    BuildFloor(22, seed, lurker_words);
+    ASSERT_TRUE(player_unit);
+    std::shared_ptr<battle::unit::unit_t> valet;
+    for (const auto& [id, unit] : Battle().units)
+        if (unit && unit->row_id() == brannoc)
+            valet = unit;
+    ASSERT_TRUE(valet) << "Brannoc stands on the floor";
+    through_controller = true;
+    // The marks his actor shows: none while it has no condition mark.
+    const auto marks = [&]() -> std::vector<int32_t> {
+        const std::shared_ptr<Interface::actor_t> actor =
+            Battle().presentation->implement->find_actor(valet->id);
+        return actor && actor->conditions ? actor->conditions->images : std::vector<int32_t>{};
+    };
+    const auto wait = [&](int turn) { return Replay({{0.5 * turn, "wait", {}}}, turn); };
+    int turn = 1;
+    std::string log;
+    for (; turn <= 12 && !valet->has_condition(poison); ++turn)
+        log += wait(turn);
+    ASSERT_TRUE(valet->has_condition(poison)) << "the spit poisoned him\n" << log;
+    EXPECT_NE(log.find("log [80ffff]Brannoc[] is poisoned!"), std::string::npos) << log;
+    EXPECT_EQ(marks(), std::vector<int32_t>{poison}) << "the mark comes with the poison";
+    // Each turn start's tick presents his conditions again: the mark stays while the poison holds and goes
+    // when it runs out.
+    for (int k = 0; k < 3 && Battle().units.count(valet->id); ++k, ++turn) {
+        log = wait(turn);
+        EXPECT_EQ(marks(),
+                  valet->has_condition(poison) ? std::vector<int32_t>{poison} : std::vector<int32_t>{})
+            << log;
     }
 }
 

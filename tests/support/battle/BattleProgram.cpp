@@ -13,13 +13,16 @@
 #include "effects/catalog/CatalogEffects.h"
 #include "effects/catalog/EffectCatalog.h"
 #include "graphics/FrameServices.h"
+#include "graphics/field/FieldPerspective.h"
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
 #include "menus/SystemMenu.h"
 #include "qlib/HookRegistry.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
+#include "scene/field_services.h"
 #include "scene/graphic_scopes.h"
+#include "script/SceneEffectServices.h"
 #include "script/ScriptServices.h"
 #include "script/api/ScriptApi.h"
 #include "script/live2d/LAppContext.h"
@@ -64,6 +67,7 @@ void InstallDemoRunServices() {
     ui::InstallFrameServices();
     menus::InstallSystemMenus();
     quillon::graphic::install_shader_switch();
+    script::InstallSceneEffectServices();
     InstallEffectCatalog();
     InstallScriptApi();
     script::InstallScriptServices();
@@ -75,6 +79,11 @@ void InstallDemoRunServices() {
 void InstallBattleRunServices() {
     InstallDemoRunServices();
     quillon::battle::install();
+}
+
+void UninstallSceneEffectServices() {
+    quillon::core::SetEffectServices(nullptr);
+    SetFieldRandomReal(nullptr);
 }
 
 void UninstallEffectCatalog() {
@@ -111,6 +120,7 @@ void BattleProgramTest::SetUp() {
 
 void BattleProgramTest::TearDown() {
     SetStartupServices(nullptr);
+    UninstallSceneEffectServices();
     UninstallEffectCatalog();
     quillon::hooks::reset_all_hooks_for_testing();
 }

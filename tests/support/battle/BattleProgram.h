@@ -28,6 +28,9 @@ void InstallDemoRunServices();
 // The program's services a battle run uses: the demo run's and the battle's own wiring (battle::install, as
 // main() installs it). The camp's come on top at the camp's level (tests/support/camp/CampProgram.h).
 void InstallBattleRunServices();
+// Takes back the scene's effect pass the demo run installs (as the program does at start-up): the next test in
+// the process starts with the scene's default, which draws no effects.
+void UninstallSceneEffectServices();
 // Takes back what InstallEffectCatalog put in, once the effects are cleared: the next test in the process
 // starts without the catalog, as a test in a process of its own does.
 void UninstallEffectCatalog();

@@ -22,6 +22,7 @@ void CampProgramTest::SetUp() {
 
 void CampProgramTest::TearDown() {
     SetStartupServices(nullptr);
+    battlerun::UninstallSceneEffectServices();
     quillon::hooks::reset_all_hooks_for_testing();
 }
 

@@ -1,4 +1,4 @@
-#include "program/SceneServices.h"
+#include "script/SceneEffectServices.h"
 
 #include "effects/Effect.h"
 #include "effects/EffectGraphics.h"
@@ -7,7 +7,7 @@
 #include "graphics/field/FieldPerspective.h"
 #include "scene/field_services.h"
 
-namespace program {
+namespace script {
 
 namespace {
 
@@ -29,8 +29,7 @@ class SceneEffects : public quillon::core::IEffectServices {
 void InstallSceneEffectServices() {
     static SceneEffects effects;
     quillon::core::SetEffectServices(&effects);
-    // A shaken field camera draws its offsets from the effects' random source.
     SetFieldRandomReal([](float lo, float hi) { return quillon::fx_random_real({lo, hi}); });
 }
 
-} // namespace program
+} // namespace script
