@@ -170,11 +170,12 @@ bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
         (batch_.slots.size() >= (size_t)drawSlotCapacity_ ||
          uniformSerial_ - batch_.uniformSerial != drawMatrixSerial_ - batch_.drawMatrixSerial))
         return false;
-    // Textures and vertex formats changed since the batch began join only when they are the batch's own
+    // A vertex format changed since the batch began joins when it lays vertices out as the batch's does
+    // (meshes of one kind each have a declaration of their own): the program and the attributes are
+    // made from the layout alone. Textures changed since then join only when they are the batch's own
     // again: the same objects, and for the sampled stages the same GL names (a texture made at a released
     // one's address has another).
-    if (vertexFormatChanged_ && (fvf_ != batch_.fvf || decl_ != batch_.decl ||
-                                 std::memcmp(&layout, &batch_.layout, sizeof layout) != 0))
+    if (vertexFormatChanged_ && std::memcmp(&layout, &batch_.layout, sizeof layout) != 0)
         return false;
     if (texturesChanged_) {
         if (!std::equal(std::begin(textures_), std::end(textures_), std::begin(batch_.textures)))
@@ -245,8 +246,6 @@ void Device::openBatch(UINT stride, const VertexLayout& layout) {
     batch_.uniformSerial = uniformSerial_;
     batch_.drawMatrixSerial = drawMatrixSerial_;
     std::copy(std::begin(textures_), std::end(textures_), std::begin(batch_.textures));
-    batch_.fvf = fvf_;
-    batch_.decl = decl_;
     batch_.slotProgram = nullptr;
     takeDrawMatrices();
 }

@@ -372,8 +372,9 @@ struct LightSlot {
 // buffers' memory) with no state change between them are gathered into one batch (vertices and triangle
 // indices staged in memory) and go to GL as one indexed draw when anything else needs GL: a state, texture,
 // target or transform change before the next draw, any other draw, Clear, Present, EndScene, locks and
-// read-backs of GPU surfaces, copies and StretchRect. Textures and vertex formats set for one draw and set
-// back to the batch's own before the next one do not end it. Draws that differ only in the first world
+// read-backs of GPU surfaces, copies and StretchRect. Textures set for one draw and set back to the batch's
+// own before the next one do not end it, nor does a vertex format that lays vertices out as the batch's
+// does. Draws that differ only in the first world
 // matrix and the stages' texture matrices (models drawn one after another) join too: each takes a slot of
 // matrices, and the batch is drawn by a variant of its program that reads every vertex's matrices from its
 // draw's slot, so each vertex goes through the very arithmetic its own draw would have given it. GL state is
@@ -564,8 +565,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         UINT draws = 0;
         UINT vertices = 0;
         IDirect3DBaseTexture9* textures[kSamplers] = {}; // set when the batch began
-        DWORD fvf = 0;
-        IDirect3DVertexDeclaration9* decl = nullptr;
         std::vector<uint8_t> vertexBytes;
         std::vector<uint32_t> indices;
         // Slot 0 holds the matrices the batch began with; with more than one slot, every vertex names its

@@ -421,8 +421,9 @@ D3DMATRIX Identity() {
 }
 
 // Models drawn from buffers one after another, each under its own world and texture matrices (as effects
-// draw their cones and rings), give the picture they give drawn one by one, in one GL draw until something
-// else changes between them; whatever changed reaches only the draws after it.
+// draw their cones and rings) and each mesh perhaps through a vertex declaration of its own, give the
+// picture they give drawn one by one, in one GL draw until something else changes between them; whatever
+// changed reaches only the draws after it.
 TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirPicture) {
     IDirect3DTexture9* checker = MakeTexture(8, 8, D3DPOOL_DEFAULT, [](UINT x, UINT y) -> uint32_t {
         return ((x + y) & 1) ? 0xC0FFC040u : 0xFF4060FFu | x << 13;
@@ -457,21 +458,43 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         std::copy(list, list + 12, w);
         indices[m]->Unlock();
     }
-    enum class Between { Nothing, Blend, View, ReadBack, Texture };
+    // Each mesh's own declaration of the model's vertices, and one that reads the same bytes another way (no
+    // normal; the colour and coordinates where they are).
+    const D3DVERTEXELEMENT9 modelElements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 28, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        D3DDECL_END()};
+    const D3DVERTEXELEMENT9 unlitElements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 28, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declarations[2] = {};
+    IDirect3DVertexDeclaration9* unlit = nullptr;
+    for (IDirect3DVertexDeclaration9*& declaration : declarations)
+        ASSERT_EQ(device->CreateVertexDeclaration(modelElements, &declaration), S_OK);
+    ASSERT_EQ(device->CreateVertexDeclaration(unlitElements, &unlit), S_OK);
+    enum class Between { Nothing, Blend, View, ReadBack, Texture, Layout };
     struct Case {
         const char* name;
         bool lighting, fog, clip, textureMatrix, indexed;
-        Between between; // after the fourth model
-        uint64_t draws;  // GL draws batched
+        bool declarations; // each mesh through its own declaration (else the FVF)
+        Between between;   // after the fourth model
+        uint64_t draws;    // GL draws batched
     } cases[] = {
-        {"colours and texture matrices", false, false, false, true, true, Between::Nothing, 1},
-        {"lit and fogged", true, true, false, false, true, Between::Nothing, 1},
-        {"clipped by a world plane", false, false, true, true, true, Between::Nothing, 1},
-        {"unindexed strips", true, false, false, true, false, Between::Nothing, 1},
-        {"the blend changes halfway", false, false, false, true, true, Between::Blend, 2},
-        {"the view changes halfway", true, true, true, true, true, Between::View, 2},
-        {"the picture is read halfway", false, true, false, true, true, Between::ReadBack, 2},
-        {"the texture changes halfway", false, false, false, true, false, Between::Texture, 2},
+        {"colours and texture matrices", false, false, false, true, true, false, Between::Nothing, 1},
+        {"lit and fogged", true, true, false, false, true, false, Between::Nothing, 1},
+        {"clipped by a world plane", false, false, true, true, true, false, Between::Nothing, 1},
+        {"unindexed strips", true, false, false, true, false, false, Between::Nothing, 1},
+        {"each mesh through its own declaration", true, true, false, true, true, true, Between::Nothing, 1},
+        {"the blend changes halfway", false, false, false, true, true, false, Between::Blend, 2},
+        {"the view changes halfway", true, true, true, true, true, false, Between::View, 2},
+        {"the picture is read halfway", false, true, false, true, true, false, Between::ReadBack, 2},
+        {"the texture changes halfway", false, false, false, true, false, false, Between::Texture, 2},
+        {"the vertices are read another way halfway", true, false, false, true, true, true, Between::Layout,
+         2},
     };
     D3DLIGHT9 light{};
     light.Type = D3DLIGHT_DIRECTIONAL;
@@ -512,6 +535,10 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         device->SetFVF(kFvfModel);
         const uint64_t before = d3d9test::GLDrawCount(device);
         for (int i = 0; i < 8; ++i) {
+            if (c.between == Between::Layout && i >= 4)
+                device->SetVertexDeclaration(unlit);
+            else if (c.declarations)
+                device->SetVertexDeclaration(declarations[i % 2]);
             D3DMATRIX world = Identity();
             const float turn = 0.4f * i, size = 0.5f + 0.05f * i;
             world._11 = size * std::cos(turn);
@@ -551,6 +578,8 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
             case Between::Texture:
                 device->SetTexture(0, nullptr);
                 break;
+            case Between::Layout:
+                break;
             }
         }
         device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -558,6 +587,7 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         device->SetTexture(0, nullptr);
         device->SetStreamSource(0, nullptr, 0, 0);
         device->SetIndices(nullptr);
+        device->SetVertexDeclaration(nullptr);
         return std::make_pair(draws, ReadBack());
     };
     for (const Case& c : cases) {
@@ -580,7 +610,9 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
     for (int m = 0; m < 2; ++m) {
         meshes[m]->Release();
         indices[m]->Release();
+        declarations[m]->Release();
     }
+    unlit->Release();
     checker->Release();
 }
 
