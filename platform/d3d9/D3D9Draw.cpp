@@ -223,12 +223,17 @@ Program* Device::programFor(const ProgramKey& key) {
     p.uSlotNormalMatrix = loc("u_slotNormalMatrix");
     p.uSlotWorld = loc("u_slotWorld");
     p.uSlotTexMatrix = loc("u_slotTexMatrix");
+    p.uSlotTextureSet = loc("u_slotTextureSet");
     glUseProgram(id);
     for (int i = 0; i < kFixedStages; ++i) {
         std::string name = "u_tex" + std::to_string(i);
         p.uSampler[i] = loc(name.c_str());
         if (p.uSampler[i] >= 0)
             glUniform1i(p.uSampler[i], i);
+    }
+    for (int set = 1; set < key.textureSets; ++set) {
+        std::string name = "u_textureSet" + std::to_string(set);
+        glUniform1i(loc(name.c_str()), kTextureSetUnit + set - 1);
     }
     boundProgram_ = id;
     Program* raw = program.get();
@@ -323,13 +328,17 @@ void Device::uploadSlotMatrices(Program& p) {
     const size_t n = batch_.slots.size();
     std::vector<D3DMATRIX> worldViews(n), worlds(n), textures(n * kFixedStages);
     std::vector<float> normals(n * 9);
+    std::vector<GLint> textureSets(n);
     for (size_t i = 0; i < n; ++i) {
         const DrawMatrices& slot = batch_.slots[i];
         worldViews[i] = slot.worldView;
         NormalMatrix(worldViews[i], &normals[i * 9]);
         worlds[i] = slot.world;
         std::copy(std::begin(slot.texture), std::end(slot.texture), &textures[i * kFixedStages]);
+        textureSets[i] = slot.textureSet;
     }
+    if (p.uSlotTextureSet >= 0)
+        glUniform1iv(p.uSlotTextureSet, (GLsizei)n, textureSets.data());
     glUniformMatrix4fv(p.uSlotWorldView, (GLsizei)n, GL_FALSE, &worldViews[0]._11);
     if (p.uSlotNormalMatrix >= 0)
         glUniformMatrix3fv(p.uSlotNormalMatrix, (GLsizei)n, GL_FALSE, normals.data());

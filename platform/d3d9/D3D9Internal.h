@@ -374,11 +374,12 @@ struct LightSlot {
 // target or transform change before the next draw, any other draw, Clear, Present, EndScene, locks and
 // read-backs of GPU surfaces, copies and StretchRect. Textures set for one draw and set back to the batch's
 // own before the next one do not end it, nor does a vertex format that lays vertices out as the batch's
-// does. Draws that differ only in the first world
-// matrix and the stages' texture matrices (models drawn one after another) join too: each takes a slot of
-// matrices, and the batch is drawn by a variant of its program that reads every vertex's matrices from its
-// draw's slot, so each vertex goes through the very arithmetic its own draw would have given it. GL state is
-// only changed after the pending batch went out, so every draw keeps the state it was made with.
+// does. Draws that differ only in the first world matrix, the stages' texture matrices and the 2D texture
+// of stage 0 (models drawn one after another) join too: each takes a slot of matrices and a texture set, and
+// the batch is drawn by a variant of its program that reads every vertex's matrices from its draw's slot and
+// samples the slot's texture, so each vertex and pixel goes through the very arithmetic its own draw would
+// have given it. GL state is only changed after the pending batch went out, so every draw keeps the state it
+// was made with.
 class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, IID_IDirect3DDevice9Ex> {
   public:
     Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior);
@@ -552,6 +553,13 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     struct DrawMatrices {
         D3DMATRIX world, worldView; // the world-view under the view of the draw
         D3DMATRIX texture[kFixedStages];
+        int textureSet = 0; // the draw's stage-0 texture in Batch::textureSets
+    };
+    // A stage-0 texture of a batch, with its GL name when it joined (a texture made at a released one's
+    // address has another).
+    struct TextureSet {
+        IDirect3DBaseTexture9* texture = nullptr;
+        GLuint name = 0;
     };
     // Draws waiting to go to GL as one draw; the GL state they need is bound.
     struct Batch {
@@ -573,8 +581,14 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         std::vector<DrawMatrices> slots;
         std::vector<uint8_t> vertexSlots;
         Program* slotProgram = nullptr;
+        // The stage-0 textures of the draws, the first the one bound when the batch began; with more than
+        // one, slotProgram samples the one each slot names.
+        std::vector<TextureSet> textureSets;
     };
     bool joinsBatch(UINT stride, const VertexLayout& layout) const;
+    // The stage-0 texture set of a draw joining the open batch: the index of its texture among the batch's,
+    // the count of them when it is new there, or -1 when the batch cannot take it.
+    int textureSetFor() const;
     // A draw joining the open batch under other draw matrices takes a new slot (false when the batch's
     // program has no variant with slots); under the same ones it keeps the last.
     bool takeDrawSlot();
@@ -592,9 +606,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool gatherBufferDraw(const PrimitiveRow& primitive, UINT count, UINT vbOffset, UINT stride,
                           IndexBuffer* ib, UINT indexOffsetBytes, INT baseVertex, UINT* vertexCount,
                           uint32_t* indexBias);
-    // The variant with draw slots of the program of key_ (built on first use), bound, with the device's
-    // uniforms as they are now (those of every draw of the batch).
-    Program* bindSlotProgram();
+    // The variant with draw slots (and `textureSets` stage-0 textures, above 1) of the program of key_ (built
+    // on first use), bound, with the device's uniforms as they are now (those of every draw of the batch).
+    Program* bindSlotProgram(int textureSets);
     void drawSlotted();
     void uploadSlotMatrices(Program& program);
     // Hands the pending batch to GL (no-op when none is open).
