@@ -161,8 +161,9 @@ GLint Device::uploadVertices(const VertexLayout& layout, const void* vertices, s
 }
 
 bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
-    if (!batch_.open || !batching_ || override_ != nullptr || dirty_ != 0 || samplerDirty_ != 0 ||
-        stride != batch_.stride)
+    // Sampler 0's states may differ: they go with stage 0's texture set.
+    if (!batch_.open || !batching_ || override_ != nullptr || (dirty_ & ~DG_SAMPLERS) != 0 ||
+        (samplerDirty_ & ~1u) != 0 || stride != batch_.stride)
         return false;
     // A vertex format changed since the batch began joins when it lays vertices out as the batch's does
     // (meshes of one kind each have a declaration of their own): the program and the attributes are
@@ -190,18 +191,22 @@ bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
 }
 
 // Textures changed since the batch began join when they are the batch's own again (the same objects, and for
-// the sampled stages the same GL names), or when only stage 0's differs, the batch samples a 2D texture there
-// and the new one is a 2D texture GL holds as it is: the program is the same, the texture one more set.
+// the sampled stages the same GL names), or when only stage 0's texture or sampler states differ, the batch
+// samples a 2D texture there and the new one is a 2D texture GL holds as it is: the program is the same, the
+// texture and its sampler states one more set.
 int Device::textureSetFor() const {
-    if (!texturesChanged_)
+    const bool samplerChanged = (samplerDirty_ & 1u) != 0;
+    if (!texturesChanged_ && !samplerChanged)
         return 0;
-    if (!std::equal(std::begin(textures_) + 1, std::end(textures_), std::begin(batch_.textures) + 1))
-        return -1;
-    for (int i = 1; i < kFixedStages; ++i)
-        if (key_.stages[i].textureKind != 0 && AsTextureBase(textures_[i])->glName() != boundTextures_[i])
+    if (texturesChanged_) {
+        if (!std::equal(std::begin(textures_) + 1, std::end(textures_), std::begin(batch_.textures) + 1))
             return -1;
+        for (int i = 1; i < kFixedStages; ++i)
+            if (key_.stages[i].textureKind != 0 && AsTextureBase(textures_[i])->glName() != boundTextures_[i])
+                return -1;
+    }
     IDirect3DBaseTexture9* texture = textures_[0];
-    if (texture == batch_.textures[0])
+    if (texture == batch_.textures[0] && !samplerChanged)
         return key_.stages[0].textureKind == 0 || AsTextureBase(texture)->glName() == boundTextures_[0] ? 0
                                                                                                         : -1;
     if (key_.stages[0].textureKind != 1 || texture == nullptr || texture->GetType() != D3DRTYPE_TEXTURE)
@@ -209,9 +214,13 @@ int Device::textureSetFor() const {
     const TextureBase* base = AsTextureBase(texture);
     if (base->isRenderTarget() || base->glName() == 0 || base->contentDirty())
         return -1;
-    for (size_t set = 0; set < batch_.textureSets.size(); ++set)
-        if (batch_.textureSets[set].texture == texture && batch_.textureSets[set].name == base->glName())
+    const DWORD* states = state_.sampler[0];
+    for (size_t set = 0; set < batch_.textureSets.size(); ++set) {
+        const TextureSet& known = batch_.textureSets[set];
+        if (known.texture == texture && known.name == base->glName() &&
+            std::equal(states, states + kSamplerStates, known.sampler))
             return (int)set;
+    }
     return batch_.textureSets.size() < (size_t)kTextureSets ? (int)batch_.textureSets.size() : -1;
 }
 
@@ -264,8 +273,12 @@ bool Device::takeDrawSlot() {
         if (batch_.slots.size() == 1)
             batch_.vertexSlots.assign(batch_.vertices, 0);
     }
-    if (newSet)
-        batch_.textureSets.push_back({textures_[0], AsTextureBase(textures_[0])->glName()});
+    if (newSet) {
+        TextureSet& added = batch_.textureSets.emplace_back();
+        added.texture = textures_[0];
+        added.name = AsTextureBase(textures_[0])->glName();
+        std::copy(state_.sampler[0], state_.sampler[0] + kSamplerStates, added.sampler);
+    }
     takeDrawMatrices();
     batch_.slots.back().textureSet = set;
     batch_.uniformSerial = uniformSerial_;
@@ -280,7 +293,10 @@ void Device::openBatch(UINT stride, const VertexLayout& layout) {
     batch_.uniformSerial = uniformSerial_;
     batch_.drawMatrixSerial = drawMatrixSerial_;
     std::copy(std::begin(textures_), std::end(textures_), std::begin(batch_.textures));
-    batch_.textureSets.assign(1, TextureSet{textures_[0], boundTextures_[0]});
+    TextureSet& first = batch_.textureSets.emplace_back();
+    first.texture = textures_[0];
+    first.name = boundTextures_[0];
+    std::copy(state_.sampler[0], state_.sampler[0] + kSamplerStates, first.sampler);
     batch_.slotProgram = nullptr;
     takeDrawMatrices();
 }
@@ -341,15 +357,22 @@ void Device::drawSlotted() {
         boundProgram_ = program.id;
     }
     uploadSlotMatrices(program);
-    // The stage-0 textures after the first, each on its unit with stage 0's sampler states (unchanged since
-    // the batch began).
+    // The stage-0 textures after the first, each on its unit with its sampler states: sampler 0's own object
+    // holds the first set's (sampler states are sent to GL only after the batch went out).
     const int sets = (int)batch_.textureSets.size();
+    const TextureSet& first = batch_.textureSets[0];
     for (int set = 1; set < sets; ++set) {
+        const TextureSet& texture = batch_.textureSets[set];
         const int unit = kTextureSetUnit + set - 1;
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, batch_.textureSets[set].name);
-        boundTextures_[unit] = batch_.textureSets[set].name;
-        glBindSampler((GLuint)unit, samplers_[0]);
+        glBindTexture(GL_TEXTURE_2D, texture.name);
+        boundTextures_[unit] = texture.name;
+        GLuint sampler = samplers_[0];
+        if (!std::equal(std::begin(texture.sampler), std::end(texture.sampler), first.sampler)) {
+            sampler = setSamplers_[set];
+            applySamplerStates(sampler, texture.sampler);
+        }
+        glBindSampler((GLuint)unit, sampler);
     }
     if (sets > 1)
         glActiveTexture(GL_TEXTURE0 + kUtilityUnit);

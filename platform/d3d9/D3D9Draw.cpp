@@ -500,31 +500,31 @@ void Device::flushFixedState() {
 void Device::flushSamplerStates() {
     if (samplerDirty_ == 0)
         return;
-    for (int i = 0; i < kSamplers; ++i) {
-        if (!((samplerDirty_ >> i) & 1))
-            continue;
-        const DWORD* ss = state_.sampler[i];
-        GLuint s = samplers_[i];
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSU], nullptr));
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSV], nullptr));
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_R, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSW], nullptr));
-        float border[4];
-        ColorToFloats(ss[D3DSAMP_BORDERCOLOR], border);
-        glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
-        DWORD mag = ss[D3DSAMP_MAGFILTER];
-        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
-                            mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
-                            (GLint)MinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
-        glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]));
-        glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, (float)ss[D3DSAMP_MAXMIPLEVEL]);
-        if (anisotropy_) {
-            bool aniso = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
-            glSamplerParameterf(s, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */,
-                                aniso ? (float)std::clamp<DWORD>(ss[D3DSAMP_MAXANISOTROPY], 1, 16) : 1.0f);
-        }
-    }
+    for (int i = 0; i < kSamplers; ++i)
+        if ((samplerDirty_ >> i) & 1)
+            applySamplerStates(samplers_[i], state_.sampler[i]);
     samplerDirty_ = 0;
+}
+
+void Device::applySamplerStates(GLuint s, const DWORD* ss) {
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSU], nullptr));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSV], nullptr));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSW], nullptr));
+    float border[4];
+    ColorToFloats(ss[D3DSAMP_BORDERCOLOR], border);
+    glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+    DWORD mag = ss[D3DSAMP_MAGFILTER];
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
+                        mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
+                        (GLint)MinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
+    glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]));
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, (float)ss[D3DSAMP_MAXMIPLEVEL]);
+    if (anisotropy_) {
+        bool aniso = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
+        glSamplerParameterf(s, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */,
+                            aniso ? (float)std::clamp<DWORD>(ss[D3DSAMP_MAXANISOTROPY], 1, 16) : 1.0f);
+    }
 }
 
 void Device::bindSamplingTexture(int unit, TextureBase* texture) {

@@ -556,10 +556,11 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         int textureSet = 0; // the draw's stage-0 texture in Batch::textureSets
     };
     // A stage-0 texture of a batch, with its GL name when it joined (a texture made at a released one's
-    // address has another).
+    // address has another) and the states of sampler 0 it is sampled with.
     struct TextureSet {
         IDirect3DBaseTexture9* texture = nullptr;
         GLuint name = 0;
+        DWORD sampler[kSamplerStates] = {};
     };
     // Draws waiting to go to GL as one draw; the GL state they need is bound.
     struct Batch {
@@ -586,8 +587,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         std::vector<TextureSet> textureSets;
     };
     bool joinsBatch(UINT stride, const VertexLayout& layout) const;
-    // The stage-0 texture set of a draw joining the open batch: the index of its texture among the batch's,
-    // the count of them when it is new there, or -1 when the batch cannot take it.
+    // The stage-0 texture set of a draw joining the open batch: the index of its texture and sampler states
+    // among the batch's, the count of them when they are new there, or -1 when the batch cannot take them.
     int textureSetFor() const;
     // A draw joining the open batch under other draw matrices takes a new slot (false when the batch's
     // program has no variant with slots); under the same ones it keeps the last.
@@ -617,6 +618,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool beginGLWork();
     bool indexedUpInRange(const void* indices, D3DFORMAT format, UINT count, UINT vertexCount) const;
     void flushSamplerStates();
+    // Gives a GL sampler object the states of one Direct3D sampler.
+    void applySamplerStates(GLuint sampler, const DWORD* states);
     void forgetGLBindings();
 
     void resetStateToDefaults();
@@ -740,6 +743,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     size_t boundVertexBase_ = ~size_t(0);
     UINT boundStride_ = 0;
     GLuint samplers_[kSamplers] = {};
+    GLuint setSamplers_[kTextureSets] =
+        {};                   // a batch's texture sets sampled under other states than the first
     bool anisotropy_ = false; // the GL knows anisotropic filtering (asked once)
     // Texture names bound on the sampling units, so unchanged ones are not bound again. Textures made or
     // filled for other reasons are bound on the utility unit, which sampling never uses.

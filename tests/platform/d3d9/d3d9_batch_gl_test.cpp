@@ -490,7 +490,7 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
     for (IDirect3DVertexDeclaration9*& declaration : declarations)
         ASSERT_EQ(device->CreateVertexDeclaration(modelElements, &declaration), S_OK);
     ASSERT_EQ(device->CreateVertexDeclaration(unlitElements, &unlit), S_OK);
-    enum class Between { Nothing, Blend, View, ReadBack, Texture, Layout, Filter };
+    enum class Between { Nothing, Blend, View, ReadBack, Texture, Layout, Filter, OtherSampler };
     struct Case {
         const char* name;
         bool lighting, fog, clip, textureMatrix, indexed;
@@ -516,7 +516,11 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         {"the vertices are read another way halfway", true, false, false, true, true, true, 8, 1,
          Between::Layout, 2},
         {"two textures in turn, filtered otherwise halfway", false, false, false, true, true, false, 8, 2,
-         Between::Filter, 2},
+         Between::Filter, 1},
+        {"one texture, filtered otherwise halfway", true, false, false, true, false, false, 8, 1,
+         Between::Filter, 1},
+        {"another sampler changes halfway", false, false, false, true, true, false, 8, 2,
+         Between::OtherSampler, 2},
     };
     D3DLIGHT9 light{};
     light.Type = D3DLIGHT_DIRECTIONAL;
@@ -548,6 +552,7 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         device->SetRenderState(D3DRS_CLIPPLANEENABLE, c.clip ? D3DCLIPPLANE0 : 0);
         device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.textureMatrix ? D3DTTFF_COUNT2 : 0);
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         D3DMATRIX view = Identity();
         view._11 = view._22 = 0.9f;
         view._41 = 0.05f;
@@ -608,6 +613,9 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
                 break;
             case Between::Filter:
                 device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+                break;
+            case Between::OtherSampler:
+                device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
                 break;
             }
         }
