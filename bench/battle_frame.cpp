@@ -122,18 +122,21 @@ class DemoCave : public battletest::BattleSimulation {
     [[gnu::noinline]] double TimedFrame() {
         IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
         d3d9test::Finish(device);
-        const uint64_t draws = d3d9test::DrawCount(device);
+        const uint64_t draws = d3d9test::DrawCount(device), glDraws = d3d9test::GLDrawCount(device);
         const double start = benchfx::ThreadCpuSeconds();
         Frame();
         const double spent = benchfx::ThreadCpuSeconds() - start;
         draws_ += d3d9test::DrawCount(device) - draws;
+        glDraws_ += d3d9test::GLDrawCount(device) - glDraws;
         d3d9test::Finish(device);
         return spent;
     }
 
-    // The frame's draws (per timed frame) and the battle's units, as counters of the run.
+    // The frame's draws and the GL draws they became (per timed frame) and the battle's units, as counters
+    // of the run.
     void Count(benchmark::State& state) const {
         state.counters["draws"] = benchmark::Counter(double(draws_), benchmark::Counter::kAvgIterations);
+        state.counters["gl_draws"] = benchmark::Counter(double(glDraws_), benchmark::Counter::kAvgIterations);
         state.counters["units"] = double(battle ? battle->units.size() : 0);
     }
 
@@ -162,7 +165,7 @@ class DemoCave : public battletest::BattleSimulation {
 
   private:
     CProcess* body_ = nullptr;
-    uint64_t draws_ = 0;
+    uint64_t draws_ = 0, glDraws_ = 0;
     double life_ = 0;
     int32_t direction_ = -1;
 };

@@ -161,28 +161,28 @@ GLint Device::uploadVertices(const VertexLayout& layout, const void* vertices, s
 }
 
 bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
-    if (!batch_.open || !batching_ || override_ != nullptr || dirty_ != 0 || samplerDirty_ != 0 ||
-        stride != batch_.stride)
+    // Sampler 0's states may differ: they go with stage 0's texture set.
+    if (!batch_.open || !batching_ || override_ != nullptr || (dirty_ & ~DG_SAMPLERS) != 0 ||
+        (samplerDirty_ & ~1u) != 0 || stride != batch_.stride)
         return false;
-    // Uniforms changed since the batch's last draw join only when nothing but draw matrices changed and a
-    // slot is free for them.
-    if (uniformSerial_ != batch_.uniformSerial &&
-        (batch_.slots.size() >= (size_t)drawSlotCapacity_ ||
-         uniformSerial_ - batch_.uniformSerial != drawMatrixSerial_ - batch_.drawMatrixSerial))
+    // A vertex format changed since the batch began joins when it lays vertices out as the batch's does
+    // (meshes of one kind each have a declaration of their own): the program and the attributes are
+    // made from the layout alone.
+    if (vertexFormatChanged_ && std::memcmp(&layout, &batch_.layout, sizeof layout) != 0)
         return false;
-    // Textures and vertex formats changed since the batch began join only when they are the batch's own
-    // again: the same objects, and for the sampled stages the same GL names (a texture made at a released
-    // one's address has another).
-    if (vertexFormatChanged_ && (fvf_ != batch_.fvf || decl_ != batch_.decl ||
-                                 std::memcmp(&layout, &batch_.layout, sizeof layout) != 0))
+    const int set = textureSetFor();
+    if (set < 0)
         return false;
-    if (texturesChanged_) {
-        if (!std::equal(std::begin(textures_), std::end(textures_), std::begin(batch_.textures)))
-            return false;
-        for (int i = 0; i < kFixedStages; ++i)
-            if (key_.stages[i].textureKind != 0 && AsTextureBase(textures_[i])->glName() != boundTextures_[i])
-                return false;
-    }
+    // Uniforms changed since the batch's last draw join only when nothing but draw matrices changed. A draw
+    // under other matrices or with another stage-0 texture than the last takes a slot of its own, when one
+    // is free.
+    const bool matricesChanged = uniformSerial_ != batch_.uniformSerial;
+    if (matricesChanged &&
+        uniformSerial_ - batch_.uniformSerial != drawMatrixSerial_ - batch_.drawMatrixSerial)
+        return false;
+    if ((matricesChanged || set != batch_.slots.back().textureSet) &&
+        batch_.slots.size() >= (size_t)drawSlotCapacity_)
+        return false;
     // A texture filled since the batch began must reach GL before the next draw samples it.
     for (int i = 0; i < kFixedStages; ++i)
         if (key_.stages[i].textureKind != 0 && AsTextureBase(textures_[i])->contentDirty())
@@ -190,9 +190,44 @@ bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
     return true;
 }
 
-Program* Device::bindSlotProgram() {
+// Textures changed since the batch began join when they are the batch's own again (the same objects, and for
+// the sampled stages the same GL names), or when only stage 0's texture or sampler states differ, the batch
+// samples a 2D texture there and the new one is a 2D texture GL holds as it is: the program is the same, the
+// texture and its sampler states one more set.
+int Device::textureSetFor() const {
+    const bool samplerChanged = (samplerDirty_ & 1u) != 0;
+    if (!texturesChanged_ && !samplerChanged)
+        return 0;
+    if (texturesChanged_) {
+        if (!std::equal(std::begin(textures_) + 1, std::end(textures_), std::begin(batch_.textures) + 1))
+            return -1;
+        for (int i = 1; i < kFixedStages; ++i)
+            if (key_.stages[i].textureKind != 0 && AsTextureBase(textures_[i])->glName() != boundTextures_[i])
+                return -1;
+    }
+    IDirect3DBaseTexture9* texture = textures_[0];
+    if (texture == batch_.textures[0] && !samplerChanged)
+        return key_.stages[0].textureKind == 0 || AsTextureBase(texture)->glName() == boundTextures_[0] ? 0
+                                                                                                        : -1;
+    if (key_.stages[0].textureKind != 1 || texture == nullptr || texture->GetType() != D3DRTYPE_TEXTURE)
+        return -1;
+    const TextureBase* base = AsTextureBase(texture);
+    if (base->isRenderTarget() || base->glName() == 0 || base->contentDirty())
+        return -1;
+    const DWORD* states = state_.sampler[0];
+    for (size_t set = 0; set < batch_.textureSets.size(); ++set) {
+        const TextureSet& known = batch_.textureSets[set];
+        if (known.texture == texture && known.name == base->glName() &&
+            std::equal(states, states + kSamplerStates, known.sampler))
+            return (int)set;
+    }
+    return batch_.textureSets.size() < (size_t)kTextureSets ? (int)batch_.textureSets.size() : -1;
+}
+
+Program* Device::bindSlotProgram(int textureSets) {
     ProgramKey key = key_;
     key.drawSlots = (uint8_t)drawSlotCapacity_;
+    key.textureSets = (uint8_t)textureSets;
     auto it = programs_.find(key);
     Program* program = it != programs_.end() ? it->second.get() : programFor(key);
     if (program == nullptr)
@@ -214,25 +249,38 @@ void Device::takeDrawMatrices() {
 }
 
 bool Device::takeDrawSlot() {
-    if (uniformSerial_ == batch_.uniformSerial)
+    const int set = textureSetFor();
+    if (uniformSerial_ == batch_.uniformSerial && set == batch_.slots.back().textureSet)
         return true;
     if ((batch_.layout.present >> kDrawSlotLocation) & 1)
         return false;
-    if (batch_.slots.size() == 1) {
-        // The batch turns to the slot program now, while the device's other uniforms are still the batch's.
+    const bool newSet = set == (int)batch_.textureSets.size();
+    if (batch_.slots.size() == 1 || (newSet && set == 1)) {
+        // The batch turns to a slot program now (one choosing among stage-0 textures from its second
+        // texture on), while the device's other uniforms are still the batch's.
         if (!makeCurrent())
             return false;
         const GLuint bound = boundProgram_;
-        if ((batch_.slotProgram = bindSlotProgram()) == nullptr) {
+        Program* program = bindSlotProgram(newSet || batch_.textureSets.size() > 1 ? kTextureSets : 0);
+        if (program == nullptr) {
             if (boundProgram_ != bound) { // the pending batch still draws with its own program
                 glUseProgram(bound);
                 boundProgram_ = bound;
             }
             return false;
         }
-        batch_.vertexSlots.assign(batch_.vertices, 0);
+        batch_.slotProgram = program;
+        if (batch_.slots.size() == 1)
+            batch_.vertexSlots.assign(batch_.vertices, 0);
+    }
+    if (newSet) {
+        TextureSet& added = batch_.textureSets.emplace_back();
+        added.texture = textures_[0];
+        added.name = AsTextureBase(textures_[0])->glName();
+        std::copy(state_.sampler[0], state_.sampler[0] + kSamplerStates, added.sampler);
     }
     takeDrawMatrices();
+    batch_.slots.back().textureSet = set;
     batch_.uniformSerial = uniformSerial_;
     batch_.drawMatrixSerial = drawMatrixSerial_;
     return true;
@@ -245,8 +293,10 @@ void Device::openBatch(UINT stride, const VertexLayout& layout) {
     batch_.uniformSerial = uniformSerial_;
     batch_.drawMatrixSerial = drawMatrixSerial_;
     std::copy(std::begin(textures_), std::end(textures_), std::begin(batch_.textures));
-    batch_.fvf = fvf_;
-    batch_.decl = decl_;
+    TextureSet& first = batch_.textureSets.emplace_back();
+    first.texture = textures_[0];
+    first.name = boundTextures_[0];
+    std::copy(state_.sampler[0], state_.sampler[0] + kSamplerStates, first.sampler);
     batch_.slotProgram = nullptr;
     takeDrawMatrices();
 }
@@ -295,6 +345,7 @@ void Device::submitBatch() {
     batch_.indices.clear();
     batch_.slots.clear();
     batch_.vertexSlots.clear();
+    batch_.textureSets.clear();
 }
 
 // The batch through the variant of its program with draw slots (its other uniforms given when the batch took
@@ -306,6 +357,25 @@ void Device::drawSlotted() {
         boundProgram_ = program.id;
     }
     uploadSlotMatrices(program);
+    // The stage-0 textures after the first, each on its unit with its sampler states: sampler 0's own object
+    // holds the first set's (sampler states are sent to GL only after the batch went out).
+    const int sets = (int)batch_.textureSets.size();
+    const TextureSet& first = batch_.textureSets[0];
+    for (int set = 1; set < sets; ++set) {
+        const TextureSet& texture = batch_.textureSets[set];
+        const int unit = kTextureSetUnit + set - 1;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, texture.name);
+        boundTextures_[unit] = texture.name;
+        GLuint sampler = samplers_[0];
+        if (!std::equal(std::begin(texture.sampler), std::end(texture.sampler), first.sampler)) {
+            sampler = setSamplers_[set];
+            applySamplerStates(sampler, texture.sampler);
+        }
+        glBindSampler((GLuint)unit, sampler);
+    }
+    if (sets > 1)
+        glActiveTexture(GL_TEXTURE0 + kUtilityUnit);
     size_t offset =
         streamUpload(vertexRing_, batch_.vertexBytes.data(), batch_.vertexBytes.size(), batch_.stride);
     bindVertexLayout(batch_.layout, vertexRing_.buffer, offset, batch_.stride);
@@ -316,6 +386,8 @@ void Device::drawSlotted() {
     glDrawElements(GL_TRIANGLES, (GLsizei)batch_.indices.size(), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(indices));
     glDisableVertexAttribArray(kDrawSlotLocation);
+    for (int set = 1; set < sets; ++set)
+        glBindSampler((GLuint)(kTextureSetUnit + set - 1), samplers_[kTextureSetUnit + set - 1]);
 }
 
 bool Device::indexedUpInRange(const void* indices, D3DFORMAT format, UINT count, UINT vertexCount) const {

@@ -103,6 +103,7 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
                         : components >= 4096            ? 32
                                                         : 0;
     glGenSamplers(kSamplers, samplers_);
+    glGenSamplers(kTextureSets, setSamplers_);
     anisotropy_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     forgetGLBindings();
@@ -177,6 +178,7 @@ Device::~Device() {
         for (auto& entry : programs_)
             glDeleteProgram(entry.second->id);
         glDeleteSamplers(kSamplers, samplers_);
+        glDeleteSamplers(kTextureSets, setSamplers_);
         dropRing(&vertexRing_);
         dropRing(&indexRing_);
         dropRing(&slotRing_);

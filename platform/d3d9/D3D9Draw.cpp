@@ -223,12 +223,17 @@ Program* Device::programFor(const ProgramKey& key) {
     p.uSlotNormalMatrix = loc("u_slotNormalMatrix");
     p.uSlotWorld = loc("u_slotWorld");
     p.uSlotTexMatrix = loc("u_slotTexMatrix");
+    p.uSlotTextureSet = loc("u_slotTextureSet");
     glUseProgram(id);
     for (int i = 0; i < kFixedStages; ++i) {
         std::string name = "u_tex" + std::to_string(i);
         p.uSampler[i] = loc(name.c_str());
         if (p.uSampler[i] >= 0)
             glUniform1i(p.uSampler[i], i);
+    }
+    for (int set = 1; set < key.textureSets; ++set) {
+        std::string name = "u_textureSet" + std::to_string(set);
+        glUniform1i(loc(name.c_str()), kTextureSetUnit + set - 1);
     }
     boundProgram_ = id;
     Program* raw = program.get();
@@ -323,13 +328,17 @@ void Device::uploadSlotMatrices(Program& p) {
     const size_t n = batch_.slots.size();
     std::vector<D3DMATRIX> worldViews(n), worlds(n), textures(n * kFixedStages);
     std::vector<float> normals(n * 9);
+    std::vector<GLint> textureSets(n);
     for (size_t i = 0; i < n; ++i) {
         const DrawMatrices& slot = batch_.slots[i];
         worldViews[i] = slot.worldView;
         NormalMatrix(worldViews[i], &normals[i * 9]);
         worlds[i] = slot.world;
         std::copy(std::begin(slot.texture), std::end(slot.texture), &textures[i * kFixedStages]);
+        textureSets[i] = slot.textureSet;
     }
+    if (p.uSlotTextureSet >= 0)
+        glUniform1iv(p.uSlotTextureSet, (GLsizei)n, textureSets.data());
     glUniformMatrix4fv(p.uSlotWorldView, (GLsizei)n, GL_FALSE, &worldViews[0]._11);
     if (p.uSlotNormalMatrix >= 0)
         glUniformMatrix3fv(p.uSlotNormalMatrix, (GLsizei)n, GL_FALSE, normals.data());
@@ -500,31 +509,31 @@ void Device::flushFixedState() {
 void Device::flushSamplerStates() {
     if (samplerDirty_ == 0)
         return;
-    for (int i = 0; i < kSamplers; ++i) {
-        if (!((samplerDirty_ >> i) & 1))
-            continue;
-        const DWORD* ss = state_.sampler[i];
-        GLuint s = samplers_[i];
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSU], nullptr));
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSV], nullptr));
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_R, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSW], nullptr));
-        float border[4];
-        ColorToFloats(ss[D3DSAMP_BORDERCOLOR], border);
-        glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
-        DWORD mag = ss[D3DSAMP_MAGFILTER];
-        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
-                            mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
-                            (GLint)MinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
-        glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]));
-        glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, (float)ss[D3DSAMP_MAXMIPLEVEL]);
-        if (anisotropy_) {
-            bool aniso = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
-            glSamplerParameterf(s, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */,
-                                aniso ? (float)std::clamp<DWORD>(ss[D3DSAMP_MAXANISOTROPY], 1, 16) : 1.0f);
-        }
-    }
+    for (int i = 0; i < kSamplers; ++i)
+        if ((samplerDirty_ >> i) & 1)
+            applySamplerStates(samplers_[i], state_.sampler[i]);
     samplerDirty_ = 0;
+}
+
+void Device::applySamplerStates(GLuint s, const DWORD* ss) {
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSU], nullptr));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSV], nullptr));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSW], nullptr));
+    float border[4];
+    ColorToFloats(ss[D3DSAMP_BORDERCOLOR], border);
+    glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+    DWORD mag = ss[D3DSAMP_MAGFILTER];
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
+                        mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
+                        (GLint)MinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
+    glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]));
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, (float)ss[D3DSAMP_MAXMIPLEVEL]);
+    if (anisotropy_) {
+        bool aniso = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
+        glSamplerParameterf(s, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */,
+                            aniso ? (float)std::clamp<DWORD>(ss[D3DSAMP_MAXANISOTROPY], 1, 16) : 1.0f);
+    }
 }
 
 void Device::bindSamplingTexture(int unit, TextureBase* texture) {

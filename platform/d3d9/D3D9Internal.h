@@ -372,12 +372,14 @@ struct LightSlot {
 // buffers' memory) with no state change between them are gathered into one batch (vertices and triangle
 // indices staged in memory) and go to GL as one indexed draw when anything else needs GL: a state, texture,
 // target or transform change before the next draw, any other draw, Clear, Present, EndScene, locks and
-// read-backs of GPU surfaces, copies and StretchRect. Textures and vertex formats set for one draw and set
-// back to the batch's own before the next one do not end it. Draws that differ only in the first world
-// matrix and the stages' texture matrices (models drawn one after another) join too: each takes a slot of
-// matrices, and the batch is drawn by a variant of its program that reads every vertex's matrices from its
-// draw's slot, so each vertex goes through the very arithmetic its own draw would have given it. GL state is
-// only changed after the pending batch went out, so every draw keeps the state it was made with.
+// read-backs of GPU surfaces, copies and StretchRect. Textures set for one draw and set back to the batch's
+// own before the next one do not end it, nor does a vertex format that lays vertices out as the batch's
+// does. Draws that differ only in the first world matrix, the stages' texture matrices and the 2D texture
+// of stage 0 (models drawn one after another) join too: each takes a slot of matrices and a texture set, and
+// the batch is drawn by a variant of its program that reads every vertex's matrices from its draw's slot and
+// samples the slot's texture, so each vertex and pixel goes through the very arithmetic its own draw would
+// have given it. GL state is only changed after the pending batch went out, so every draw keeps the state it
+// was made with.
 class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, IID_IDirect3DDevice9Ex> {
   public:
     Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior);
@@ -551,6 +553,14 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     struct DrawMatrices {
         D3DMATRIX world, worldView; // the world-view under the view of the draw
         D3DMATRIX texture[kFixedStages];
+        int textureSet = 0; // the draw's stage-0 texture in Batch::textureSets
+    };
+    // A stage-0 texture of a batch, with its GL name when it joined (a texture made at a released one's
+    // address has another) and the states of sampler 0 it is sampled with.
+    struct TextureSet {
+        IDirect3DBaseTexture9* texture = nullptr;
+        GLuint name = 0;
+        DWORD sampler[kSamplerStates] = {};
     };
     // Draws waiting to go to GL as one draw; the GL state they need is bound.
     struct Batch {
@@ -564,8 +574,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         UINT draws = 0;
         UINT vertices = 0;
         IDirect3DBaseTexture9* textures[kSamplers] = {}; // set when the batch began
-        DWORD fvf = 0;
-        IDirect3DVertexDeclaration9* decl = nullptr;
         std::vector<uint8_t> vertexBytes;
         std::vector<uint32_t> indices;
         // Slot 0 holds the matrices the batch began with; with more than one slot, every vertex names its
@@ -574,8 +582,14 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         std::vector<DrawMatrices> slots;
         std::vector<uint8_t> vertexSlots;
         Program* slotProgram = nullptr;
+        // The stage-0 textures of the draws, the first the one bound when the batch began; with more than
+        // one, slotProgram samples the one each slot names.
+        std::vector<TextureSet> textureSets;
     };
     bool joinsBatch(UINT stride, const VertexLayout& layout) const;
+    // The stage-0 texture set of a draw joining the open batch: the index of its texture and sampler states
+    // among the batch's, the count of them when they are new there, or -1 when the batch cannot take them.
+    int textureSetFor() const;
     // A draw joining the open batch under other draw matrices takes a new slot (false when the batch's
     // program has no variant with slots); under the same ones it keeps the last.
     bool takeDrawSlot();
@@ -593,9 +607,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool gatherBufferDraw(const PrimitiveRow& primitive, UINT count, UINT vbOffset, UINT stride,
                           IndexBuffer* ib, UINT indexOffsetBytes, INT baseVertex, UINT* vertexCount,
                           uint32_t* indexBias);
-    // The variant with draw slots of the program of key_ (built on first use), bound, with the device's
-    // uniforms as they are now (those of every draw of the batch).
-    Program* bindSlotProgram();
+    // The variant with draw slots (and `textureSets` stage-0 textures, above 1) of the program of key_ (built
+    // on first use), bound, with the device's uniforms as they are now (those of every draw of the batch).
+    Program* bindSlotProgram(int textureSets);
     void drawSlotted();
     void uploadSlotMatrices(Program& program);
     // Hands the pending batch to GL (no-op when none is open).
@@ -604,6 +618,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool beginGLWork();
     bool indexedUpInRange(const void* indices, D3DFORMAT format, UINT count, UINT vertexCount) const;
     void flushSamplerStates();
+    // Gives a GL sampler object the states of one Direct3D sampler.
+    void applySamplerStates(GLuint sampler, const DWORD* states);
     void forgetGLBindings();
 
     void resetStateToDefaults();
@@ -739,6 +755,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     size_t boundVertexBase_ = ~size_t(0);
     UINT boundStride_ = 0;
     GLuint samplers_[kSamplers] = {};
+    GLuint setSamplers_[kTextureSets] =
+        {};                   // a batch's texture sets sampled under other states than the first
     bool anisotropy_ = false; // the GL knows anisotropic filtering (asked once)
     // Texture names bound on the sampling units, so unchanged ones are not bound again. Textures made or
     // filled for other reasons are bound on the utility unit, which sampling never uses.

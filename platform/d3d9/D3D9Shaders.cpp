@@ -331,6 +331,8 @@ std::string GenerateVertexShader(const ProgramKey& k) {
           << "uniform mat4 u_slotWorldView[" << n << "];\nuniform mat3 u_slotNormalMatrix[" << n << "];\n"
           << "#define u_worldView u_slotWorldView[a_slot]\n#define u_normalMatrix "
              "u_slotNormalMatrix[a_slot]\n";
+        if (k.textureSets > 1)
+            s << "uniform int u_slotTextureSet[" << n << "];\nflat out int v_textureSet;\n";
     } else {
         s << "uniform mat4 u_worldView;\nuniform mat3 u_normalMatrix;\n";
     }
@@ -365,6 +367,8 @@ std::string GenerateVertexShader(const ProgramKey& k) {
     if (k.clipPlanes)
         s << "uniform vec4 u_clipPlane0;\n";
     s << "void main() {\n";
+    if (k.drawSlots && k.textureSets > 1)
+        s << "    v_textureSet = u_slotTextureSet[a_slot];\n";
     for (int i = 0; i < 8; ++i)
         if ((sets >> i) & 1)
             s << "    v_tex" << i << " = a_tex" << i << ";\n";
@@ -515,7 +519,11 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
     for (int i = 0; i < kFixedStages; ++i) {
         if (k.stages[i].textureKind == 1)
             s << "uniform sampler2D u_tex" << i << ";\n";
-        else if (k.stages[i].textureKind == 2)
+        if (i == 0 && k.stages[i].textureKind == 1 && k.textureSets > 1) {
+            s << "flat in int v_textureSet;\n";
+            for (int set = 1; set < k.textureSets; ++set)
+                s << "uniform sampler2D u_textureSet" << set << ";\n";
+        } else if (k.stages[i].textureKind == 2)
             s << "uniform samplerCube u_tex" << i << ";\n";
     }
     s << "void main() {\n    vec4 diffuse = v_diffuse;\n    vec4 specular = v_specular;\n"
@@ -536,7 +544,14 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
             else // components beyond the count read as 0
                 coord = "vec4(" + coord + kKept[count - 1];
         }
-        if (st.textureKind == 1)
+        if (st.textureKind == 1 && i == 0 && k.textureSets > 1) {
+            // The texture of the draw's slot: a triangle's pixels all take the same branch.
+            s << "    vec4 tex0;\n    if (v_textureSet == 0) tex0 = texture(u_tex0, " << coord << ".xy);\n";
+            for (int set = 1; set < k.textureSets; ++set)
+                s << "    else if (v_textureSet == " << set << ") tex0 = texture(u_textureSet" << set << ", "
+                  << coord << ".xy);\n";
+            s << "    else tex0 = vec4(1.0);\n";
+        } else if (st.textureKind == 1)
             s << "    vec4 tex" << n << " = texture(u_tex" << n << ", " << coord << ".xy);\n";
         else if (st.textureKind == 2)
             s << "    vec4 tex" << n << " = texture(u_tex" << n << ", " << coord << ".xyz);\n";

@@ -205,13 +205,19 @@ struct ProgramKey {
     // Above 0: the program draws a batch of draws made under different world and texture matrices; each
     // vertex names its draw's slot (an integer attribute at kDrawSlotLocation) in arrays of that many slots.
     uint8_t drawSlots;
-    uint8_t spare[6];
+    // Above 1 (with draw slots): stage 0 samples one of that many 2D textures, the one its draw's slot names.
+    uint8_t textureSets;
+    uint8_t spare[5];
     StageKey stages[kFixedStages];
 };
 
 // The attribute location of a vertex's draw slot in programs with draw slots: the point size's, which no
 // generated program reads (a layout giving point sizes does not batch under several slots).
 constexpr int kDrawSlotLocation = AS_PSIZE;
+// Stage-0 textures one batch may sample: the first on unit 0, the others on the units after the fixed
+// stages'.
+constexpr int kTextureSets = 8;
+constexpr int kTextureSetUnit = kFixedStages; // the unit of the second texture
 
 bool StageUsesTexture(const StageKey& stage);
 std::string GenerateVertexShader(const ProgramKey& key);
@@ -234,6 +240,7 @@ struct Program {
     GLint uWorld = -1, uClipPlane0 = -1, uTexMatrix = -1;
     // The per-slot matrices of a program with draw slots.
     GLint uSlotWorldView = -1, uSlotNormalMatrix = -1, uSlotWorld = -1, uSlotTexMatrix = -1;
+    GLint uSlotTextureSet = -1; // the stage-0 texture of each slot
 };
 
 GLuint CompileProgram(const std::string& vs, const std::string& fs, std::string* log);

@@ -196,7 +196,7 @@ TEST_F(Batches, QuadsWithNothingChangedBetweenThemGoOutAsOneDraw) {
     EXPECT_EQ(drawsFor([&](int i) { device->SetSamplerState(1, D3DSAMP_ADDRESSU, i & 1 ? 1 : 3); }), 50u);
 }
 
-TEST_F(Batches, ATextureAndVertexFormatSetAndSetBackBetweenDrawsKeepTheBatchAndAnotherTextureEndsIt) {
+TEST_F(Batches, ATextureAndVertexFormatSetAndSetBackBetweenDrawsKeepTheBatchAndAnotherTextureJoinsOnceInGL) {
     IDirect3DTexture9* red =
         MakeTexture(4, 4, D3DPOOL_DEFAULT, [](UINT, UINT) -> uint32_t { return 0xFFFF0000; });
     IDirect3DTexture9* blue =
@@ -230,7 +230,9 @@ TEST_F(Batches, ATextureAndVertexFormatSetAndSetBackBetweenDrawsKeepTheBatchAndA
         {"one texture, set back to none", allRed, nullptr, 0, 1},
         {"one texture, set back to another", allRed, blue, 0, 1},
         {"one texture and its vertex format, both set back", allRed, blue, kFvfTL, 1},
-        {"two textures in turn", alternate, nullptr, kFvfTL, 8},
+        // The second texture's first draw uploads it, which ends the batch; from then on both take turns
+        // in one.
+        {"two textures in turn", alternate, nullptr, kFvfTL, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,12 +423,25 @@ D3DMATRIX Identity() {
 }
 
 // Models drawn from buffers one after another, each under its own world and texture matrices (as effects
-// draw their cones and rings), give the picture they give drawn one by one, in one GL draw until something
-// else changes between them; whatever changed reaches only the draws after it.
+// draw their cones and rings), each mesh perhaps through a vertex declaration of its own and each model
+// perhaps with a texture of its own, give the picture they give drawn one by one, in one GL draw until
+// something else changes between them; whatever changed reaches only the draws after it.
 TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirPicture) {
-    IDirect3DTexture9* checker = MakeTexture(8, 8, D3DPOOL_DEFAULT, [](UINT x, UINT y) -> uint32_t {
-        return ((x + y) & 1) ? 0xC0FFC040u : 0xFF4060FFu | x << 13;
-    });
+    // The models' textures: the first for every model unless a case gives each its own.
+    IDirect3DTexture9* checkers[12] = {};
+    for (IDirect3DTexture9*& checker : checkers)
+        checker = MakeTexture(8, 8, D3DPOOL_DEFAULT, [](UINT x, UINT y) -> uint32_t {
+            return ((x + y) & 1) ? 0xC0FFC040u : 0xFF4060FFu | x << 13;
+        });
+    for (int t = 1; t < 12; ++t) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(checkers[t]->LockRect(0, &locked, nullptr, 0), S_OK);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                    0x90000000u | (DWORD)(t * 0x151F2B) ^ (DWORD)((x * 3 + y * 5 + t) & 7) * 0x1F0F07u;
+        checkers[t]->UnlockRect(0);
+    }
     // Two meshes of their own (a strip of two cells each), with their own colours and normals.
     IDirect3DVertexBuffer9* meshes[2] = {};
     IDirect3DIndexBuffer9* indices[2] = {};
@@ -457,21 +472,55 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         std::copy(list, list + 12, w);
         indices[m]->Unlock();
     }
-    enum class Between { Nothing, Blend, View, ReadBack, Texture };
+    // Each mesh's own declaration of the model's vertices, and one that reads the same bytes another way (no
+    // normal; the colour and coordinates where they are).
+    const D3DVERTEXELEMENT9 modelElements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 28, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        D3DDECL_END()};
+    const D3DVERTEXELEMENT9 unlitElements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 28, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declarations[2] = {};
+    IDirect3DVertexDeclaration9* unlit = nullptr;
+    for (IDirect3DVertexDeclaration9*& declaration : declarations)
+        ASSERT_EQ(device->CreateVertexDeclaration(modelElements, &declaration), S_OK);
+    ASSERT_EQ(device->CreateVertexDeclaration(unlitElements, &unlit), S_OK);
+    enum class Between { Nothing, Blend, View, ReadBack, Texture, Layout, Filter, OtherSampler };
     struct Case {
         const char* name;
         bool lighting, fog, clip, textureMatrix, indexed;
-        Between between; // after the fourth model
-        uint64_t draws;  // GL draws batched
+        bool declarations;    // each mesh through its own declaration (else the FVF)
+        int models, textures; // model i takes texture i % textures
+        Between between;      // after the fourth model
+        uint64_t draws;       // GL draws batched
     } cases[] = {
-        {"colours and texture matrices", false, false, false, true, true, Between::Nothing, 1},
-        {"lit and fogged", true, true, false, false, true, Between::Nothing, 1},
-        {"clipped by a world plane", false, false, true, true, true, Between::Nothing, 1},
-        {"unindexed strips", true, false, false, true, false, Between::Nothing, 1},
-        {"the blend changes halfway", false, false, false, true, true, Between::Blend, 2},
-        {"the view changes halfway", true, true, true, true, true, Between::View, 2},
-        {"the picture is read halfway", false, true, false, true, true, Between::ReadBack, 2},
-        {"the texture changes halfway", false, false, false, true, false, Between::Texture, 2},
+        {"colours and texture matrices", false, false, false, true, true, false, 8, 1, Between::Nothing, 1},
+        {"lit and fogged", true, true, false, false, true, false, 8, 1, Between::Nothing, 1},
+        {"clipped by a world plane", false, false, true, true, true, false, 8, 1, Between::Nothing, 1},
+        {"unindexed strips", true, false, false, true, false, false, 8, 1, Between::Nothing, 1},
+        {"each mesh through its own declaration", true, true, false, true, true, true, 8, 1, Between::Nothing,
+         1},
+        {"two textures in turn", true, true, false, true, true, false, 8, 2, Between::Nothing, 1},
+        {"each model its own texture", false, false, true, false, false, false, 8, 8, Between::Nothing, 1},
+        {"more textures than one draw samples", false, true, false, true, true, false, 12, 12,
+         Between::Nothing, 2},
+        {"the blend changes halfway", false, false, false, true, true, false, 8, 1, Between::Blend, 2},
+        {"the view changes halfway", true, true, true, true, true, false, 8, 1, Between::View, 2},
+        {"the picture is read halfway", false, true, false, true, true, false, 8, 1, Between::ReadBack, 2},
+        {"no texture halfway", false, false, false, true, false, false, 8, 1, Between::Texture, 2},
+        {"the vertices are read another way halfway", true, false, false, true, true, true, 8, 1,
+         Between::Layout, 2},
+        {"two textures in turn, filtered otherwise halfway", false, false, false, true, true, false, 8, 2,
+         Between::Filter, 1},
+        {"one texture, filtered otherwise halfway", true, false, false, true, false, false, 8, 1,
+         Between::Filter, 1},
+        {"another sampler changes halfway", false, false, false, true, true, false, 8, 2,
+         Between::OtherSampler, 2},
     };
     D3DLIGHT9 light{};
     light.Type = D3DLIGHT_DIRECTIONAL;
@@ -502,7 +551,8 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         device->SetClipPlane(0, plane);
         device->SetRenderState(D3DRS_CLIPPLANEENABLE, c.clip ? D3DCLIPPLANE0 : 0);
         device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.textureMatrix ? D3DTTFF_COUNT2 : 0);
-        device->SetTexture(0, checker);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         D3DMATRIX view = Identity();
         view._11 = view._22 = 0.9f;
         view._41 = 0.05f;
@@ -511,16 +561,24 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         device->SetTransform(D3DTS_PROJECTION, &identity);
         device->SetFVF(kFvfModel);
         const uint64_t before = d3d9test::GLDrawCount(device);
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < c.models; ++i) {
+            if (c.between != Between::Texture || i < 4)
+                device->SetTexture(0, checkers[i % c.textures]);
+            if (c.between == Between::Layout && i >= 4)
+                device->SetVertexDeclaration(unlit);
+            else if (c.declarations)
+                device->SetVertexDeclaration(declarations[i % 2]);
+            // Models after the eighth lie a little beside the first ones.
             D3DMATRIX world = Identity();
-            const float turn = 0.4f * i, size = 0.5f + 0.05f * i;
+            const int place = i % 8;
+            const float turn = 0.4f * i, size = 0.5f + 0.05f * place, aside = i < 8 ? 0.0f : 0.09f;
             world._11 = size * std::cos(turn);
             world._12 = size * std::sin(turn);
             world._21 = -size * std::sin(turn);
             world._22 = size * std::cos(turn);
-            world._41 = -0.7f + 0.18f * i;
-            world._42 = 0.6f - 0.15f * i;
-            world._43 = 0.1f * i;
+            world._41 = -0.7f + 0.18f * place + aside;
+            world._42 = 0.6f - 0.15f * place + aside;
+            world._43 = 0.1f * place;
             device->SetTransform(D3DTS_WORLD, &world);
             D3DMATRIX window = Identity();
             window._11 = 1.0f + 0.25f * i;
@@ -551,6 +609,14 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
             case Between::Texture:
                 device->SetTexture(0, nullptr);
                 break;
+            case Between::Layout:
+                break;
+            case Between::Filter:
+                device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+                break;
+            case Between::OtherSampler:
+                device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+                break;
             }
         }
         device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -558,16 +624,18 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         device->SetTexture(0, nullptr);
         device->SetStreamSource(0, nullptr, 0, 0);
         device->SetIndices(nullptr);
+        device->SetVertexDeclaration(nullptr);
         return std::make_pair(draws, ReadBack());
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         d3d9test::SetBatching(device, true);
+        run(c); // a frame before puts the textures in GL
         auto [draws, batched] = run(c);
         d3d9test::SetBatching(device, false);
         auto [singleDraws, single] = run(c);
         EXPECT_EQ(draws, c.draws);
-        EXPECT_EQ(singleDraws, 8u);
+        EXPECT_EQ(singleDraws, (uint64_t)c.models);
         size_t differing = 0, lit = 0;
         for (size_t p = 0; p < batched.size(); ++p) {
             differing += batched[p] != single[p];
@@ -580,8 +648,11 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
     for (int m = 0; m < 2; ++m) {
         meshes[m]->Release();
         indices[m]->Release();
+        declarations[m]->Release();
     }
-    checker->Release();
+    unlit->Release();
+    for (IDirect3DTexture9* checker : checkers)
+        checker->Release();
 }
 
 // The draws of a frame and of the frames after it go through rings of GL storage that the device reuses once
