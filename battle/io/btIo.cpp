@@ -1,6 +1,7 @@
 #include "battle/io/btIo.h"
 
 #include "battle/logic/btFloor.h"
+#include "battle/logic/members.h"
 #include "battle/state/btGlobals.h"
 #include "battle/control/btMain.h"
 #include "battle/system/btProcess.h"
@@ -192,13 +193,13 @@ std::vector<camp::roster_entry_t> io_t::valet_roster() {
     std::vector<camp::roster_entry_t> out;
     for (const auto& [key, valet] : data::dvalet()) {
         (void)valet;
-        out.push_back({key, system->watch_reached(key, true)});
+        out.push_back({key, logic::watch_reached(*system, key, true)});
     }
     return out;
 }
 
 bool io_t::watch_reached(int32_t id) {
-    return system->watch_reached(id, true);
+    return logic::watch_reached(*system, id, true);
 }
 
 namespace {
@@ -391,7 +392,7 @@ bool io_t::has_player() {
 }
 
 bool io_t::valet_callable(int32_t race) {
-    if (!has_player() || system->watch_reached(race, true))
+    if (!has_player() || logic::watch_reached(*system, race, true))
         return false;
     const std::optional<info::unitinf_t> row = info::unit_row(race);
     return row && row->type() == 1 && data::dvalet().count(race) != 0;

@@ -1,8 +1,8 @@
 #include "battle/logic/ai_selectors.h"
 
+#include "battle/state/battle_state.h"
 #include "battle/state/btRowFields.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"

@@ -4,6 +4,7 @@
 #include "battle/system/btSystem.h"
 
 #include "battle/interface/deviltry_sets.h"
+#include "battle/logic/members.h"
 #include "battle/state/btGlobals.h"
 #include "data/GameState.h"
 #include "data/MasterQueries.h"
@@ -29,11 +30,11 @@ int32_t system_t::scaled_amount(int32_t base, bool watched) {
 int32_t system_t::config_amount(int32_t id) {
     const btConfig::entry_t* entry = btConfig::at(uint32_t(id));
     const int32_t base = entry && entry->index() > 0 ? entry->as_int(1) : 1;
-    return scaled_amount(base, id != 49 && id != 50 && any_watch_reached());
+    return scaled_amount(base, id != 49 && id != 50 && logic::any_watch_reached(*this));
 }
 
 int32_t system_t::base_amount() {
-    return scaled_amount(1, any_watch_reached());
+    return scaled_amount(1, logic::any_watch_reached(*this));
 }
 
 const info::deviltry_set_t& system_t::unsettled_count_cache() {

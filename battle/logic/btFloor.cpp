@@ -304,12 +304,6 @@ void set_field_set_loader_for_testing(field_set_loader_t loader) {
 }
 QUILLON_HOOK("battle", "set_field_set_loader_for_testing", installed_loader(), installed_loader() = nullptr);
 
-std::optional<info::floorinf_t> system_t::floor_row() const {
-    if (!stage_floor_row)
-        return std::nullopt;
-    return info::floorinf_t(stage_floor_row);
-}
-
 bool system_t::load_stratum(bool flag) {
     const int32_t word = data::ivalue_at(6);
     (*stage_record)[0] = word;

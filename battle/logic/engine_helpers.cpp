@@ -2,11 +2,11 @@
 
 #include "battle/act/action_t.h"
 #include "battle/logic/Presenters.h"
+#include "battle/state/battle_state.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/turn_hooks.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"

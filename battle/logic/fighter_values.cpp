@@ -3,7 +3,7 @@
 #include "battle/act/unit_records.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/fighter_t.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"

@@ -5,6 +5,7 @@
 #include "battle/logic/area_approach.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/members.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/npc_order.h"
 #include "battle/logic/npc_phase.h"
@@ -13,17 +14,18 @@
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
 #include "battle/logic/unit_step.h"
+#include "battle/state/battle_state.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
@@ -250,7 +252,7 @@ int32_t decide_enemy_action(const npc_call_t& call) {
     enemy_call_t c{call, unit, *ai_holder, perception_of(unit), {}, {}, false, -1};
     ai_t& ai = c.ai;
     const uint32_t turn = turn_of(unit);
-    bool free = (unit.state && system_of(unit.state)->any_watch_reached()) ||
+    bool free = (unit.state && any_watch_reached(*unit.state)) ||
                 !unit.any_passive_if(52, [&](const uint8_t* row) { return npc_decision_holds(unit, row); });
     // 2. Back step.
     if (!c.perception.blind) {

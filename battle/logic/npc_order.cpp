@@ -1,10 +1,12 @@
 #include "battle/logic/npc_order.h"
 
+#include "battle/logic/members.h"
 #include "battle/logic/targets.h"
+#include "battle/state/battle_state.h"
 #include "battle/state/btMembers.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/registry.h"
 
 #include <climits>
 #include <cstring>
@@ -118,8 +120,7 @@ bool valet_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr
         return sa;
     if (!a->state)
         return false;
-    const order_key_t ka = system_of(a->state)->registry_key_of(*a),
-                      kb = system_of(a->state)->registry_key_of(*b);
+    const order_key_t ka = registry_key_of(*a->state, *a), kb = registry_key_of(*a->state, *b);
     if ((ka.flag != 0) != (kb.flag != 0))
         return ka.flag == 0;
     return ka.number < kb.number;

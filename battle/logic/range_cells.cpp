@@ -2,7 +2,6 @@
 
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_t.h"

@@ -1,6 +1,5 @@
 #include "battle/logic/spiral.h"
 
-#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"
 

@@ -1,6 +1,7 @@
 #include "battle/logic/target_resolution.h"
 
 #include "battle/logic/logic_helpers.h"
+#include "battle/logic/members.h"
 #include "battle/stratum/CRogueMap.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
@@ -302,7 +303,7 @@ void range_entry_cells(resolution_t& r) {
     } else if ((entry->flags & range_farthest) && !r.cells.empty()) {
         aim_at_farthest(r);
     } else if (((actor.enemy_flags() & 0x01) || (actor.ally_flags() & 0x02)) && line_only_for(actor, r.row) &&
-               !(actor.state && system_of(actor.state)->any_watch_reached())) {
+               !(actor.state && any_watch_reached(*actor.state))) {
         const grid_point corner = actor.area.low;
         std::erase_if(r.cells,
                       [&](const grid_point& p) { return is_wall_cell(p) || behind_wall(corner, p); });

@@ -1,7 +1,8 @@
 #include "battle/logic/warpable.h"
 
+#include "battle/logic/members.h"
 #include "battle/logic/turn_hooks.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -103,7 +104,7 @@ bool warpable_t::may_warp_now(const unit::unit_t& unit) const {
     }
     const int32_t dx = std::abs(unit.area.low.x - led_unit->area.low.x);
     const int32_t dy = std::abs(unit.area.low.y - led_unit->area.low.y);
-    if (!unit.state || std::max(dx, dy) > system_of(unit.state)->count_living_members())
+    if (!unit.state || std::max(dx, dy) > count_living_members(*unit.state))
         return false;
     return !holds_any(unit, {0x24000003, 0x24000006, 0x24000007});
 }

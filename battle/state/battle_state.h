@@ -168,6 +168,14 @@ class battle_state_t {
     bool keeps_life() const { return (condition_record.combined & 0x04) != 0; }
     bool gives_player_condition_1e() const { return (condition_record.combined & 0x400) != 0; }
 
+    // ---- the floor ----
+    // The floor row laid out last (none before a floor is laid out).
+    std::optional<info::floorinf_t> floor_row() const {
+        if (!stage_floor_row)
+            return std::nullopt;
+        return info::floorinf_t(stage_floor_row);
+    }
+
     // ---- the units and the registry (unit/state_units.cpp: they need the unit types) ----
     void register_object(const std::shared_ptr<unit::object_t>& object);
     void register_and_renumber(const std::shared_ptr<unit::object_t>& object);

@@ -10,7 +10,6 @@
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/battle_state.h"
 #include "battle/state/btControlState.h"
-#include "battle/state/btMembers.h"
 #include "battle/state/lowers_t.h"
 #include "battle/state/unit_key_t.h"
 #include "battle/stratum/field_set.h"
@@ -103,11 +102,6 @@ class system_t : public core::stepping::core_t,
     // then let go); else the scene's fast-forward factor, 5.0.
     double boost_factor() override;
 
-    // ---- units ----
-    // Whether a watched unit still lives: the watch list loses, from its newest end, every entry that died or
-    // expired, up to the newest living one.
-    bool any_watch_reached();
-
     // ---- services of the input controller ----
     // The controller exists and holds a walk.
     bool is_walking() const;
@@ -121,8 +115,6 @@ class system_t : public core::stepping::core_t,
     // ---- floors (btFloor.cpp) ----
     // Writes game variables 6, 7, 18 and 22 for entering a floor row; true.
     static bool enter_floor_row(const info::floorinf_t& row);
-    // The floor row laid out last (none before a floor is laid out).
-    std::optional<info::floorinf_t> floor_row() const;
     // The terrain record of a row's field set (the table's default record for an empty or unknown name).
     static stratum::field_entry_t floor_terrain(const info::floorinf_t& row);
     // Lays out the floor of the current row (game variables 6, 7 and 18); true on success.
@@ -163,36 +155,7 @@ class system_t : public core::stepping::core_t,
     // Links the valet panel's life and refresh after `after` (nothing in a battle mode or without a player).
     void show_valet_panel(const driver::node_ptr& after);
 
-    // ---- registered members (btMembers.cpp) ----
-    // A unit is living at a life of 1 or more. Walks erase expired entries only when outermost.
-    int32_t count_living_members();
-    bool has_members(bool living_only);
-    // Whether a unit of the btUnit id is on the floor (its weak pointer lives; with the switch, it is
-    // living).
-    bool watch_reached(int32_t row_id, bool living_only) const;
-    std::shared_ptr<unit::unit_t> member_by_id(int32_t row_id, bool living_only) const;
-    // The registered units in order, without those with passive 131.
-    std::vector<std::shared_ptr<unit::unit_t>> targetable_members(bool living_only);
-    // The first living member, else the living player, else none.
-    std::shared_ptr<unit::unit_t> leader();
-    // The order key of a unit: {-1, 0} for the player, {2147483647, 0} without a key or a player-side byte.
-    order_key_t registry_key_of(const unit::unit_t& unit) const;
-    // The registry entry of a unit: by its own key, else by a scan; the end when it is not registered.
-    using registry_entries_t = std::map<unit_key_t, std::weak_ptr<unit::object_t>>;
-    registry_entries_t::iterator registry_entry_of(const unit::unit_t& unit);
-    // The member before a unit (none qualifying: the player), the one after it, and the first member.
-    std::shared_ptr<unit::unit_t> member_before(const unit::unit_t& unit, bool living_player,
-                                                bool living_members);
-    std::shared_ptr<unit::unit_t> member_after(const unit::unit_t& unit, bool living_only);
-    std::shared_ptr<unit::unit_t> first_member(bool living_only);
-    // Whether a valet of the btUnit id can be called: none of it on the floor, a player and the row.
-    struct valet_call_t {
-        int32_t code = 0;
-        std::shared_ptr<unit::player_unit_t> player;
-        std::optional<info::unitinf_t> row;
-    };
-    valet_call_t valet_call_check(int32_t row_id) const;
-    bool can_call_valet(int32_t row_id) const;
+    // ---- a called valet (btValetCall.cpp) ----
     // Calls a valet of the row next to the player (or onto `cell` when it is set): registered, in the unit
     // map, with its actor, then (when asked) its cockpit panel and its showing while the command container
     // lives. Empty when it is on the floor already, without a player or row, or without a cell.

@@ -47,16 +47,6 @@ void system_t::refresh_awake_units() {
         act::play_orders(*presentation, orders);
 }
 
-bool system_t::any_watch_reached() {
-    while (!watch_list.empty()) {
-        const std::shared_ptr<unit::unit_t> watched = watch_list.back().lock();
-        if (watched && watched->life() >= 1.0)
-            return true;
-        watch_list.pop_back();
-    }
-    return false;
-}
-
 void system_t::begin_first_turn() {
     if (setup_token) {
         setup_token.reset();

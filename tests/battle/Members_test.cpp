@@ -1,5 +1,6 @@
 // Queries over the battle's registered members: living counts, lookups by btUnit id, the targetable members,
 // the leader, the members before and after a unit, the order key and whether a valet can be called.
+#include "battle/logic/members.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/StatusRecords.h"
@@ -47,34 +48,34 @@ TEST_F(Members, CountsLookupsAndTargets) {
     auto b = Member(102, 31, 2, 0.5);
     auto c = Member(103, 32, 3);
     c->passives.insert(131);
-    EXPECT_EQ(Battle().count_living_members(), 2);
-    EXPECT_TRUE(Battle().has_members(true));
-    EXPECT_EQ(Battle().member_by_id(31, false), b);
-    EXPECT_EQ(Battle().member_by_id(31, true), nullptr);
-    EXPECT_EQ(Battle().member_by_id(0, false), nullptr);
-    EXPECT_EQ(Battle().member_by_id(29, false), nullptr);
-    EXPECT_TRUE(Battle().watch_reached(31, false));
-    EXPECT_FALSE(Battle().watch_reached(31, true));
-    EXPECT_FALSE(Battle().watch_reached(0, false));
-    EXPECT_EQ(Battle().targetable_members(false), (std::vector<std::shared_ptr<unit::unit_t>>{a, b}));
-    EXPECT_EQ(Battle().targetable_members(true), (std::vector<std::shared_ptr<unit::unit_t>>{a}));
+    EXPECT_EQ(logic::count_living_members(Battle()), 2);
+    EXPECT_TRUE(logic::has_members(Battle(), true));
+    EXPECT_EQ(logic::member_by_id(Battle(), 31, false), b);
+    EXPECT_EQ(logic::member_by_id(Battle(), 31, true), nullptr);
+    EXPECT_EQ(logic::member_by_id(Battle(), 0, false), nullptr);
+    EXPECT_EQ(logic::member_by_id(Battle(), 29, false), nullptr);
+    EXPECT_TRUE(logic::watch_reached(Battle(), 31, false));
+    EXPECT_FALSE(logic::watch_reached(Battle(), 31, true));
+    EXPECT_FALSE(logic::watch_reached(Battle(), 0, false));
+    EXPECT_EQ(logic::targetable_members(Battle(), false), (std::vector<std::shared_ptr<unit::unit_t>>{a, b}));
+    EXPECT_EQ(logic::targetable_members(Battle(), true), (std::vector<std::shared_ptr<unit::unit_t>>{a}));
 
     a->life_value = b->life_value = c->life_value = 0.0;
-    EXPECT_EQ(Battle().count_living_members(), 0);
-    EXPECT_FALSE(Battle().has_members(true));
-    EXPECT_TRUE(Battle().has_members(false));
+    EXPECT_EQ(logic::count_living_members(Battle()), 0);
+    EXPECT_FALSE(logic::has_members(Battle(), true));
+    EXPECT_TRUE(logic::has_members(Battle(), false));
 }
 
 TEST_F(Members, TheLeaderIsTheFirstLivingMemberElseTheLivingPlayer) {
     auto a = Member(101, 30, 1, 0.0);
     auto b = Member(102, 31, 2);
-    EXPECT_EQ(Battle().leader(), b);
+    EXPECT_EQ(logic::leader(Battle()), b);
     b->life_value = 0.0;
-    EXPECT_EQ(Battle().leader(), nullptr);
+    EXPECT_EQ(logic::leader(Battle()), nullptr);
     auto p = Player(20.0);
-    EXPECT_EQ(Battle().leader(), p);
+    EXPECT_EQ(logic::leader(Battle()), p);
     data::status().edit().hp = 0.5;
-    EXPECT_EQ(Battle().leader(), nullptr);
+    EXPECT_EQ(logic::leader(Battle()), nullptr);
 }
 
 TEST_F(Members, BeforeAfterAndFirst) {
@@ -82,23 +83,24 @@ TEST_F(Members, BeforeAfterAndFirst) {
     auto b = Member(102, 31, 2, 0.0);
     auto c = Member(103, 32, 3);
     auto p = Player(20.0);
-    EXPECT_EQ(Battle().member_before(*c, false, false), b);
-    EXPECT_EQ(Battle().member_before(*c, false, true), a);
-    EXPECT_EQ(Battle().member_before(*a, false, false), p) << "the first member's predecessor is the player";
+    EXPECT_EQ(logic::member_before(Battle(), *c, false, false), b);
+    EXPECT_EQ(logic::member_before(Battle(), *c, false, true), a);
+    EXPECT_EQ(logic::member_before(Battle(), *a, false, false), p)
+        << "the first member's predecessor is the player";
     data::status().edit().hp = 0.0;
-    EXPECT_EQ(Battle().member_before(*a, true, false), nullptr);
-    EXPECT_EQ(Battle().member_before(*a, false, false), p);
-    EXPECT_EQ(Battle().member_after(*a, false), b);
-    EXPECT_EQ(Battle().member_after(*a, true), c);
-    EXPECT_EQ(Battle().member_after(*c, false), nullptr);
-    EXPECT_EQ(Battle().member_after(*p, false), nullptr) << "the player is not registered";
-    EXPECT_EQ(Battle().first_member(false), a);
+    EXPECT_EQ(logic::member_before(Battle(), *a, true, false), nullptr);
+    EXPECT_EQ(logic::member_before(Battle(), *a, false, false), p);
+    EXPECT_EQ(logic::member_after(Battle(), *a, false), b);
+    EXPECT_EQ(logic::member_after(Battle(), *a, true), c);
+    EXPECT_EQ(logic::member_after(Battle(), *c, false), nullptr);
+    EXPECT_EQ(logic::member_after(Battle(), *p, false), nullptr) << "the player is not registered";
+    EXPECT_EQ(logic::first_member(Battle(), false), a);
     a->life_value = 0.0;
-    EXPECT_EQ(Battle().first_member(true), c);
+    EXPECT_EQ(logic::first_member(Battle(), true), c);
 
     // A unit whose own key leads elsewhere is found by a scan.
     c->key = unit_key_t{1, false};
-    EXPECT_EQ(Battle().member_before(*c, false, false), b);
+    EXPECT_EQ(logic::member_before(Battle(), *c, false, false), b);
 }
 
 TEST_F(Members, ExpiredEntriesAreSkippedByNestedWalksAndErasedByTheOutermost) {
@@ -109,11 +111,11 @@ TEST_F(Members, ExpiredEntriesAreSkippedByNestedWalksAndErasedByTheOutermost) {
     EXPECT_EQ(Battle().object_registry.entries.size(), 3u);
     {
         unit::registry_walk_t outer(Battle().object_registry);
-        EXPECT_EQ(Battle().count_living_members(), 2);
-        EXPECT_EQ(Battle().member_after(*a, false), c);
+        EXPECT_EQ(logic::count_living_members(Battle()), 2);
+        EXPECT_EQ(logic::member_after(Battle(), *a, false), c);
         EXPECT_EQ(Battle().object_registry.entries.size(), 3u);
     }
-    EXPECT_EQ(Battle().count_living_members(), 2);
+    EXPECT_EQ(logic::count_living_members(Battle()), 2);
     EXPECT_EQ(Battle().object_registry.entries.size(), 2u);
 }
 
@@ -124,30 +126,30 @@ TEST_F(Members, OrderKeysPutThePlayerFirstAndUnkeyedUnitsLast) {
     stray->type = 0x100; // no player-side byte
     auto unregistered = battletest::MakeUnit(201, 41);
     unregistered->type = 0x02;
-    EXPECT_EQ(Battle().registry_key_of(*p), (order_key_t{-1, 0}));
-    EXPECT_EQ(Battle().registry_key_of(*a), (order_key_t{7, 0}));
-    EXPECT_EQ(Battle().registry_key_of(*stray), (order_key_t{2147483647, 0}));
-    EXPECT_EQ(Battle().registry_key_of(*unregistered), (order_key_t{2147483647, 0}));
-    EXPECT_LT(Battle().registry_key_of(*p), Battle().registry_key_of(*a));
-    EXPECT_LT(Battle().registry_key_of(*a), Battle().registry_key_of(*stray));
+    EXPECT_EQ(logic::registry_key_of(Battle(), *p), (order_key_t{-1, 0}));
+    EXPECT_EQ(logic::registry_key_of(Battle(), *a), (order_key_t{7, 0}));
+    EXPECT_EQ(logic::registry_key_of(Battle(), *stray), (order_key_t{2147483647, 0}));
+    EXPECT_EQ(logic::registry_key_of(Battle(), *unregistered), (order_key_t{2147483647, 0}));
+    EXPECT_LT(logic::registry_key_of(Battle(), *p), logic::registry_key_of(Battle(), *a));
+    EXPECT_LT(logic::registry_key_of(Battle(), *a), logic::registry_key_of(Battle(), *stray));
     EXPECT_LT((order_key_t{2147483647, 0}), (order_key_t{-5, 1})) << "the flag decides first";
 }
 
 TEST_F(Members, AValetCanBeCalledOnlyWhenNoneOfItsRowIsOnTheFloor) {
-    EXPECT_FALSE(Battle().can_call_valet(30)) << "no player";
+    EXPECT_FALSE(logic::can_call_valet(Battle(), 30)) << "no player";
     auto p = Player(20.0);
-    EXPECT_TRUE(Battle().can_call_valet(30));
-    const system_t::valet_call_t check = Battle().valet_call_check(30);
+    EXPECT_TRUE(logic::can_call_valet(Battle(), 30));
+    const logic::valet_call_check_t check = logic::valet_call_check(Battle(), 30);
     EXPECT_EQ(check.player, p);
     ASSERT_TRUE(check.row);
     EXPECT_EQ(check.row->id(), 30);
-    EXPECT_FALSE(Battle().can_call_valet(99)) << "no row";
+    EXPECT_FALSE(logic::can_call_valet(Battle(), 99)) << "no row";
     // A dead valet of the row still on the floor blocks the call while its pointer lives.
     auto dead = Member(101, 30, 1, 0.0);
-    EXPECT_FALSE(Battle().can_call_valet(30));
+    EXPECT_FALSE(logic::can_call_valet(Battle(), 30));
     kept.clear();
     dead.reset();
-    EXPECT_TRUE(Battle().can_call_valet(30));
+    EXPECT_TRUE(logic::can_call_valet(Battle(), 30));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/logic/disguise.h"
 #include "battle/logic/markers.h"
+#include "battle/logic/members.h"
 #include "battle/state/btGlobals.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btProcess.h"
@@ -356,12 +357,12 @@ TEST_F(UnitsOnFloor, AValetIsCalledOnceOntoTheCellGivenOrNextToThePlayer) {
     ASSERT_TRUE(made.unit);
     EXPECT_EQ(made.unit->area.low, (grid_point{10, 5}));
     EXPECT_FALSE(Battle().call_valet(30, {}).unit) << "already on the floor";
-    EXPECT_TRUE(Battle().watch_reached(30, false));
+    EXPECT_TRUE(logic::watch_reached(Battle(), 30, false));
     system_t::made_unit_t near = Battle().call_valet(31, {});
     ASSERT_TRUE(near.unit);
     const grid_point p = near.unit->area.low;
     EXPECT_EQ(std::max(std::abs(p.x - 8), std::abs(p.y - 3)), 1);
-    EXPECT_LT(Battle().registry_key_of(*made.unit), Battle().registry_key_of(*near.unit));
+    EXPECT_LT(logic::registry_key_of(Battle(), *made.unit), logic::registry_key_of(Battle(), *near.unit));
     EXPECT_FALSE(Battle().call_valet(99, {}).unit) << "no row";
 }
 

@@ -6,9 +6,10 @@
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/members.h"
+#include "battle/state/battle_state.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -397,7 +398,7 @@ bool condition_usage_test(const unit::unit_t& actor, const unit::unit_t& candida
         return false;
     const int32_t id = fld_detail::le_i32(effect + 32);
     if ((actor.ally_flags() & 0x02) && candidate.enemy_flags() != 0 && id == 0x24000002 && actor.state) {
-        const std::shared_ptr<unit::unit_t> owner = system_of(actor.state)->member_before(actor, true, true);
+        const std::shared_ptr<unit::unit_t> owner = member_before(*actor.state, actor, true, true);
         if (owner && owner.get() != &actor && owner->is_alive())
             return false;
     }

@@ -4,6 +4,7 @@
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
+#include "battle/logic/members.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
@@ -124,8 +125,8 @@ bool hit_t::apply(act::subject_t& subject, fighter_t& target) {
 bool req_step_t::apply(act::subject_t& subject, fighter_t& target) {
     (void)subject;
     if ((target.item_stolen || target.money_taken) && actor) {
-        system_t* battle = actor->unit_ptr ? system_of(actor->unit_ptr->state) : nullptr;
-        if (!battle || !battle->any_watch_reached())
+        battle_state_t* battle = actor->unit_ptr ? actor->unit_ptr->state : nullptr;
+        if (!battle || !any_watch_reached(*battle))
             actor->step_requested = true;
     }
     return true;

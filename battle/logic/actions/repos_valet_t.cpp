@@ -2,6 +2,7 @@
 
 #include "battle/act/action_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/members.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/target_resolution.h"
 #include "battle/state/btMembers.h"
@@ -191,7 +192,7 @@ struct planner_t {
             return false;
         std::stable_sort(entries.begin(), entries.end(),
                          [this](const repos_valet_t_entry_t& a, const repos_valet_t_entry_t& b) {
-                             return battle.registry_key_of(*a.unit) < battle.registry_key_of(*b.unit);
+                             return registry_key_of(battle, *a.unit) < registry_key_of(battle, *b.unit);
                          });
         const bool first_formation = formation_places().empty();
         formation_places_t remembered;

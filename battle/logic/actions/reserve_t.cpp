@@ -4,7 +4,6 @@
 #include "battle/act/actor_entries.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/unit_placement.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"
 #include "data/StatusRecords.h"

@@ -8,6 +8,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/logic_helpers.h"
+#include "battle/logic/members.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/btGlobals.h"
@@ -89,14 +90,14 @@ spawned_valet_t spawn_valet(int32_t unit_id, int32_t source_id, const stratum::g
                             const stratum::grid_point* cell, system_t& system, int32_t text_id) {
     const valet_maker_t& installed = valet_placement_maker();
     const bool own = !installed.can_add || !installed.add;
-    if (unit_id == 0 || !(own ? system.can_call_valet(unit_id) : installed.can_add(system, unit_id)))
+    if (unit_id == 0 || !(own ? can_call_valet(system, unit_id) : installed.can_add(system, unit_id)))
         return {};
     valet_spawn_request_t request;
     request.unit_id = unit_id;
     request.source_id = source_id;
     if (position)
         request.position = *position;
-    else if (std::shared_ptr<unit::unit_t> anchor = system.first_member(true))
+    else if (std::shared_ptr<unit::unit_t> anchor = first_member(system, true))
         request.position = anchor->area;
     if (cell)
         request.cell = *cell;

@@ -6,6 +6,7 @@
 #include "battle/logic/actions/valet_placement.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/members.h"
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/btText.h"
@@ -85,7 +86,7 @@ bool summon_t::before_compute(fighters_t& fighters) {
     }
     if (!system || !act || !actor || !actor->unit)
         return false;
-    std::vector<std::shared_ptr<unit::unit_t>> present = system->targetable_members(false);
+    std::vector<std::shared_ptr<unit::unit_t>> present = targetable_members(*system, false);
     withdraw_valets(*system, *act, present, false);
     const stratum::grid_rect area = actor->unit->area;
     std::shared_ptr<unit::unit_t> valet =
@@ -100,7 +101,7 @@ bool s_summon_t::before_compute(fighters_t& fighters) {
     fighters.clear();
     if (!system || !act || !actor || !actor->unit)
         return false;
-    std::vector<std::shared_ptr<unit::unit_t>> present = system->targetable_members(false);
+    std::vector<std::shared_ptr<unit::unit_t>> present = targetable_members(*system, false);
 
     // Summoned units on the floor are sent away instead, the other valets staying.
     const bool dismiss = std::any_of(present.begin(), present.end(), [](const auto& u) {
@@ -185,7 +186,7 @@ bool r_summon_t::before_compute(fighters_t& fighters) {
     fighters.clear();
     std::vector<int32_t> candidates;
     for (const auto& [id, record] : data::dvalet())
-        if (!record.transient && !(system && system->watch_reached(id, false)))
+        if (!record.transient && !(system && watch_reached(*system, id, false)))
             candidates.push_back(id);
 
     Xorshift::xorshift_t<32>& stored = effect_stream(valet_seed);

@@ -8,6 +8,7 @@
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/marks.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/members.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
@@ -590,7 +591,7 @@ TEST_F(DemoCave, TheCallValetWithdrawsTheValetAtHerSideWithoutAFall) {
     }
     EXPECT_EQ(Battle().units.count(withdrawn), 0u) << "off the floor";
     EXPECT_FALSE(Battle().presentation->implement->find_actor(withdrawn)) << "his actor is gone with him";
-    EXPECT_TRUE(Battle().can_call_valet(brannoc)) << "still hers to call";
+    EXPECT_TRUE(battle::logic::can_call_valet(Battle(), brannoc)) << "still hers to call";
 }
 
 // The cave left by its mouth, on recorded input: Mirelle walks to the mouth in its room and its question

@@ -10,6 +10,7 @@
 #include "battle/logic/actions/valet_summons.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/members.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
@@ -219,7 +220,7 @@ TEST_F(ValetSummons, WithoutValetsTheNewcomerComesNearTheActorWithItsGrowth) {
         EXPECT_EQ(growths[0], data::level_t(12, 15, 5000)) << "the player's record";
         growths.clear();
         // Sent away again before the next case.
-        std::vector<std::shared_ptr<unit::unit_t>> present = Battle().targetable_members(false);
+        std::vector<std::shared_ptr<unit::unit_t>> present = targetable_members(Battle(), false);
         withdraw_valets(Battle(), *record, present, true);
     }
 }
