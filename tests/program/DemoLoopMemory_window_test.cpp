@@ -64,7 +64,9 @@ void LoopTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     const size_t round = CountOf(log, "[demo] top");
-    if (round > kRounds) {
+    // The run's path never enters the cave: once it has, the rounds can no longer be counted, and the run
+    // ends at once (its round count falls short) instead of clicking on until the tick limit.
+    if (round > kRounds || CountOf(log, "[demo] cave") > 0) {
         CloseNow();
         return;
     }
