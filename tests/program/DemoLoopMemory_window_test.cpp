@@ -37,31 +37,36 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Presses given at the garden gate's choice so far, and the input pressed last (released by the next step).
-int g_gatePresses = 0;
+// The garden gate's answer that goes on with the story.
+constexpr int32_t kGoOn = 1;
+// The input pressed last (released by the next step).
 SDL_Scancode g_held = SDL_SCANCODE_UNKNOWN;
 // The frame at which the gate's choice menu was first seen open (0: not open).
 uint32_t g_choiceSeenAt = 0;
 
-// Whether the choice menu has been open for a few frames: the gate's text goes before it, and a key pressed
-// while the text still runs is not the menu's.
-bool ChoiceSettled() {
-    const bool open = std::any_of(CMenu::List().begin(), CMenu::List().end(),
-                                  [](CMenu* m) { return dynamic_cast<CSelectMenu*>(m) != nullptr; });
+// The open choice menu once it has been open for a few frames (null before): the gate's text goes before
+// it, and a key pressed while the text still runs is not the menu's.
+CMenu* SettledChoice() {
+    const auto it = std::find_if(CMenu::List().begin(), CMenu::List().end(),
+                                 [](CMenu* m) { return dynamic_cast<CSelectMenu*>(m) != nullptr; });
+    const bool open = it != CMenu::List().end();
     if (!open)
         g_choiceSeenAt = 0;
     else if (g_choiceSeenAt == 0)
         g_choiceSeenAt = g_frame.drawCount;
-    return open && g_frame.drawCount >= g_choiceSeenAt + 10;
+    return open && g_frame.drawCount >= g_choiceSeenAt + 10 ? *it : nullptr;
 }
 
 // Clicks through every page; page 3's question is answered with Enter (its first answer), the garden gate's
-// choice with Down and Enter (go on).
+// choice by moving its cursor onto "go on" and Enter. The cursor is steered by where it is, not by a count of
+// presses: a press held over a slow frame repeats, and a second step down would enter the cave.
 void LoopTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     const size_t round = CountOf(log, "[demo] top");
-    if (round > kRounds) {
+    // The run's path never enters the cave: once it has, the rounds can no longer be counted, and the run
+    // ends at once (its round count falls short) instead of clicking on until the tick limit.
+    if (round > kRounds || CountOf(log, "[demo] cave") > 0) {
         CloseNow();
         return;
     }
@@ -79,14 +84,16 @@ void LoopTick(HWND, UINT, UINT_PTR, DWORD) {
             PushKey(g_held, SDL_GetKeyFromScancode(g_held), false);
     } else {
         g_held = SDL_SCANCODE_UNKNOWN;
-        if (asked)
+        if (asked) {
             g_held = SDL_SCANCODE_RETURN;
-        else if (gate && !ChoiceSettled())
-            return;
-        else if (gate)
-            g_held = g_gatePresses++ == 0 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN;
-        else
-            g_gatePresses = 0;
+        } else if (gate) {
+            const CMenu* choice = SettledChoice();
+            if (!choice)
+                return;
+            g_held = choice->selection < kGoOn   ? SDL_SCANCODE_DOWN
+                     : choice->selection > kGoOn ? SDL_SCANCODE_UP
+                                                 : SDL_SCANCODE_RETURN;
+        }
         if (g_held == SDL_SCANCODE_UNKNOWN)
             PushMouse(true);
         else
@@ -100,7 +107,6 @@ TEST_F(DemoLoopMemoryTest, RoundAfterRoundTheProcessStaysAsLargeAsItWasWhenWarm)
     GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back on purpose";
 #endif
     g_samples.clear();
-    g_gatePresses = 0;
     g_held = SDL_SCANCODE_UNKNOWN;
     g_choiceSeenAt = 0;
     RunStepped(&LoopTick);
