@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -43,13 +44,18 @@ class EffTestProgramTest : public ::testing::Test {
         ASSERT_TRUE(fs::exists(program)) << program;
         ASSERT_TRUE(fs::exists(game)) << game;
         testsupport::UseProgramHome(home.path(), game);
+        deadline = std::chrono::steady_clock::now() + kPatience;
     }
 
-    // Runs the program with the arguments; its exit status, or -1 when it had to be stopped.
+    // Runs the program with the arguments; its exit status, or -1 when it had to be stopped. The bench draws
+    // on the CPU, so on a loaded machine one long shot can take minutes: the runs of a test share one limit
+    // that only stops a program that runs on, kept under the test runner's own.
     int Run(const std::vector<std::string>& arguments) {
         testsupport::ChildProgram child(program, arguments);
         int status = 0;
-        if (!child.started() || !child.WaitForEnd(std::chrono::seconds(120), &status))
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!child.started() || !child.WaitForEnd(std::max(left, std::chrono::milliseconds(0)), &status))
             return -1;
         return testsupport::ChildProgram::ExitCode(status);
     }
@@ -105,8 +111,11 @@ class EffTestProgramTest : public ::testing::Test {
         });
     }
 
+    // The whole test's patience with the programs it runs: below the test runner's 600 s.
+    static constexpr std::chrono::seconds kPatience{540};
     testsupport::TempDir home;
     fs::path program, game;
+    std::chrono::steady_clock::time_point deadline;
 };
 
 TEST_F(EffTestProgramTest, ThunderBallPlaysAtTheCharacter) {
