@@ -56,13 +56,6 @@ int g_shotTick = 0;
 // How often the log told the label of the word being typed before it was typed.
 size_t g_toldBefore = 0;
 
-// The cave's floors from fixed seeds, set before the cave is entered.
-void PinTheCave(const std::array<int32_t, 4>& words) {
-    quillon::Xorshift::global_state = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
-    for (int32_t k = 0; k < 4; ++k)
-        quillon::data::set_ivalue(8 + k, words[size_t(k)]);
-}
-
 // What stands on the floor just opened.
 void SeeFloor() {
     quillon::battle::system_t* battle = quillon::battle::current_battle();
@@ -141,7 +134,7 @@ void ShotOnceTitleGone() {
 // it. Answers whether the walk took the tick.
 bool EnterPinnedCave(const std::string& log, const std::array<int32_t, 4>& words) {
     if (g_step == 14 && g_seen.floors.empty() && !g_pressed)
-        PinTheCave(words);
+        PinTheCave(kSeed, words);
     if (!WalkIntoCave(log))
         return false;
     CloseAtTickLimit(1200);

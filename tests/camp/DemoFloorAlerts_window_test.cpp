@@ -133,9 +133,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     if (g_step == 14 && g_seen.plate_x < 0 && !g_pressed) {
-        quillon::Xorshift::global_state = {kSeed[0], kSeed[1], kSeed[2], kSeed[3]};
-        for (int32_t k = 0; k < 4; ++k)
-            quillon::data::set_ivalue(8 + k, kWords[size_t(k)]);
+        PinTheCave(kSeed, kWords);
     }
     if (WalkIntoCave(log)) {
         CloseAtTickLimit(900);

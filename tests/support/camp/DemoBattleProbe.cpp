@@ -10,8 +10,15 @@
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
+#include "qlib/Xorshift.h"
 
 namespace camprun {
+
+void PinTheCave(const std::array<uint32_t, 4>& seed, const std::array<int32_t, 4>& words) {
+    quillon::Xorshift::global_state = {seed[0], seed[1], seed[2], seed[3]};
+    for (int32_t k = 0; k < 4; ++k)
+        quillon::data::set_ivalue(8 + k, words[size_t(k)]);
+}
 
 turn_snapshot_t Snapshot() {
     using namespace quillon::battle;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ struct turn_snapshot_t {
     int mp = -1;
     float dp = -1.0f;
 };
+
+// The program's random state and the cave's seed words, set before the cave is entered, so its floors are
+// laid out the same on every run.
+void PinTheCave(const std::array<uint32_t, 4>& seed, const std::array<int32_t, 4>& words);
 
 turn_snapshot_t Snapshot();
 // The living enemy of the battle (the first unit of the enemy side with life left), or null.
