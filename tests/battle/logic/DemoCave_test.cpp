@@ -7,6 +7,8 @@
 #include "battle/control/btRuns.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/marks.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/screen_overlays.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/members.h"
 #include "battle/stratum/grid.h"
@@ -24,6 +26,7 @@
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleSimulation.h"
 #include "tests/support/battle/TraceRecorder.h"
+#include "ui/widget/image_box.h"
 
 #include <gtest/gtest.h>
 
@@ -765,6 +768,62 @@ TEST_F(DemoCave, APoisonedValetsActorWearsThePoisonsMark) {
                   valet->has_condition(poison) ? std::vector<int32_t>{poison} : std::vector<int32_t>{})
             << log;
     }
+}
+
+// The turns spent on a floor bring the cave's warning: the party waits on the first floor one turn at a time,
+// and the check after the turn that makes the elapsed turns reach the configured threshold logs the first
+// warning's text once and lays the miasma over the view at that level's opacity. A save and its load bring
+// the miasma back at the same level, and neither the load nor the turns after it log the warning again.
+TEST_F(DemoCave, TheTurnsSpentOnAFloorBringTheMiasmaBackAfterALoadWithoutANewLogLine) {
+    const std::u16string warning = u"The air grows heavy. Something stirs in the dark.";
+    BuildDemoBattle("cave", seed);
+    ASSERT_TRUE(player_unit);
+    through_controller = true;
+    const auto elapsed = [&] { return Battle().turn.element[4] - Battle().turn.element[7]; };
+    // How often the battle log holds the first warning.
+    const auto warned = [&] {
+        const auto& history = Battle().presentation->implement->cockpit_raw->log_history();
+        return std::count_if(history.begin(), history.end(), [&](const auto& entry) {
+            return std::u16string(entry.text.c_str(), size_t(entry.text.length())) == warning;
+        });
+    };
+    // The miasma overlay's opacity: its target, the value it shows, and its picture's alpha in 255ths
+    // ({-1, -1, -1}: none shown).
+    const auto miasma = [&]() -> std::array<double, 3> {
+        const std::shared_ptr<Interface::miasma_t> overlay =
+            Battle().presentation->implement->cockpit_raw->miasma_overlay.lock();
+        if (!overlay)
+            return {-1.0, -1.0, -1.0};
+        return {double(overlay->opacity.target), overlay->opacity.displayed,
+                std::round(overlay->image->alpha() * 255.0)};
+    };
+    const auto wait = [&](int turn) { return Replay({{0.5 * turn, "wait", {}}}, turn); };
+    // The first level's opacity, at full strength.
+    const double level0 = std::trunc(0.35 * 255.0);
+    const std::array<double, 3> shown{level0, level0, level0};
+
+    int turn = 1;
+    std::string log;
+    for (; turn <= 60 && Battle().warning_state.current_level < 0 && Battle().player(); ++turn) {
+        EXPECT_EQ(miasma()[0], -1.0) << "no miasma before the warning";
+        log = wait(turn);
+    }
+    ASSERT_EQ(Battle().warning_state.current_level, 0) << log;
+    EXPECT_EQ(elapsed(), 40u) << "the warning comes with the fortieth turn spent";
+    EXPECT_EQ(warned(), 1) << log;
+    EXPECT_EQ(miasma()[0], level0) << "the first level's opacity";
+    EXPECT_EQ(miasma()[1], level0) << "the first miasma needs no easing in";
+    log = wait(turn++);
+    EXPECT_EQ(miasma(), shown) << log;
+
+    const saved_game_t saved = SaveGame();
+    ASSERT_TRUE(ReloadGame(saved));
+    EXPECT_EQ(Battle().warning_state.current_level, 0) << "the restore finds the level reached";
+    for (int k = 0; k < 3; ++k, ++turn) {
+        log = wait(turn);
+        EXPECT_EQ(miasma(), shown) << "the miasma is back\n" << log;
+    }
+    EXPECT_EQ(warned(), 0) << "the warning is not logged again\n" << log;
 }
 
 } // namespace DemoCave_test
