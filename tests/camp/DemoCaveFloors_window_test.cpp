@@ -130,21 +130,10 @@ void ShotOnceTitleGone() {
     }
 }
 
-// The cave pinned once the new game has drawn its own words, before Return enters it; then the walk into
-// it. Answers whether the walk took the tick.
-bool EnterPinnedCave(const std::string& log, const std::array<int32_t, 4>& words) {
-    if (g_step == 14 && g_seen.floors.empty() && !g_pressed)
-        PinTheCave(kSeed, words);
-    if (!WalkIntoCave(log))
-        return false;
-    CloseAtTickLimit(1200);
-    return true;
-}
-
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
-    if (EnterPinnedCave(log, kWords))
+    if (WalkIntoPinnedCave(log, kSeed, kWords, 1200))
         return;
     switch (g_step) {
     case 16:
@@ -298,7 +287,7 @@ bool BrannocPoisoned() {
 void SpitTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
-    if (EnterPinnedCave(log, kLurkerWords))
+    if (WalkIntoPinnedCave(log, kSeed, kLurkerWords, 1200))
         return;
     // The cloud puffs smoke for 0.6 s, then bubbles until 1.2 s: the picture while it bubbles.
     if (g_step >= 21 && !g_spit.cloud_shot && PoisonCloudAge() >= 0.7) {

@@ -132,13 +132,8 @@ bool WalkOntoThePlate() {
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
-    if (g_step == 14 && g_seen.plate_x < 0 && !g_pressed) {
-        PinTheCave(kSeed, kWords);
-    }
-    if (WalkIntoCave(log)) {
-        CloseAtTickLimit(900);
+    if (WalkIntoPinnedCave(log, kSeed, kWords, 900))
         return;
-    }
     switch (g_step) {
     case 16:
         if (SettledAfter(log, "[demo] battle start") && PlayerReady()) {
@@ -239,10 +234,7 @@ TEST_F(DemoFloorAlertsTest,
     g_shotsBefore = 0;
     RunStepped(&Tick);
     const std::string log = LogText();
-    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
-        for (const steppedrun::fs::path& shot : Screenshots())
-            steppedrun::fs::copy_file(shot, std::string(keep) + "-" + shot.filename().string(),
-                                      steppedrun::fs::copy_options::overwrite_existing);
+    steppedrun::KeepScreenshots();
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
     ASSERT_GE(g_seen.plate_x, 0) << "the first floor has its Alarm Plate\n" << log;

@@ -86,6 +86,13 @@ std::vector<fs::path> Screenshots() {
     return out;
 }
 
+void KeepScreenshots() {
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        for (const fs::path& shot : Screenshots())
+            fs::copy_file(shot, std::string(keep) + "-" + shot.filename().string(),
+                          fs::copy_options::overwrite_existing);
+}
+
 std::vector<uint32_t> Pixels(const fs::path& file, uint32_t* w, uint32_t* h) {
     const std::string bytes = ReadFile(file);
     d3dxpic::Picture pic;

@@ -29,6 +29,9 @@ std::string LogText();
 size_t CountOf(const std::string& text, const std::string& part);
 // The screenshots of the run, oldest first.
 std::vector<fs::path> Screenshots();
+// With VELMORRA_KEEP_SCREENSHOT set: the run's screenshots copied to that path's prefix, each as
+// "<prefix>-<its file name>".
+void KeepScreenshots();
 // A picture file's pixels (ARGB) and size.
 std::vector<uint32_t> Pixels(const fs::path& file, uint32_t* w, uint32_t* h);
 // Every channel within `tolerance`.

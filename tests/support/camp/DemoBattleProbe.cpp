@@ -11,6 +11,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "qlib/Xorshift.h"
+#include "tests/support/app/SteppedRun.h"
 
 namespace camprun {
 
@@ -18,6 +19,16 @@ void PinTheCave(const std::array<uint32_t, 4>& seed, const std::array<int32_t, 4
     quillon::Xorshift::global_state = {seed[0], seed[1], seed[2], seed[3]};
     for (int32_t k = 0; k < 4; ++k)
         quillon::data::set_ivalue(8 + k, words[size_t(k)]);
+}
+
+bool WalkIntoPinnedCave(const std::string& log, const std::array<uint32_t, 4>& seed,
+                        const std::array<int32_t, 4>& words, int tick_limit) {
+    if (steppedrun::g_step == 14 && !steppedrun::g_pressed)
+        PinTheCave(seed, words);
+    if (!steppedrun::WalkIntoCave(log))
+        return false;
+    steppedrun::CloseAtTickLimit(tick_limit);
+    return true;
 }
 
 turn_snapshot_t Snapshot() {
