@@ -245,7 +245,23 @@ bool DecodeRle(const uint8_t* data, size_t size, const BmpHeader& h, const uint3
     }
 }
 
+// Whether the file holds the pixels its header claims (run-length data as much as any real file of its
+// length can describe).
+bool PixelsFit(const BmpHeader& h, size_t size, std::string* error) {
+    const size_t stride = (((size_t)h.width * h.bitCount + 31) / 32) * 4;
+    if (h.compression != kBiRle8 && h.compression != kBiRle4)
+        return (size - h.pixelOffset) / stride >= h.height || Fail(error, "BMP: pixel data truncated");
+    return (uint64_t)h.width * h.height <= (uint64_t)(size - h.pixelOffset) * 1024 + 65536 ||
+           Fail(error, "BMP: picture size does not fit the data");
+}
+
 } // namespace
+
+bool BmpPixelsFit(const uint8_t* data, size_t size, bool dib) {
+    BmpHeader h;
+    std::string error;
+    return PictureBmpReadHeader(data, size, dib, &h, &error) && PixelsFit(h, size, &error);
+}
 
 bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std::string* error) {
     BmpHeader h;
@@ -258,24 +274,23 @@ bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std:
     return true;
 }
 
-bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std::string* error) {
+bool BmpDecode(const uint8_t* data, size_t size, bool dib, const TexelTarget& target, PictureInfo* read,
+               std::string* error) {
     BmpHeader h;
     if (!PictureBmpReadHeader(data, size, dib, &h, error))
         return false;
+    if (!PixelsFit(h, size, error))
+        return false;
     const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
     const size_t stride = (((size_t)h.width * h.bitCount + 31) / 32) * 4;
-    if (!rle && (size - h.pixelOffset) / stride < h.height)
-        return Fail(error, "BMP: pixel data truncated");
-    // Run-length data can describe many pixels in few bytes; refuse sizes no real file of this length has.
-    if (rle && (uint64_t)h.width * h.height > (uint64_t)(size - h.pixelOffset) * 1024 + 65536)
-        return Fail(error, "BMP: picture size does not fit the data");
     // Every texel is written below (run-length pictures through a filled buffer).
-    if (!picture->Allocate(h.alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8, h.width, h.height, 1, 1,
-                           false))
+    const PixelFormat format = h.alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+    const TexelRows into = target(format, h.width, h.height);
+    if (into.first == nullptr)
         return Fail(error, "BMP: picture size refused");
-    picture->info.width = h.width;
-    picture->info.height = h.height;
-    picture->info.format = h.fileFormat;
+    read->width = h.width;
+    read->height = h.height;
+    read->format = h.fileFormat;
 
     uint32_t palette[256];
     for (uint32_t i = 0; i < h.paletteCount; ++i) {
@@ -287,13 +302,11 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
         std::vector<uint32_t> argb((size_t)h.width * h.height, h.paletteCount ? palette[0] : 0xFF000000u);
         if (!DecodeRle(data, size, h, palette, argb.data(), error))
             return false;
-        WriteArgb(picture->format, argb.data(), h.width, h.height, picture->pixels.data(),
-                  (size_t)h.width * 4);
+        WriteArgb(format, argb.data(), h.width, h.height, into.first, into.pitch);
     } else {
         // Rows are decoded as 0xAARRGGBB words straight into the picture's 32-bit texels.
         static_assert(std::endian::native == std::endian::little,
                       "texels are written as little-endian words");
-        uint32_t* texels = reinterpret_cast<uint32_t*>(picture->pixels.data());
         const uint32_t opaque = h.alpha ? 0 : 0xFF000000u;
         const MaskChannel red(h.masks[0], 0), green(h.masks[1], 0), blue(h.masks[2], 0),
             alpha(h.masks[3], 0xFF);
@@ -304,7 +317,7 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
         for (uint32_t row = 0; row < h.height; ++row) {
             const uint8_t* src = data + h.pixelOffset + stride * row;
             const uint32_t y = h.topDown ? row : h.height - 1 - row;
-            uint32_t* out = texels + (size_t)y * h.width;
+            uint32_t* out = reinterpret_cast<uint32_t*>(into.first + (size_t)y * into.pitch);
             if (texelRows)
                 std::memcpy(out, src, (size_t)h.width * 4);
             for (uint32_t x = 0; x < h.width && !texelRows; ++x) {

@@ -600,6 +600,128 @@ TEST(PictureCodec, LyingSizesAndCountsAreRefused) {
     EXPECT_FALSE(Decode({}, &p, &error));
 }
 
+// ---- Decoding into the caller's rows ----
+
+// PNG and BMP files decode into rows the caller holds as they decode into a picture: the same layout, the
+// same texels, rows placed by the caller's pitch with the bytes between them untouched.
+TEST(PictureCodec, FilesDecodedIntoTheCallersRowsGiveThePicturesTexels) {
+    const std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const std::vector<uint8_t> masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const std::vector<Case> cases = {
+        {"opaque PNG", Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 7, 5, Pattern(7, 5, false)))},
+        {"PNG with alpha",
+         Encode(FileKind::Png, MakePicture(PixelFormat::A8R8G8B8, 7, 5, Pattern(7, 5, true)))},
+        {"PNG palette with transparency",
+         WritePng(PNG_COLOR_TYPE_PALETTE, 8, 3, 2, {0, 1, 2, 2, 1, 0}, palette, {255, 128})},
+        {"16-bit grey PNG", WritePng(PNG_COLOR_TYPE_GRAY, 16, 2, 1, {0x12, 0x34, 0xAB, 0xCD})},
+        {"24-bit BMP", Encode(FileKind::Bmp, MakePicture(PixelFormat::X8R8G8B8, 7, 5, Pattern(7, 5, false)))},
+        {"32-bit BMP with alpha",
+         Encode(FileKind::Bmp, MakePicture(PixelFormat::A8R8G8B8, 7, 5, Pattern(7, 5, true)))},
+        {"top-down 32-bit BMP with an alpha mask",
+         BmpBuilder::Make(2, -2, 32, 6, {}, masks, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
+        {"4-bit palette BMP", BmpBuilder::Make(3, -1, 4, 0, kPalette, {}, {0x12, 0x30, 0, 0})},
+        {"16-bit BMP", BmpBuilder::Make(2, 1, 16, 0, {}, {}, {0x00, 0x7C, 0x1F, 0x00})},
+        {"RLE8 BMP",
+         BmpBuilder::Make(4, 2, 8, 1, kPalette, {}, {3, 1, 1, 2, 0, 0, 0, 2, 1, 0, 0, 3, 3, 2, 1, 0, 0, 1})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        ASSERT_TRUE(Decode(c.file, &picture));
+        PictureInfo info;
+        std::string error;
+        ASSERT_TRUE(ReadPictureInfo(c.file.data(), c.file.size(), &info, &error)) << error;
+        PixelFormat format = PixelFormat::Unknown;
+        ASSERT_TRUE(DecodesIntoRows(c.file.data(), c.file.size(), info, &format));
+        EXPECT_EQ(format, picture.format);
+        const uint32_t w = picture.width, h = picture.height;
+        const size_t pitch = (size_t)w * 4 + 12;
+        std::vector<uint8_t> rows(pitch * h, 0xAB);
+        bool refused = true;
+        ASSERT_TRUE(DecodePictureInto(c.file.data(), c.file.size(), format, w, h,
+                                      TexelRows{rows.data(), pitch}, &refused, &error))
+            << error;
+        EXPECT_FALSE(refused);
+        for (uint32_t y = 0; y < h; ++y) {
+            EXPECT_EQ(
+                std::memcmp(rows.data() + y * pitch, picture.Level(0, 0) + (size_t)y * w * 4, (size_t)w * 4),
+                0)
+                << "row " << y;
+            EXPECT_EQ(rows[y * pitch + (size_t)w * 4], 0xAB) << "row " << y;
+            EXPECT_EQ(rows[y * pitch + pitch - 1], 0xAB) << "row " << y;
+        }
+    }
+}
+
+// A file is decoded into rows only when it is what the caller made room for; anything else writes nothing.
+TEST(PictureCodec, DecodingIntoRowsTakesOnlyTheAnnouncedPicture) {
+    const auto png = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 4, 3, Pattern(4, 3, false)));
+    std::vector<uint8_t> rows(4 * 4 * 4, 0xAB);
+    const TexelRows into{rows.data(), 16};
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        uint32_t w, h;
+    };
+    for (const Case& c :
+         {Case{"other layout", PixelFormat::A8R8G8B8, 4, 3}, Case{"other width", PixelFormat::X8R8G8B8, 3, 3},
+          Case{"other height", PixelFormat::X8R8G8B8, 4, 4}}) {
+        SCOPED_TRACE(c.name);
+        bool refused = false;
+        std::string error;
+        EXPECT_FALSE(DecodePictureInto(png.data(), png.size(), c.format, c.w, c.h, into, &refused, &error));
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(rows, std::vector<uint8_t>(rows.size(), 0xAB));
+    }
+    // JPEG and DDS files decode only into pictures of their own.
+    for (FileKind kind : {FileKind::Jpg, FileKind::Dds}) {
+        const auto file = Encode(kind, MakePicture(PixelFormat::X8R8G8B8, 4, 3, Pattern(4, 3, false)));
+        PictureInfo info;
+        std::string error;
+        ASSERT_TRUE(ReadPictureInfo(file.data(), file.size(), &info, &error));
+        PixelFormat format;
+        EXPECT_FALSE(DecodesIntoRows(file.data(), file.size(), info, &format)) << (int)kind;
+        bool refused = false;
+        EXPECT_FALSE(
+            DecodePictureInto(file.data(), file.size(), PixelFormat::X8R8G8B8, 4, 3, into, &refused, &error));
+        EXPECT_TRUE(refused);
+    }
+    EXPECT_EQ(rows, std::vector<uint8_t>(rows.size(), 0xAB));
+}
+
+// Headers that claim more pixels than their file holds are not taken for decoding into rows (no room is made
+// for them), and a file broken in its pixels fails with a reason.
+TEST(PictureCodec, DecodingIntoRowsRefusesLyingHeadersAndReportsBrokenFiles) {
+    auto png = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 2, 2, Pattern(2, 2, false)));
+    for (int i : {16, 20}) { // 4096 x 4096
+        png[i + 2] = 0x10;
+        png[i + 3] = 0;
+    }
+    const auto bmp = BmpBuilder::Make(4000, 4000, 24, 0, {}, {}, {1, 2, 3, 4});
+    const auto rle = BmpBuilder::Make(16000, 4000, 8, 1, kPalette, {}, {0, 1});
+    for (const auto& file : {png, bmp, rle}) {
+        PictureInfo info;
+        std::string error;
+        ASSERT_TRUE(ReadPictureInfo(file.data(), file.size(), &info, &error)) << error;
+        PixelFormat format;
+        EXPECT_FALSE(DecodesIntoRows(file.data(), file.size(), info, &format)) << info.width;
+    }
+
+    auto cut = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 16, 16, Pattern(16, 16, false)));
+    cut.resize(cut.size() / 2);
+    std::vector<uint8_t> rows(16 * 16 * 4);
+    bool refused = true;
+    std::string error;
+    EXPECT_FALSE(DecodePictureInto(cut.data(), cut.size(), PixelFormat::X8R8G8B8, 16, 16,
+                                   TexelRows{rows.data(), 64}, &refused, &error));
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(error.empty());
+}
+
 } // namespace
 
 } // namespace picture_codec_test
