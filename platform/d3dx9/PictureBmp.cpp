@@ -286,7 +286,8 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, const TexelTarget& ta
     // Every texel is written below (run-length pictures through a filled buffer).
     const PixelFormat format = h.alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
     const TexelRows into = target(format, h.width, h.height);
-    if (into.first == nullptr)
+    // Rows of 32-bit texels running down are all a BMP file is decoded into.
+    if (into.first == nullptr || into.packed || into.pitch < (ptrdiff_t)h.width * 4)
         return Fail(error, "BMP: picture size refused");
     read->width = h.width;
     read->height = h.height;
@@ -302,7 +303,7 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, const TexelTarget& ta
         std::vector<uint32_t> argb((size_t)h.width * h.height, h.paletteCount ? palette[0] : 0xFF000000u);
         if (!DecodeRle(data, size, h, palette, argb.data(), error))
             return false;
-        WriteArgb(format, argb.data(), h.width, h.height, into.first, into.pitch);
+        WriteArgb(format, argb.data(), h.width, h.height, into.first, (size_t)into.pitch);
     } else {
         // Rows are decoded as 0xAARRGGBB words straight into the picture's 32-bit texels.
         static_assert(std::endian::native == std::endian::little,
@@ -317,7 +318,7 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, const TexelTarget& ta
         for (uint32_t row = 0; row < h.height; ++row) {
             const uint8_t* src = data + h.pixelOffset + stride * row;
             const uint32_t y = h.topDown ? row : h.height - 1 - row;
-            uint32_t* out = reinterpret_cast<uint32_t*>(into.first + (size_t)y * into.pitch);
+            uint32_t* out = reinterpret_cast<uint32_t*>(into.first + (size_t)y * (size_t)into.pitch);
             if (texelRows)
                 std::memcpy(out, src, (size_t)h.width * 4);
             for (uint32_t x = 0; x < h.width && !texelRows; ++x) {
@@ -351,17 +352,18 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, const TexelTarget& ta
     return true;
 }
 
-size_t BmpEncodedSize(uint32_t w, uint32_t h, bool alpha, bool dib) {
-    const uint32_t headerSize = alpha ? 108 : 40;
-    const size_t stride = (((size_t)w * (alpha ? 4 : 3)) + 3) & ~(size_t)3;
-    return (dib ? 0 : 14) + headerSize + stride * h;
+size_t BmpStride(uint32_t w, bool alpha) {
+    return (((size_t)w * (alpha ? 4 : 3)) + 3) & ~(size_t)3;
 }
 
-void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out) {
+size_t BmpEncodedSize(uint32_t w, uint32_t h, bool alpha, bool dib) {
+    return (dib ? 0 : 14) + (alpha ? 108u : 40u) + BmpStride(w, alpha) * h;
+}
+
+uint8_t* BmpWriteHeader(uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out) {
     const uint32_t headerSize = alpha ? 108 : 40;
     const uint32_t bytesPerPixel = alpha ? 4 : 3;
-    const size_t stride = (((size_t)w * bytesPerPixel) + 3) & ~(size_t)3;
-    const size_t imageBytes = stride * h;
+    const size_t imageBytes = BmpStride(w, alpha) * h;
     const size_t fileHeader = dib ? 0 : 14;
     uint8_t* p = out;
     auto u32 = [&p](uint32_t v) {
@@ -396,6 +398,12 @@ void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib
         for (int i = 0; i < 12; ++i)
             u32(0); // end points and gamma
     }
+    return p;
+}
+
+void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out) {
+    uint8_t* p = BmpWriteHeader(w, h, alpha, dib, out);
+    const size_t stride = BmpStride(w, alpha);
     for (uint32_t row = 0; row < h; ++row) {
         uint8_t* dst = p + stride * row;
         const uint32_t* src = argb + (size_t)(h - 1 - row) * w;

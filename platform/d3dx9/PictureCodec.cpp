@@ -139,6 +139,34 @@ bool DecodePictureInto(const uint8_t* data, size_t size, PixelFormat format, uin
                                  : BmpDecode(data, size, kind == FileKind::Dib, given, &read, error);
 }
 
+bool DecodePngAsBmp(const uint8_t* data, size_t size, const std::function<uint8_t*(size_t)>& allocate,
+                    bool* refused, std::string* error) {
+    PictureInfo info;
+    *refused = !ReadPictureInfo(data, size, &info, error) || info.kind != FileKind::Png ||
+               !PngPixelsFit(info.width, info.height, size);
+    if (*refused)
+        return false;
+    const bool alpha = info.format == PixelFormat::A8R8G8B8;
+    uint8_t* file = allocate(BmpEncodedSize(info.width, info.height, alpha, false));
+    if (file == nullptr)
+        return Fail(error, "PNG: out of memory");
+    uint8_t* bottom = BmpWriteHeader(info.width, info.height, alpha, false, file);
+    const size_t stride = BmpStride(info.width, alpha);
+    // The rows run bottom-up; an opaque picture's rows are three bytes a texel, padded with zeros.
+    const TexelTarget rows = [&](PixelFormat format, uint32_t width, uint32_t height) {
+        if (format != info.format || width != info.width || height != info.height)
+            return TexelRows{};
+        return TexelRows{bottom + (height - 1) * stride, -(ptrdiff_t)stride, !alpha};
+    };
+    PictureInfo read;
+    if (!PngDecode(data, size, rows, &read, error))
+        return false;
+    const size_t used = (size_t)info.width * (alpha ? 4 : 3);
+    for (uint32_t y = 0; y < info.height && used < stride; ++y)
+        std::memset(bottom + y * stride + used, 0, stride - used);
+    return true;
+}
+
 namespace {
 
 bool HasPixels(const Picture& picture, const PixelFormatInfo* info) {

@@ -142,11 +142,13 @@ bool ReadPictureInfo(const uint8_t* data, size_t size, PictureInfo* info, std::s
 // blocks stay compressed). False with a reason when the file is broken, truncated or lies about its sizes.
 bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::string* error);
 
-// Rows of 32-bit texels a decoder writes level 0 of a picture into: the first row and the distance between
-// two.
+// Rows a decoder writes level 0 of a picture into: the first row and the distance to the next (negative for
+// rows that run bottom-up), 32-bit texels, or with `packed` the texels of an opaque PNG picture as three
+// bytes (blue, green, red).
 struct TexelRows {
     uint8_t* first = nullptr;
-    size_t pitch = 0;
+    ptrdiff_t pitch = 0;
+    bool packed = false;
 };
 // Gives the rows for a picture of the layout and sizes, or none (first null) to refuse it.
 using TexelTarget = std::function<TexelRows(PixelFormat format, uint32_t width, uint32_t height)>;
@@ -161,6 +163,12 @@ bool DecodesIntoRows(const uint8_t* data, size_t size, const PictureInfo& info, 
 // file gives false with a reason, its rows partly written.
 bool DecodePictureInto(const uint8_t* data, size_t size, PixelFormat format, uint32_t width, uint32_t height,
                        TexelRows rows, bool* refused, std::string* error);
+
+// Decodes a PNG file straight into the BMP file EncodeBmpInto writes for its picture, with no picture of its
+// own: `allocate` gets that file's size and gives memory for it (null gives up). Other files are refused
+// before anything is allocated (false, `refused` set); a broken file gives false with a reason.
+bool DecodePngAsBmp(const uint8_t* data, size_t size, const std::function<uint8_t*(size_t)>& allocate,
+                    bool* refused, std::string* error);
 
 // Writes a file of the kind from the picture: PNG, JPEG, BMP and DIB from level 0 of face 0 (converted to
 // 8-bit colour; BMP/DIB are 24-bit bottom-up without alpha, 32-bit with it), DDS with every level and face in

@@ -46,6 +46,9 @@ bool BmpEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool di
                std::vector<uint8_t>* file);
 // The size of that file, and the file written into `out` (that many bytes).
 size_t BmpEncodedSize(uint32_t w, uint32_t h, bool alpha, bool dib);
+// That file's header alone, giving where its rows start (the bottom row first, each BmpStride bytes).
+size_t BmpStride(uint32_t w, bool alpha);
+uint8_t* BmpWriteHeader(uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out);
 void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out);
 
 bool DdsInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);

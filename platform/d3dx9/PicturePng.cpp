@@ -60,27 +60,27 @@ bool PicturePngDecodeInto(png_structp png, png_infop info, const TexelTarget& ta
         png_error(png, "picture size does not fit the data");
     const bool alpha =
         (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    // png_read_image writes every row; a failed read leaves them undefined.
+    const PixelFormat format = alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+    const TexelRows into = target(format, width, height);
+    if (into.first == nullptr || (into.packed && alpha))
+        png_error(png, "picture size refused");
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+    if (!alpha && !into.packed)
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != (size_t)width * 4)
+    if (png_get_rowbytes(png, info) != (size_t)width * (into.packed ? 3 : 4))
         png_error(png, "unexpected row layout");
-    // png_read_image writes every row; a failed read leaves them undefined.
-    const PixelFormat format = alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
-    const TexelRows into = target(format, width, height);
-    if (into.first == nullptr)
-        png_error(png, "picture size refused");
     read->width = width;
     read->height = height;
     read->format = format;
     rows->resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        (*rows)[y] = into.first + (size_t)y * into.pitch;
+        (*rows)[y] = into.first + (ptrdiff_t)y * into.pitch;
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     return true;

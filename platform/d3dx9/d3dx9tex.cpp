@@ -403,7 +403,8 @@ HRESULT CreateTextureDecodedInPlace(IDirect3DDevice9* device, LPCVOID data, UINT
         if (FAILED(lock.result()))
             return lock.result();
         return DecodePictureInto(static_cast<const uint8_t*>(data), size, (PixelFormat)format, info.width,
-                                 info.height, TexelRows{lock.bits(), lock.pitch()}, &refused, &error)
+                                 info.height, TexelRows{lock.bits(), (ptrdiff_t)lock.pitch()}, &refused,
+                                 &error)
                    ? D3D_OK
                    : D3DXERR_INVALIDDATA;
     });

@@ -112,6 +112,42 @@ TEST_F(ImageCacheTest, FilesTheConverterDoesNotTakePassThroughUncached) {
     EXPECT_EQ(size, 0u);
 }
 
+// PNG pictures are decoded straight into the cache's BMP image, JPEG pictures through a decoded picture: both
+// are the BMP image of the decoded picture. A broken picture passes through as its file, uncached, and is
+// tried again on the next load.
+TEST_F(ImageCacheTest, CompressedPicturesBecomeTheBmpOfTheirPixelsAndBrokenOnesPassThrough) {
+    ImageCache cache(1 << 20);
+    for (FileKind kind : {FileKind::Png, FileKind::Jpg}) {
+        SCOPED_TRACE((int)kind);
+        const std::string file = imagefixtures::PictureFile(kind, 7, 5, imagefixtures::Gradient(7, 5));
+        d3dxpic::Picture picture;
+        std::string error;
+        ASSERT_TRUE(d3dxpic::DecodePicture(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                           &picture, &error));
+        std::string expected(d3dxpic::EncodedBmpSize(picture), '\0');
+        ASSERT_TRUE(
+            d3dxpic::EncodeBmpInto(picture, reinterpret_cast<uint8_t*>(expected.data()), expected.size()));
+        DWORD size = 0;
+        PictureData data = cache.Load(Write(kind == FileKind::Png ? "g.png" : "g.jpg", file).c_str(), &size);
+        ASSERT_EQ(size, expected.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.Data()), size), expected);
+    }
+    EXPECT_EQ(cache.Conversions(), 2u);
+
+    std::string broken = imagefixtures::FlatPicture(FileKind::Png, 16, 16, 0xFF102030u);
+    broken.resize(broken.size() / 2);
+    const auto path = Write("broken.png", broken);
+    for (int i = 0; i < 2; ++i) {
+        DWORD size = 0;
+        PictureData data = cache.Load(path.c_str(), &size);
+        ASSERT_EQ(size, broken.size());
+        EXPECT_EQ(std::memcmp(data.Data(), broken.data(), size), 0);
+        EXPECT_FALSE(data.Image());
+    }
+    EXPECT_EQ(cache.Count(), 2u);
+    EXPECT_EQ(cache.Conversions(), 2u);
+}
+
 TEST_F(ImageCacheTest, WithoutTheConverterTheWarningShowsOnceAndFilesPassThrough) {
     ImageCache cache(1 << 20);
     cache.SimulateFactoryFailure();

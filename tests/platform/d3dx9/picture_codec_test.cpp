@@ -643,7 +643,7 @@ TEST(PictureCodec, FilesDecodedIntoTheCallersRowsGiveThePicturesTexels) {
         std::vector<uint8_t> rows(pitch * h, 0xAB);
         bool refused = true;
         ASSERT_TRUE(DecodePictureInto(c.file.data(), c.file.size(), format, w, h,
-                                      TexelRows{rows.data(), pitch}, &refused, &error))
+                                      TexelRows{rows.data(), (ptrdiff_t)pitch}, &refused, &error))
             << error;
         EXPECT_FALSE(refused);
         for (uint32_t y = 0; y < h; ++y) {
@@ -720,6 +720,89 @@ TEST(PictureCodec, DecodingIntoRowsRefusesLyingHeadersAndReportsBrokenFiles) {
                                    TexelRows{rows.data(), 64}, &refused, &error));
     EXPECT_FALSE(refused);
     EXPECT_FALSE(error.empty());
+}
+
+// The image cache decodes PNG pictures straight into its BMP files: the same bytes as the writer gives for
+// the decoded picture, row padding included, whatever the memory held before.
+TEST(PictureCodec, PngDecodedAsBmpIsTheWritersFileOfItsPicture) {
+    const std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const std::vector<Case> cases = {
+        {"opaque, rows padded",
+         Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 7, 5, Pattern(7, 5, false)))},
+        {"opaque, rows unpadded",
+         Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 8, 3, Pattern(8, 3, false)))},
+        {"with alpha", Encode(FileKind::Png, MakePicture(PixelFormat::A8R8G8B8, 7, 5, Pattern(7, 5, true)))},
+        {"palette with transparency",
+         WritePng(PNG_COLOR_TYPE_PALETTE, 8, 3, 2, {0, 1, 2, 2, 1, 0}, palette, {255, 128})},
+        {"16-bit grey", WritePng(PNG_COLOR_TYPE_GRAY, 16, 2, 1, {0x12, 0x34, 0xAB, 0xCD})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        ASSERT_TRUE(Decode(c.file, &picture));
+        std::vector<uint8_t> expected(EncodedBmpSize(picture));
+        ASSERT_TRUE(EncodeBmpInto(picture, expected.data(), expected.size()));
+        std::vector<uint8_t> file;
+        bool refused = true;
+        std::string error;
+        ASSERT_TRUE(DecodePngAsBmp(
+            c.file.data(), c.file.size(),
+            [&](size_t bytes) {
+                file.assign(bytes, 0xAB);
+                return file.data();
+            },
+            &refused, &error))
+            << error;
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(file, expected);
+    }
+}
+
+// Other files are refused before any memory is asked for, as are PNG headers claiming more pixels than their
+// file holds; a broken PNG file fails with a reason, and so does memory that is not given.
+TEST(PictureCodec, PngDecodedAsBmpRefusesOtherFilesAndReportsBrokenOnes) {
+    auto lying = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 2, 2, Pattern(2, 2, false)));
+    for (int i : {16, 20}) { // 4096 x 4096
+        lying[i + 2] = 0x10;
+        lying[i + 3] = 0;
+    }
+    const auto picture = MakePicture(PixelFormat::X8R8G8B8, 4, 3, Pattern(4, 3, false));
+    int asked = 0;
+    const auto count = [&asked](size_t) -> uint8_t* {
+        ++asked;
+        return nullptr;
+    };
+    for (const auto& file : {Encode(FileKind::Jpg, picture), Encode(FileKind::Bmp, picture), lying,
+                             std::vector<uint8_t>{'n', 'o', 't'}}) {
+        bool refused = false;
+        std::string error;
+        EXPECT_FALSE(DecodePngAsBmp(file.data(), file.size(), count, &refused, &error));
+        EXPECT_TRUE(refused);
+    }
+    EXPECT_EQ(asked, 0);
+
+    auto cut = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 16, 16, Pattern(16, 16, false)));
+    cut.resize(cut.size() / 2);
+    std::vector<uint8_t> memory;
+    for (bool given : {true, false}) {
+        SCOPED_TRACE(given ? "broken file" : "no memory");
+        const auto& file = given ? cut : Encode(FileKind::Png, picture);
+        bool refused = true;
+        std::string error;
+        EXPECT_FALSE(DecodePngAsBmp(
+            file.data(), file.size(),
+            [&](size_t bytes) -> uint8_t* {
+                memory.resize(bytes);
+                return given ? memory.data() : nullptr;
+            },
+            &refused, &error));
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 } // namespace
