@@ -142,6 +142,7 @@ std::shared_ptr<void> ImageCache::ConvertToBitmap(const BYTE* data, DWORD size) 
     }
     if (!refused)
         return {};
+    image.reset();
     // Other pictures are decoded, then written as a BMP file into the block.
     d3dxpic::Picture picture;
     if (!d3dxpic::DecodePicture(data, size, &picture, &error))

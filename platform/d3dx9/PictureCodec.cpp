@@ -154,8 +154,10 @@ bool DecodePngAsBmp(const uint8_t* data, size_t size, const std::function<uint8_
     const size_t stride = BmpStride(info.width, alpha);
     // The rows run bottom-up; an opaque picture's rows are three bytes a texel, padded with zeros.
     const TexelTarget rows = [&](PixelFormat format, uint32_t width, uint32_t height) {
-        if (format != info.format || width != info.width || height != info.height)
+        if (format != info.format || width != info.width || height != info.height) {
+            *refused = true;
             return TexelRows{};
+        }
         return TexelRows{bottom + (height - 1) * stride, -(ptrdiff_t)stride, !alpha};
     };
     PictureInfo read;

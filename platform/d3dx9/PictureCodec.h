@@ -166,7 +166,8 @@ bool DecodePictureInto(const uint8_t* data, size_t size, PixelFormat format, uin
 
 // Decodes a PNG file straight into the BMP file EncodeBmpInto writes for its picture, with no picture of its
 // own: `allocate` gets that file's size and gives memory for it (null gives up). Other files are refused
-// before anything is allocated (false, `refused` set); a broken file gives false with a reason.
+// before anything is allocated (false, `refused` set), as is, once its memory was given, a file whose
+// pixels turn out other than its header told; a broken file gives false with a reason.
 bool DecodePngAsBmp(const uint8_t* data, size_t size, const std::function<uint8_t*(size_t)>& allocate,
                     bool* refused, std::string* error);
 

@@ -763,7 +763,8 @@ TEST(PictureCodec, PngDecodedAsBmpIsTheWritersFileOfItsPicture) {
 }
 
 // Other files are refused before any memory is asked for, as are PNG headers claiming more pixels than their
-// file holds; a broken PNG file fails with a reason, and so does memory that is not given.
+// file holds, and a file whose pixels are other than its header tells is refused too; a broken PNG file fails
+// with a reason, and so does memory that is not given.
 TEST(PictureCodec, PngDecodedAsBmpRefusesOtherFilesAndReportsBrokenOnes) {
     auto lying = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 2, 2, Pattern(2, 2, false)));
     for (int i : {16, 20}) { // 4096 x 4096
@@ -784,6 +785,26 @@ TEST(PictureCodec, PngDecodedAsBmpRefusesOtherFilesAndReportsBrokenOnes) {
         EXPECT_TRUE(refused);
     }
     EXPECT_EQ(asked, 0);
+
+    // A transparency chunk with a broken check sum: the header tells of alpha, the reader drops the chunk and
+    // its pixels come out opaque. Refused, for the caller to decode the picture the usual way.
+    auto dropped = Encode(FileKind::Png, picture);
+    const uint8_t trns[18] = {0, 0, 0, 6, 't', 'R', 'N', 'S', 0, 1, 0, 2, 0, 3, 0xDE, 0xAD, 0xBE, 0xEF};
+    dropped.insert(dropped.begin() + 33, trns, trns + sizeof trns);
+    std::vector<uint8_t> given;
+    bool refused = false;
+    std::string error;
+    EXPECT_FALSE(DecodePngAsBmp(
+        dropped.data(), dropped.size(),
+        [&given](size_t bytes) {
+            given.resize(bytes);
+            return given.data();
+        },
+        &refused, &error));
+    EXPECT_TRUE(refused);
+    Picture opaque;
+    ASSERT_TRUE(Decode(dropped, &opaque));
+    EXPECT_EQ(opaque.format, PixelFormat::X8R8G8B8);
 
     auto cut = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 16, 16, Pattern(16, 16, false)));
     cut.resize(cut.size() / 2);
