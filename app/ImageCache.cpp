@@ -122,20 +122,37 @@ std::shared_ptr<void> ImageCache::ConvertToBitmap(const BYTE* data, DWORD size) 
     if (!d3dxpic::DetectFileKind(data, size, &kind) ||
         (kind != d3dxpic::FileKind::Png && kind != d3dxpic::FileKind::Jpg))
         return {};
-    d3dxpic::Picture picture;
+    // A PNG picture is decoded once, straight into the block the cache keeps.
+    std::shared_ptr<void> image;
+    const auto allocate = [&image](size_t bytes) -> uint8_t* {
+        HGLOBAL handle = bytes <= 0xFFFFFFFFu ? GlobalAlloc(GMEM_MOVEABLE, bytes) : nullptr;
+        if (handle == nullptr)
+            return nullptr;
+        image.reset(handle, smart_ptr::global_freer_t());
+        return static_cast<uint8_t*>(GlobalLock(handle));
+    };
+    bool refused = false;
     std::string error;
+    const bool decoded = d3dxpic::DecodePngAsBmp(data, size, allocate, &refused, &error);
+    if (image)
+        GlobalUnlock(image.get());
+    if (decoded) {
+        ++conversions_;
+        return image;
+    }
+    if (!refused)
+        return {};
+    image.reset();
+    // Other pictures are decoded, then written as a BMP file into the block.
+    d3dxpic::Picture picture;
     if (!d3dxpic::DecodePicture(data, size, &picture, &error))
         return {};
-    // The BMP file is written straight into the block the cache keeps.
     const size_t bytes = d3dxpic::EncodedBmpSize(picture);
-    if (bytes == 0 || bytes > 0xFFFFFFFFu)
+    uint8_t* block = bytes == 0 ? nullptr : allocate(bytes);
+    if (block == nullptr)
         return {};
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (handle == nullptr)
-        return {};
-    std::shared_ptr<void> image(handle, smart_ptr::global_freer_t());
-    const bool written = d3dxpic::EncodeBmpInto(picture, static_cast<uint8_t*>(GlobalLock(handle)), bytes);
-    GlobalUnlock(handle);
+    const bool written = d3dxpic::EncodeBmpInto(picture, block, bytes);
+    GlobalUnlock(image.get());
     if (!written)
         return {};
     ++conversions_;

@@ -245,7 +245,23 @@ bool DecodeRle(const uint8_t* data, size_t size, const BmpHeader& h, const uint3
     }
 }
 
+// Whether the file holds the pixels its header claims (run-length data as much as any real file of its
+// length can describe).
+bool PixelsFit(const BmpHeader& h, size_t size, std::string* error) {
+    const size_t stride = (((size_t)h.width * h.bitCount + 31) / 32) * 4;
+    if (h.compression != kBiRle8 && h.compression != kBiRle4)
+        return (size - h.pixelOffset) / stride >= h.height || Fail(error, "BMP: pixel data truncated");
+    return (uint64_t)h.width * h.height <= (uint64_t)(size - h.pixelOffset) * 1024 + 65536 ||
+           Fail(error, "BMP: picture size does not fit the data");
+}
+
 } // namespace
+
+bool BmpPixelsFit(const uint8_t* data, size_t size, bool dib) {
+    BmpHeader h;
+    std::string error;
+    return PictureBmpReadHeader(data, size, dib, &h, &error) && PixelsFit(h, size, &error);
+}
 
 bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std::string* error) {
     BmpHeader h;
@@ -258,24 +274,24 @@ bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std:
     return true;
 }
 
-bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std::string* error) {
+bool BmpDecode(const uint8_t* data, size_t size, bool dib, const TexelTarget& target, PictureInfo* read,
+               std::string* error) {
     BmpHeader h;
     if (!PictureBmpReadHeader(data, size, dib, &h, error))
         return false;
+    if (!PixelsFit(h, size, error))
+        return false;
     const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
     const size_t stride = (((size_t)h.width * h.bitCount + 31) / 32) * 4;
-    if (!rle && (size - h.pixelOffset) / stride < h.height)
-        return Fail(error, "BMP: pixel data truncated");
-    // Run-length data can describe many pixels in few bytes; refuse sizes no real file of this length has.
-    if (rle && (uint64_t)h.width * h.height > (uint64_t)(size - h.pixelOffset) * 1024 + 65536)
-        return Fail(error, "BMP: picture size does not fit the data");
     // Every texel is written below (run-length pictures through a filled buffer).
-    if (!picture->Allocate(h.alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8, h.width, h.height, 1, 1,
-                           false))
+    const PixelFormat format = h.alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+    const TexelRows into = target(format, h.width, h.height);
+    // Rows of 32-bit texels running down are all a BMP file is decoded into.
+    if (into.first == nullptr || into.packed || into.pitch < (ptrdiff_t)h.width * 4)
         return Fail(error, "BMP: picture size refused");
-    picture->info.width = h.width;
-    picture->info.height = h.height;
-    picture->info.format = h.fileFormat;
+    read->width = h.width;
+    read->height = h.height;
+    read->format = h.fileFormat;
 
     uint32_t palette[256];
     for (uint32_t i = 0; i < h.paletteCount; ++i) {
@@ -287,13 +303,11 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
         std::vector<uint32_t> argb((size_t)h.width * h.height, h.paletteCount ? palette[0] : 0xFF000000u);
         if (!DecodeRle(data, size, h, palette, argb.data(), error))
             return false;
-        WriteArgb(picture->format, argb.data(), h.width, h.height, picture->pixels.data(),
-                  (size_t)h.width * 4);
+        WriteArgb(format, argb.data(), h.width, h.height, into.first, (size_t)into.pitch);
     } else {
         // Rows are decoded as 0xAARRGGBB words straight into the picture's 32-bit texels.
         static_assert(std::endian::native == std::endian::little,
                       "texels are written as little-endian words");
-        uint32_t* texels = reinterpret_cast<uint32_t*>(picture->pixels.data());
         const uint32_t opaque = h.alpha ? 0 : 0xFF000000u;
         const MaskChannel red(h.masks[0], 0), green(h.masks[1], 0), blue(h.masks[2], 0),
             alpha(h.masks[3], 0xFF);
@@ -304,7 +318,7 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
         for (uint32_t row = 0; row < h.height; ++row) {
             const uint8_t* src = data + h.pixelOffset + stride * row;
             const uint32_t y = h.topDown ? row : h.height - 1 - row;
-            uint32_t* out = texels + (size_t)y * h.width;
+            uint32_t* out = reinterpret_cast<uint32_t*>(into.first + (size_t)y * (size_t)into.pitch);
             if (texelRows)
                 std::memcpy(out, src, (size_t)h.width * 4);
             for (uint32_t x = 0; x < h.width && !texelRows; ++x) {
@@ -338,17 +352,18 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
     return true;
 }
 
-size_t BmpEncodedSize(uint32_t w, uint32_t h, bool alpha, bool dib) {
-    const uint32_t headerSize = alpha ? 108 : 40;
-    const size_t stride = (((size_t)w * (alpha ? 4 : 3)) + 3) & ~(size_t)3;
-    return (dib ? 0 : 14) + headerSize + stride * h;
+size_t BmpStride(uint32_t w, bool alpha) {
+    return (((size_t)w * (alpha ? 4 : 3)) + 3) & ~(size_t)3;
 }
 
-void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out) {
+size_t BmpEncodedSize(uint32_t w, uint32_t h, bool alpha, bool dib) {
+    return (dib ? 0 : 14) + (alpha ? 108u : 40u) + BmpStride(w, alpha) * h;
+}
+
+uint8_t* BmpWriteHeader(uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out) {
     const uint32_t headerSize = alpha ? 108 : 40;
     const uint32_t bytesPerPixel = alpha ? 4 : 3;
-    const size_t stride = (((size_t)w * bytesPerPixel) + 3) & ~(size_t)3;
-    const size_t imageBytes = stride * h;
+    const size_t imageBytes = BmpStride(w, alpha) * h;
     const size_t fileHeader = dib ? 0 : 14;
     uint8_t* p = out;
     auto u32 = [&p](uint32_t v) {
@@ -383,6 +398,12 @@ void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib
         for (int i = 0; i < 12; ++i)
             u32(0); // end points and gamma
     }
+    return p;
+}
+
+void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out) {
+    uint8_t* p = BmpWriteHeader(w, h, alpha, dib, out);
+    const size_t stride = BmpStride(w, alpha);
     for (uint32_t row = 0; row < h; ++row) {
         uint8_t* dst = p + stride * row;
         const uint32_t* src = argb + (size_t)(h - 1 - row) * w;

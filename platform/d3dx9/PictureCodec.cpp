@@ -68,17 +68,23 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::stri
         *error = "unknown picture file format";
         return false;
     }
+    // The PNG and BMP readers write into a picture of their own.
+    const TexelTarget own = [picture](PixelFormat format, uint32_t width, uint32_t height) {
+        if (!picture->Allocate(format, width, height, 1, 1, false))
+            return TexelRows{};
+        return TexelRows{picture->pixels.data(), (size_t)width * 4};
+    };
     bool ok = false;
     switch (kind) {
     case FileKind::Png:
-        ok = PngDecode(data, size, picture, error);
+        ok = PngDecode(data, size, own, &picture->info, error);
         break;
     case FileKind::Jpg:
         ok = JpegDecode(data, size, picture, error);
         break;
     case FileKind::Bmp:
     case FileKind::Dib:
-        ok = BmpDecode(data, size, kind == FileKind::Dib, picture, error);
+        ok = BmpDecode(data, size, kind == FileKind::Dib, own, &picture->info, error);
         break;
     case FileKind::Dds:
         ok = DdsDecode(data, size, picture, error);
@@ -92,6 +98,74 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::stri
         return false;
     }
     picture->info.kind = kind;
+    return true;
+}
+
+bool DecodesIntoRows(const uint8_t* data, size_t size, const PictureInfo& info, PixelFormat* format) {
+    if (info.kind == FileKind::Png) {
+        *format = info.format;
+        return PngPixelsFit(info.width, info.height, size);
+    }
+    if ((info.kind != FileKind::Bmp && info.kind != FileKind::Dib) ||
+        !BmpPixelsFit(data, size, info.kind == FileKind::Dib))
+        return false;
+    // A BMP file's texels come out with alpha only when it has an alpha mask; palettes and 24-bit ones are
+    // opaque.
+    const PixelFormatInfo* layout = FindPixelFormat(info.format);
+    *format = info.format != PixelFormat::P8 && layout && layout->alpha ? PixelFormat::A8R8G8B8
+                                                                        : PixelFormat::X8R8G8B8;
+    return true;
+}
+
+bool DecodePictureInto(const uint8_t* data, size_t size, PixelFormat format, uint32_t width, uint32_t height,
+                       TexelRows rows, bool* refused, std::string* error) {
+    *refused = false;
+    FileKind kind;
+    if (!DetectFileKind(data, size, &kind) ||
+        (kind != FileKind::Png && kind != FileKind::Bmp && kind != FileKind::Dib)) {
+        *refused = true;
+        *error = "not a picture decoded into rows";
+        return false;
+    }
+    const TexelTarget given = [&](PixelFormat f, uint32_t w, uint32_t h) {
+        if (f != format || w != width || h != height) {
+            *refused = true;
+            return TexelRows{};
+        }
+        return rows;
+    };
+    PictureInfo read;
+    return kind == FileKind::Png ? PngDecode(data, size, given, &read, error)
+                                 : BmpDecode(data, size, kind == FileKind::Dib, given, &read, error);
+}
+
+bool DecodePngAsBmp(const uint8_t* data, size_t size, const std::function<uint8_t*(size_t)>& allocate,
+                    bool* refused, std::string* error) {
+    PictureInfo info;
+    *refused = !ReadPictureInfo(data, size, &info, error) || info.kind != FileKind::Png ||
+               !PngPixelsFit(info.width, info.height, size);
+    if (*refused)
+        return false;
+    const bool alpha = info.format == PixelFormat::A8R8G8B8;
+    uint8_t* file = allocate(BmpEncodedSize(info.width, info.height, alpha, false));
+    if (file == nullptr)
+        return Fail(error, "PNG: out of memory");
+    uint8_t* bottom = BmpWriteHeader(info.width, info.height, alpha, false, file);
+    const size_t stride = BmpStride(info.width, alpha);
+    // The rows run bottom-up; an opaque picture's rows are three bytes a texel, padded with zeros.
+    const TexelTarget rows = [&](PixelFormat format, uint32_t width, uint32_t height) {
+        if (format != info.format || width != info.width || height != info.height) {
+            *refused = true;
+            return TexelRows{};
+        }
+        return TexelRows{bottom + (height - 1) * stride, -(ptrdiff_t)stride, !alpha};
+    };
+    PictureInfo read;
+    if (!PngDecode(data, size, rows, &read, error))
+        return false;
+    const size_t used = (size_t)info.width * (alpha ? 4 : 3);
+    for (uint32_t y = 0; y < info.height && used < stride; ++y)
+        std::memset(bottom + y * stride + used, 0, stride - used);
     return true;
 }
 

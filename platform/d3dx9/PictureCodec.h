@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -140,6 +141,35 @@ bool ReadPictureInfo(const uint8_t* data, size_t size, PictureInfo* info, std::s
 // Decodes a whole file. PNG, JPEG and BMP give A8R8G8B8 or X8R8G8B8 pixels; DDS keeps its stored layout (DXT
 // blocks stay compressed). False with a reason when the file is broken, truncated or lies about its sizes.
 bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::string* error);
+
+// Rows a decoder writes level 0 of a picture into: the first row and the distance to the next (negative for
+// rows that run bottom-up), 32-bit texels, or with `packed` the texels of an opaque PNG picture as three
+// bytes (blue, green, red).
+struct TexelRows {
+    uint8_t* first = nullptr;
+    ptrdiff_t pitch = 0;
+    bool packed = false;
+};
+// Gives the rows for a picture of the layout and sizes, or none (first null) to refuse it.
+using TexelTarget = std::function<TexelRows(PixelFormat format, uint32_t width, uint32_t height)>;
+
+// The layout DecodePicture gives for the file (`info` its header) when DecodePictureInto can decode it: PNG
+// and BMP/DIB files, which decode to one level of A8R8G8B8 or X8R8G8B8 texels. False for other files and for
+// a file too short for the pixels its header claims, so that no room is made for a picture that is not there.
+bool DecodesIntoRows(const uint8_t* data, size_t size, const PictureInfo& info, PixelFormat* format);
+// Decodes such a file straight into rows the caller holds, each texel as DecodePicture gives it, so that no
+// picture of its own is made. `format`, `width` and `height` are what DecodesIntoRows and the header tell;
+// a file that decodes to anything else is refused before a row is written (false, `refused` set). A broken
+// file gives false with a reason, its rows partly written.
+bool DecodePictureInto(const uint8_t* data, size_t size, PixelFormat format, uint32_t width, uint32_t height,
+                       TexelRows rows, bool* refused, std::string* error);
+
+// Decodes a PNG file straight into the BMP file EncodeBmpInto writes for its picture, with no picture of its
+// own: `allocate` gets that file's size and gives memory for it (null gives up). Other files are refused
+// before anything is allocated (false, `refused` set), as is, once its memory was given, a file whose
+// pixels turn out other than its header told; a broken file gives false with a reason.
+bool DecodePngAsBmp(const uint8_t* data, size_t size, const std::function<uint8_t*(size_t)>& allocate,
+                    bool* refused, std::string* error);
 
 // Writes a file of the kind from the picture: PNG, JPEG, BMP and DIB from level 0 of face 0 (converted to
 // 8-bit colour; BMP/DIB are 24-bit bottom-up without alpha, 32-bit with it), DDS with every level and face in

@@ -23,7 +23,11 @@ inline bool SizeAccepted(uint64_t width, uint64_t height) {
 }
 
 bool PngInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);
-bool PngDecode(const uint8_t* data, size_t size, Picture* picture, std::string* error);
+// The PNG and BMP readers write level 0 into the rows the target gives; `read` receives the header's facts.
+bool PngDecode(const uint8_t* data, size_t size, const TexelTarget& target, PictureInfo* read,
+               std::string* error);
+// Whether a PNG file of `size` bytes can hold a picture of these sizes.
+bool PngPixelsFit(uint32_t width, uint32_t height, size_t size);
 bool PngEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, std::vector<uint8_t>* file,
                std::string* error);
 
@@ -34,11 +38,17 @@ bool JpegEncode(const uint32_t* argb, uint32_t w, uint32_t h, int quality, std::
 
 // `dib`: the bytes start at the info header (no 14-byte file header).
 bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std::string* error);
-bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std::string* error);
+bool BmpDecode(const uint8_t* data, size_t size, bool dib, const TexelTarget& target, PictureInfo* read,
+               std::string* error);
+// Whether the BMP file holds the pixels its header claims.
+bool BmpPixelsFit(const uint8_t* data, size_t size, bool dib);
 bool BmpEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib,
                std::vector<uint8_t>* file);
 // The size of that file, and the file written into `out` (that many bytes).
 size_t BmpEncodedSize(uint32_t w, uint32_t h, bool alpha, bool dib);
+// That file's header alone, giving where its rows start (the bottom row first, each BmpStride bytes).
+size_t BmpStride(uint32_t w, bool alpha);
+uint8_t* BmpWriteHeader(uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out);
 void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out);
 
 bool DdsInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);

@@ -45,8 +45,8 @@ void WriteBytes(png_structp png, png_bytep in, size_t count) {
 void FlushNothing(png_structp) {}
 
 // Everything between setjmp and the end lives in the caller's frame, so a jump back skips no destructor.
-bool PicturePngDecodeInto(png_structp png, png_infop info, Picture* picture, std::vector<png_bytep>* rows,
-                          size_t dataSize) {
+bool PicturePngDecodeInto(png_structp png, png_infop info, const TexelTarget& target, PictureInfo* read,
+                          std::vector<png_bytep>* rows, size_t dataSize) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_user_limits(png, kMaxPictureEdge, kMaxPictureEdge);
@@ -56,31 +56,31 @@ bool PicturePngDecodeInto(png_structp png, png_infop info, Picture* picture, std
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     if (!SizeAccepted(width, height))
         png_error(png, "picture size refused");
-    // Deflate packs at most about a thousand bytes into one, and 1-bit pixels eight to a byte: a file too
-    // short for the pixels it claims is lying.
-    if ((uint64_t)width * height > (uint64_t)dataSize * 8400 + 65536)
+    if (!PngPixelsFit(width, height, dataSize))
         png_error(png, "picture size does not fit the data");
     const bool alpha =
         (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    // png_read_image writes every row; a failed read leaves them undefined.
+    const PixelFormat format = alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+    const TexelRows into = target(format, width, height);
+    if (into.first == nullptr || (into.packed && alpha))
+        png_error(png, "picture size refused");
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+    if (!alpha && !into.packed)
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != (size_t)width * 4)
+    if (png_get_rowbytes(png, info) != (size_t)width * (into.packed ? 3 : 4))
         png_error(png, "unexpected row layout");
-    // png_read_image writes every row; a failed read discards the picture.
-    if (!picture->Allocate(alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8, width, height, 1, 1, false))
-        png_error(png, "picture size refused");
-    picture->info.width = width;
-    picture->info.height = height;
-    picture->info.format = picture->format;
+    read->width = width;
+    read->height = height;
+    read->format = format;
     rows->resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        (*rows)[y] = picture->pixels.data() + (size_t)y * width * 4;
+        (*rows)[y] = into.first + (ptrdiff_t)y * into.pitch;
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     return true;
@@ -112,6 +112,12 @@ bool PicturePngEncodeFrom(png_structp png, png_infop info, const uint32_t* argb,
 
 } // namespace
 
+bool PngPixelsFit(uint32_t width, uint32_t height, size_t size) {
+    // Deflate packs at most about a thousand bytes into one, and 1-bit pixels eight to a byte: a file too
+    // short for the pixels it claims is lying.
+    return (uint64_t)width * height <= (uint64_t)size * 8400 + 65536;
+}
+
 bool PngInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* error) {
     // Read straight from the chunks, so that the first part of a file is enough.
     if (size < 33 || std::memcmp(data, kSignature, 8) != 0 || GetU32BE(data + 8) != 13 ||
@@ -142,7 +148,8 @@ bool PngInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* e
     return true;
 }
 
-bool PngDecode(const uint8_t* data, size_t size, Picture* picture, std::string* error) {
+bool PngDecode(const uint8_t* data, size_t size, const TexelTarget& target, PictureInfo* read,
+               std::string* error) {
     if (size < 8 || std::memcmp(data, kSignature, 8) != 0) {
         *error = "PNG: no signature";
         return false;
@@ -161,7 +168,7 @@ bool PngDecode(const uint8_t* data, size_t size, Picture* picture, std::string* 
     }
     png_set_read_fn(png, &context, ReadBytes);
     std::vector<png_bytep> rows;
-    const bool ok = PicturePngDecodeInto(png, info, picture, &rows, size);
+    const bool ok = PicturePngDecodeInto(png, info, target, read, &rows, size);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
         *error = context.message[0] ? context.message : "PNG: decoding failed";

@@ -81,15 +81,22 @@ bool DeviceSupports(IDirect3DDevice9* device, D3DFORMAT format, DWORD usage, D3D
 }
 
 // The format a texture made from the picture gets.
-D3DFORMAT ChooseFormat(IDirect3DDevice9* device, D3DFORMAT requested, const Picture& picture, DWORD usage,
-                       D3DRESOURCETYPE type) {
+// The format a texture made from a file gets: the file's as its header tells (`info`), or failing that the
+// decoded texels' kind of alpha (`decoded`).
+D3DFORMAT ChooseFormat(IDirect3DDevice9* device, D3DFORMAT requested, const PictureInfo& info,
+                       PixelFormat decoded, DWORD usage, D3DRESOURCETYPE type) {
     D3DFORMAT format = requested;
     if (format == D3DFMT_UNKNOWN || (UINT)format == D3DX_DEFAULT || format == D3DFMT_FROM_FILE)
-        format = (D3DFORMAT)picture.info.format;
+        format = (D3DFORMAT)info.format;
     if (FindPixelFormat((PixelFormat)format) != nullptr && DeviceSupports(device, format, usage, type))
         return format;
-    const PixelFormatInfo* layout = FindPixelFormat(picture.format);
+    const PixelFormatInfo* layout = FindPixelFormat(decoded);
     return layout && layout->alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+}
+
+D3DFORMAT ChooseFormat(IDirect3DDevice9* device, D3DFORMAT requested, const Picture& picture, DWORD usage,
+                       D3DRESOURCETYPE type) {
+    return ChooseFormat(device, requested, picture.info, picture.format, usage, type);
 }
 
 std::vector<uint32_t> PictureArgb(const Picture& picture, uint32_t face, uint32_t level) {
@@ -378,6 +385,43 @@ bool DecodeForD3DX(const char* operation, LPCVOID data, UINT size, Picture* pict
     return true;
 }
 
+// Makes a one-level texture of the picture's own sizes and layout and decodes the file straight into it:
+// S_OK, D3DXERR_INVALIDDATA for a broken file (logged, as DecodeForD3DX does), a device failure, or S_FALSE
+// when the file decodes to something else after all (no texture then; the caller goes the usual way).
+HRESULT CreateTextureDecodedInPlace(IDirect3DDevice9* device, LPCVOID data, UINT size,
+                                    const PictureInfo& info, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+                                    IDirect3DTexture9** out) {
+    IDirect3DTexture9* texture = nullptr;
+    HRESULT hr = device->CreateTexture(info.width, info.height, 1, usage, format, pool, &texture, nullptr);
+    if (FAILED(hr))
+        return hr;
+    IDirect3DSurface9* surface = Surface2D(texture, 0, 0);
+    bool refused = false;
+    std::string error;
+    hr = surface == nullptr ? D3DERR_INVALIDCALL : WriteThrough(surface, true, [&](IDirect3DSurface9* s) {
+        SurfaceLock lock(s, D3DLOCK_DISCARD);
+        if (FAILED(lock.result()))
+            return lock.result();
+        return DecodePictureInto(static_cast<const uint8_t*>(data), size, (PixelFormat)format, info.width,
+                                 info.height, TexelRows{lock.bits(), (ptrdiff_t)lock.pitch()}, &refused,
+                                 &error)
+                   ? D3D_OK
+                   : D3DXERR_INVALIDDATA;
+    });
+    if (surface)
+        surface->Release();
+    if (SUCCEEDED(hr)) {
+        *out = texture;
+        return S_OK;
+    }
+    texture->Release();
+    if (refused)
+        return S_FALSE;
+    if (hr == D3DXERR_INVALIDDATA)
+        LogFailure("D3DXCreateTextureFromFileInMemoryEx", error);
+    return hr;
+}
+
 } // namespace
 
 HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo) {
@@ -423,9 +467,6 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
     if (pDevice == nullptr || ppTexture == nullptr)
         return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
-    Picture picture;
-    if (!DecodeForD3DX("D3DXCreateTextureFromFileInMemoryEx", pSrcData, SrcDataSize, &picture))
-        return D3DXERR_INVALIDDATA;
     auto size = [](UINT requested, UINT own) {
         if (IsDefault(requested))
             return PowerOfTwoAtLeast(own);
@@ -433,6 +474,32 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
             return own;
         return requested;
     };
+    // A file whose picture becomes the texture's only level as it stands is decoded straight into that level.
+    PictureInfo info;
+    PixelFormat decoded = PixelFormat::Unknown;
+    std::string infoError;
+    if (ColorKey == 0 &&
+        ReadPictureInfo(static_cast<const uint8_t*>(pSrcData), SrcDataSize, &info, &infoError) &&
+        DecodesIntoRows(static_cast<const uint8_t*>(pSrcData), SrcDataSize, info, &decoded)) {
+        const UINT w = size(Width, info.width), h = size(Height, info.height);
+        const UINT levels = std::min(MipLevels == D3DX_FROM_FILE ? info.levels
+                                     : IsDefault(MipLevels)      ? FullChain(w, h)
+                                                                 : MipLevels,
+                                     FullChain(w, h));
+        const D3DFORMAT format = ChooseFormat(pDevice, Format, info, decoded, Usage, D3DRTYPE_TEXTURE);
+        if (w == info.width && h == info.height && levels == 1 && format == (D3DFORMAT)decoded) {
+            const HRESULT hr = CreateTextureDecodedInPlace(pDevice, pSrcData, SrcDataSize, info, format,
+                                                           Usage, Pool, ppTexture);
+            if (hr != S_FALSE) {
+                if (SUCCEEDED(hr) && pSrcInfo)
+                    *pSrcInfo = ImageInfo(info);
+                return hr;
+            }
+        }
+    }
+    Picture picture;
+    if (!DecodeForD3DX("D3DXCreateTextureFromFileInMemoryEx", pSrcData, SrcDataSize, &picture))
+        return D3DXERR_INVALIDDATA;
     const UINT w = size(Width, picture.width), h = size(Height, picture.height);
     UINT levels = MipLevels == D3DX_FROM_FILE ? picture.levels
                   : IsDefault(MipLevels)      ? FullChain(w, h)

@@ -112,6 +112,51 @@ TEST_F(ImageCacheTest, FilesTheConverterDoesNotTakePassThroughUncached) {
     EXPECT_EQ(size, 0u);
 }
 
+// PNG pictures are decoded straight into the cache's BMP image, JPEG pictures and PNG pictures that decode
+// other than their header tells through a decoded picture: each is the BMP image of the decoded picture. A
+// broken picture passes through as its file, uncached, and is tried again on the next load.
+TEST_F(ImageCacheTest, CompressedPicturesBecomeTheBmpOfTheirPixelsAndBrokenOnesPassThrough) {
+    ImageCache cache(1 << 20);
+    // The third PNG file's header tells of transparency its pixels lack (the chunk's check sum is broken, so
+    // the reader drops it): decoded the usual way.
+    std::string dropped = imagefixtures::PictureFile(FileKind::Png, 7, 5, imagefixtures::Gradient(7, 5));
+    dropped.insert(33, std::string("\0\0\0\6tRNS\0\1\0\2\0\3\xDE\xAD\xBE\xEF", 18));
+    const std::pair<FileKind, std::string> cases[] = {
+        {FileKind::Png, imagefixtures::PictureFile(FileKind::Png, 7, 5, imagefixtures::Gradient(7, 5))},
+        {FileKind::Jpg, imagefixtures::PictureFile(FileKind::Jpg, 7, 5, imagefixtures::Gradient(7, 5))},
+        {FileKind::Png, dropped}};
+    int number = 0;
+    for (const auto& [kind, file] : cases) {
+        SCOPED_TRACE(number);
+        d3dxpic::Picture picture;
+        std::string error;
+        ASSERT_TRUE(d3dxpic::DecodePicture(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                           &picture, &error));
+        std::string expected(d3dxpic::EncodedBmpSize(picture), '\0');
+        ASSERT_TRUE(
+            d3dxpic::EncodeBmpInto(picture, reinterpret_cast<uint8_t*>(expected.data()), expected.size()));
+        DWORD size = 0;
+        const std::string name = "g" + std::to_string(number++) + (kind == FileKind::Png ? ".png" : ".jpg");
+        PictureData data = cache.Load(Write(name, file).c_str(), &size);
+        ASSERT_EQ(size, expected.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.Data()), size), expected);
+    }
+    EXPECT_EQ(cache.Conversions(), 3u);
+
+    std::string broken = imagefixtures::FlatPicture(FileKind::Png, 16, 16, 0xFF102030u);
+    broken.resize(broken.size() / 2);
+    const auto path = Write("broken.png", broken);
+    for (int i = 0; i < 2; ++i) {
+        DWORD size = 0;
+        PictureData data = cache.Load(path.c_str(), &size);
+        ASSERT_EQ(size, broken.size());
+        EXPECT_EQ(std::memcmp(data.Data(), broken.data(), size), 0);
+        EXPECT_FALSE(data.Image());
+    }
+    EXPECT_EQ(cache.Count(), 3u);
+    EXPECT_EQ(cache.Conversions(), 3u);
+}
+
 TEST_F(ImageCacheTest, WithoutTheConverterTheWarningShowsOnceAndFilesPassThrough) {
     ImageCache cache(1 << 20);
     cache.SimulateFactoryFailure();

@@ -103,6 +103,77 @@ TEST_F(D3DXPictureTest, TextureKeepsThePictureSizeAndPixelsWhenAskedTo) {
     texture->Release();
 }
 
+// A picture that becomes a one-level texture of its own sizes and layout is decoded straight into the
+// texture: each kind of file, and a render target (written through a staged copy), gives the decoded texels,
+// and its information as the header tells it.
+TEST_F(D3DXPictureTest, APictureTakenAsItStandsGivesTheDecodedTexels) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        D3DFORMAT format;
+        DWORD usage;
+    };
+    const std::vector<Case> cases = {
+        {"opaque PNG", PictureFile(FileKind::Png, PixelFormat::X8R8G8B8, 7, 5, Gradient(7, 5)),
+         D3DFMT_X8R8G8B8, 0},
+        {"PNG with alpha", PictureFile(FileKind::Png, PixelFormat::A8R8G8B8, 7, 5, Gradient(7, 5)),
+         D3DFMT_A8R8G8B8, 0},
+        {"24-bit BMP", PictureFile(FileKind::Bmp, PixelFormat::X8R8G8B8, 7, 5, Gradient(7, 5)),
+         D3DFMT_X8R8G8B8, 0},
+        {"32-bit BMP with alpha", PictureFile(FileKind::Bmp, PixelFormat::A8R8G8B8, 7, 5, Gradient(7, 5)),
+         D3DFMT_A8R8G8B8, 0},
+        {"PNG into a render target", PictureFile(FileKind::Png, PixelFormat::A8R8G8B8, 7, 5, Gradient(7, 5)),
+         D3DFMT_A8R8G8B8, D3DUSAGE_RENDERTARGET},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(DecodePicture(c.file.data(), c.file.size(), &picture, &error)) << error;
+        std::vector<uint32_t> expected(35);
+        ReadArgb(picture.format, picture.Level(0, 0), 28, 7, 5, expected.data());
+        IDirect3DTexture9* texture = nullptr;
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, c.file.data(), (UINT)c.file.size(),
+                                                      D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, c.usage,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_FILTER_NONE,
+                                                      D3DX_DEFAULT, 0, &info, nullptr, &texture),
+                  S_OK);
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, c.format);
+        EXPECT_EQ(desc.Width, 7u);
+        EXPECT_EQ(desc.Height, 5u);
+        if (c.usage & D3DUSAGE_RENDERTARGET) {
+            IDirect3DSurface9 *level = nullptr, *copy = nullptr;
+            ASSERT_EQ(texture->GetSurfaceLevel(0, &level), S_OK);
+            ASSERT_EQ(device->CreateOffscreenPlainSurface(7, 5, c.format, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+                      S_OK);
+            ASSERT_EQ(device->GetRenderTargetData(level, copy), S_OK);
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+            std::vector<uint32_t> argb(35);
+            ReadArgb((PixelFormat)c.format, static_cast<uint8_t*>(locked.pBits), locked.Pitch, 7, 5,
+                     argb.data());
+            copy->UnlockRect();
+            EXPECT_EQ(argb, expected);
+            copy->Release();
+            level->Release();
+        } else {
+            EXPECT_EQ(LevelArgb(texture, 0), expected);
+        }
+        const D3DXIMAGE_INFO header{7,
+                                    5,
+                                    1,
+                                    1,
+                                    (D3DFORMAT)picture.info.format,
+                                    D3DRTYPE_TEXTURE,
+                                    (D3DXIMAGE_FILEFORMAT)picture.info.kind};
+        EXPECT_EQ(std::memcmp(&info, &header, sizeof info), 0);
+        texture->Release();
+    }
+}
+
 TEST_F(D3DXPictureTest, DefaultSizesRoundUpToPowersOfTwoWithAFullMipChain) {
     IDirect3DTexture9* texture =
         Load(PictureFile(FileKind::Bmp, PixelFormat::X8R8G8B8, 5, 3, Gradient(5, 3)), D3DX_DEFAULT,

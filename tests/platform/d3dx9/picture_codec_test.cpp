@@ -600,6 +600,232 @@ TEST(PictureCodec, LyingSizesAndCountsAreRefused) {
     EXPECT_FALSE(Decode({}, &p, &error));
 }
 
+// ---- Decoding into the caller's rows ----
+
+// PNG and BMP files decode into rows the caller holds as they decode into a picture: the same layout, the
+// same texels, rows placed by the caller's pitch with the bytes between them untouched.
+TEST(PictureCodec, FilesDecodedIntoTheCallersRowsGiveThePicturesTexels) {
+    const std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const std::vector<uint8_t> masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const std::vector<Case> cases = {
+        {"opaque PNG", Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 7, 5, Pattern(7, 5, false)))},
+        {"PNG with alpha",
+         Encode(FileKind::Png, MakePicture(PixelFormat::A8R8G8B8, 7, 5, Pattern(7, 5, true)))},
+        {"PNG palette with transparency",
+         WritePng(PNG_COLOR_TYPE_PALETTE, 8, 3, 2, {0, 1, 2, 2, 1, 0}, palette, {255, 128})},
+        {"16-bit grey PNG", WritePng(PNG_COLOR_TYPE_GRAY, 16, 2, 1, {0x12, 0x34, 0xAB, 0xCD})},
+        {"24-bit BMP", Encode(FileKind::Bmp, MakePicture(PixelFormat::X8R8G8B8, 7, 5, Pattern(7, 5, false)))},
+        {"32-bit BMP with alpha",
+         Encode(FileKind::Bmp, MakePicture(PixelFormat::A8R8G8B8, 7, 5, Pattern(7, 5, true)))},
+        {"top-down 32-bit BMP with an alpha mask",
+         BmpBuilder::Make(2, -2, 32, 6, {}, masks, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
+        {"4-bit palette BMP", BmpBuilder::Make(3, -1, 4, 0, kPalette, {}, {0x12, 0x30, 0, 0})},
+        {"16-bit BMP", BmpBuilder::Make(2, 1, 16, 0, {}, {}, {0x00, 0x7C, 0x1F, 0x00})},
+        {"RLE8 BMP",
+         BmpBuilder::Make(4, 2, 8, 1, kPalette, {}, {3, 1, 1, 2, 0, 0, 0, 2, 1, 0, 0, 3, 3, 2, 1, 0, 0, 1})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        ASSERT_TRUE(Decode(c.file, &picture));
+        PictureInfo info;
+        std::string error;
+        ASSERT_TRUE(ReadPictureInfo(c.file.data(), c.file.size(), &info, &error)) << error;
+        PixelFormat format = PixelFormat::Unknown;
+        ASSERT_TRUE(DecodesIntoRows(c.file.data(), c.file.size(), info, &format));
+        EXPECT_EQ(format, picture.format);
+        const uint32_t w = picture.width, h = picture.height;
+        const size_t pitch = (size_t)w * 4 + 12;
+        std::vector<uint8_t> rows(pitch * h, 0xAB);
+        bool refused = true;
+        ASSERT_TRUE(DecodePictureInto(c.file.data(), c.file.size(), format, w, h,
+                                      TexelRows{rows.data(), (ptrdiff_t)pitch}, &refused, &error))
+            << error;
+        EXPECT_FALSE(refused);
+        for (uint32_t y = 0; y < h; ++y) {
+            EXPECT_EQ(
+                std::memcmp(rows.data() + y * pitch, picture.Level(0, 0) + (size_t)y * w * 4, (size_t)w * 4),
+                0)
+                << "row " << y;
+            EXPECT_EQ(rows[y * pitch + (size_t)w * 4], 0xAB) << "row " << y;
+            EXPECT_EQ(rows[y * pitch + pitch - 1], 0xAB) << "row " << y;
+        }
+    }
+}
+
+// A file is decoded into rows only when it is what the caller made room for; anything else writes nothing.
+TEST(PictureCodec, DecodingIntoRowsTakesOnlyTheAnnouncedPicture) {
+    const auto png = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 4, 3, Pattern(4, 3, false)));
+    std::vector<uint8_t> rows(4 * 4 * 4, 0xAB);
+    const TexelRows into{rows.data(), 16};
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        uint32_t w, h;
+    };
+    for (const Case& c :
+         {Case{"other layout", PixelFormat::A8R8G8B8, 4, 3}, Case{"other width", PixelFormat::X8R8G8B8, 3, 3},
+          Case{"other height", PixelFormat::X8R8G8B8, 4, 4}}) {
+        SCOPED_TRACE(c.name);
+        bool refused = false;
+        std::string error;
+        EXPECT_FALSE(DecodePictureInto(png.data(), png.size(), c.format, c.w, c.h, into, &refused, &error));
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(rows, std::vector<uint8_t>(rows.size(), 0xAB));
+    }
+    // JPEG and DDS files decode only into pictures of their own.
+    for (FileKind kind : {FileKind::Jpg, FileKind::Dds}) {
+        const auto file = Encode(kind, MakePicture(PixelFormat::X8R8G8B8, 4, 3, Pattern(4, 3, false)));
+        PictureInfo info;
+        std::string error;
+        ASSERT_TRUE(ReadPictureInfo(file.data(), file.size(), &info, &error));
+        PixelFormat format;
+        EXPECT_FALSE(DecodesIntoRows(file.data(), file.size(), info, &format)) << (int)kind;
+        bool refused = false;
+        EXPECT_FALSE(
+            DecodePictureInto(file.data(), file.size(), PixelFormat::X8R8G8B8, 4, 3, into, &refused, &error));
+        EXPECT_TRUE(refused);
+    }
+    EXPECT_EQ(rows, std::vector<uint8_t>(rows.size(), 0xAB));
+}
+
+// Headers that claim more pixels than their file holds are not taken for decoding into rows (no room is made
+// for them), and a file broken in its pixels fails with a reason.
+TEST(PictureCodec, DecodingIntoRowsRefusesLyingHeadersAndReportsBrokenFiles) {
+    auto png = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 2, 2, Pattern(2, 2, false)));
+    for (int i : {16, 20}) { // 4096 x 4096
+        png[i + 2] = 0x10;
+        png[i + 3] = 0;
+    }
+    const auto bmp = BmpBuilder::Make(4000, 4000, 24, 0, {}, {}, {1, 2, 3, 4});
+    const auto rle = BmpBuilder::Make(16000, 4000, 8, 1, kPalette, {}, {0, 1});
+    for (const auto& file : {png, bmp, rle}) {
+        PictureInfo info;
+        std::string error;
+        ASSERT_TRUE(ReadPictureInfo(file.data(), file.size(), &info, &error)) << error;
+        PixelFormat format;
+        EXPECT_FALSE(DecodesIntoRows(file.data(), file.size(), info, &format)) << info.width;
+    }
+
+    auto cut = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 16, 16, Pattern(16, 16, false)));
+    cut.resize(cut.size() / 2);
+    std::vector<uint8_t> rows(16 * 16 * 4);
+    bool refused = true;
+    std::string error;
+    EXPECT_FALSE(DecodePictureInto(cut.data(), cut.size(), PixelFormat::X8R8G8B8, 16, 16,
+                                   TexelRows{rows.data(), 64}, &refused, &error));
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(error.empty());
+}
+
+// The image cache decodes PNG pictures straight into its BMP files: the same bytes as the writer gives for
+// the decoded picture, row padding included, whatever the memory held before.
+TEST(PictureCodec, PngDecodedAsBmpIsTheWritersFileOfItsPicture) {
+    const std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const std::vector<Case> cases = {
+        {"opaque, rows padded",
+         Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 7, 5, Pattern(7, 5, false)))},
+        {"opaque, rows unpadded",
+         Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 8, 3, Pattern(8, 3, false)))},
+        {"with alpha", Encode(FileKind::Png, MakePicture(PixelFormat::A8R8G8B8, 7, 5, Pattern(7, 5, true)))},
+        {"palette with transparency",
+         WritePng(PNG_COLOR_TYPE_PALETTE, 8, 3, 2, {0, 1, 2, 2, 1, 0}, palette, {255, 128})},
+        {"16-bit grey", WritePng(PNG_COLOR_TYPE_GRAY, 16, 2, 1, {0x12, 0x34, 0xAB, 0xCD})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        ASSERT_TRUE(Decode(c.file, &picture));
+        std::vector<uint8_t> expected(EncodedBmpSize(picture));
+        ASSERT_TRUE(EncodeBmpInto(picture, expected.data(), expected.size()));
+        std::vector<uint8_t> file;
+        bool refused = true;
+        std::string error;
+        ASSERT_TRUE(DecodePngAsBmp(
+            c.file.data(), c.file.size(),
+            [&](size_t bytes) {
+                file.assign(bytes, 0xAB);
+                return file.data();
+            },
+            &refused, &error))
+            << error;
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(file, expected);
+    }
+}
+
+// Other files are refused before any memory is asked for, as are PNG headers claiming more pixels than their
+// file holds, and a file whose pixels are other than its header tells is refused too; a broken PNG file fails
+// with a reason, and so does memory that is not given.
+TEST(PictureCodec, PngDecodedAsBmpRefusesOtherFilesAndReportsBrokenOnes) {
+    auto lying = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 2, 2, Pattern(2, 2, false)));
+    for (int i : {16, 20}) { // 4096 x 4096
+        lying[i + 2] = 0x10;
+        lying[i + 3] = 0;
+    }
+    const auto picture = MakePicture(PixelFormat::X8R8G8B8, 4, 3, Pattern(4, 3, false));
+    int asked = 0;
+    const auto count = [&asked](size_t) -> uint8_t* {
+        ++asked;
+        return nullptr;
+    };
+    for (const auto& file : {Encode(FileKind::Jpg, picture), Encode(FileKind::Bmp, picture), lying,
+                             std::vector<uint8_t>{'n', 'o', 't'}}) {
+        bool refused = false;
+        std::string error;
+        EXPECT_FALSE(DecodePngAsBmp(file.data(), file.size(), count, &refused, &error));
+        EXPECT_TRUE(refused);
+    }
+    EXPECT_EQ(asked, 0);
+
+    // A transparency chunk with a broken check sum: the header tells of alpha, the reader drops the chunk and
+    // its pixels come out opaque. Refused, for the caller to decode the picture the usual way.
+    auto dropped = Encode(FileKind::Png, picture);
+    const uint8_t trns[18] = {0, 0, 0, 6, 't', 'R', 'N', 'S', 0, 1, 0, 2, 0, 3, 0xDE, 0xAD, 0xBE, 0xEF};
+    dropped.insert(dropped.begin() + 33, trns, trns + sizeof trns);
+    std::vector<uint8_t> given;
+    bool refused = false;
+    std::string error;
+    EXPECT_FALSE(DecodePngAsBmp(
+        dropped.data(), dropped.size(),
+        [&given](size_t bytes) {
+            given.resize(bytes);
+            return given.data();
+        },
+        &refused, &error));
+    EXPECT_TRUE(refused);
+    Picture opaque;
+    ASSERT_TRUE(Decode(dropped, &opaque));
+    EXPECT_EQ(opaque.format, PixelFormat::X8R8G8B8);
+
+    auto cut = Encode(FileKind::Png, MakePicture(PixelFormat::X8R8G8B8, 16, 16, Pattern(16, 16, false)));
+    cut.resize(cut.size() / 2);
+    std::vector<uint8_t> memory;
+    for (bool given : {true, false}) {
+        SCOPED_TRACE(given ? "broken file" : "no memory");
+        const auto& file = given ? cut : Encode(FileKind::Png, picture);
+        bool refused = true;
+        std::string error;
+        EXPECT_FALSE(DecodePngAsBmp(
+            file.data(), file.size(),
+            [&](size_t bytes) -> uint8_t* {
+                memory.resize(bytes);
+                return given ? memory.data() : nullptr;
+            },
+            &refused, &error));
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 } // namespace
 
 } // namespace picture_codec_test
