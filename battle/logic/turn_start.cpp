@@ -484,7 +484,7 @@ bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_
     auto* pc = dynamic_cast<unit::player_unit_t*>(&player);
     if (!pc || !player.state)
         return false;
-    const auto [sent_away, ran] = decay_dp(*system_of(player.state));
+    const auto [sent_away, ran] = decay_dp(*player.state);
     if (!ran)
         return false;
     make_change_dp(player, nullptr, int32_t(std::max(0.0f, pc->stored_dp())), orders);
