@@ -7,6 +7,7 @@
 #include "battle/api/ApiUnits.h"
 
 #include "battle/act/motion_t.h"
+#include "battle/logic/amounts.h"
 #include "battle/state/btGlobals.h"
 #include "battle/io/btIo.h"
 #include "battle/control/btController.h"
@@ -103,7 +104,7 @@ void install() {
     // The rules' calls up and their services: the engine's defeat callbacks, the hit tests, the capture,
     // the presenters and the non-player decisions.
     logic::defeat_services().config_amount = [](system_t& battle, int32_t id) {
-        return battle.config_amount(id);
+        return logic::scaled_config_amount(battle, id);
     };
     logic::install_exec_engine();
     logic::install_hit_tests();

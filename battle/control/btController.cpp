@@ -61,7 +61,7 @@ void install_controller_hooks() {
     // Conditions tick, TP drains and the floor updates run at the turn boundaries.
     logic::install_turn_boundary_hooks();
     // Calls and field summons make their units through the battle.
-    logic::install_battle_summon_services();
+    install_battle_summon_services();
     // What lies at the player's new cell is picked up while the non-player phase runs.
     logic::set_floor_pickup_service([](unit::unit_t& unit) {
         logic::floor_pickup_t out;

@@ -2,6 +2,7 @@
 // asked for is the player's own, over what the player knows of its items, and the deviltry cost label.
 #include "battle/io/btIo.h"
 
+#include "battle/logic/amounts.h"
 #include "battle/logic/engine_helpers.h"
 #include "battle/logic/skill_usability.h"
 #include "battle/state/btText.h"
@@ -78,7 +79,7 @@ std::vector<int32_t> io_t::player_pending() {
     std::vector<int32_t> ids;
     if (!system->player())
         return ids;
-    for (const info::skill_ref_t& entry : system->unsettled_count_cache().entries)
+    for (const info::skill_ref_t& entry : logic::unsettled_count_cache(*system).entries)
         ids.push_back(entry.view().skill_id());
     return ids;
 }
@@ -88,7 +89,7 @@ bool io_t::skill_selectable(camp::skill_row_t skill) {
     if (!skill || !player || !logic::is_usable_now(*player, skill, false))
         return false;
     const int32_t id = info::skillinf_t(skill).id();
-    for (const info::skill_ref_t& entry : system->unsettled_count_cache().entries)
+    for (const info::skill_ref_t& entry : logic::unsettled_count_cache(*system).entries)
         if (entry.view().skill_id() == id)
             return entry.active;
     return false;

@@ -4,11 +4,12 @@
 #include "battle/logic/predicates.h"
 #include "battle/state/btRowFields.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/registry.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "data/ParamSets.h"
@@ -98,12 +99,12 @@ bool evaluate_single_target(unit::unit_t& actor, target_entry_t& entry, const ui
     return a != not_judged;
 }
 
-uint32_t count_living_side_units(const unit::unit_t& actor, system_t& system) {
+uint32_t count_living_side_units(const unit::unit_t& actor, battle_state_t& state) {
     const bool friendly = actor.ally_flags() != 0;
     if (!friendly && actor.enemy_flags() == 0)
         return 0;
     uint32_t count = 0;
-    for_each_registered_unit(system, [&](unit::unit_t& u) {
+    for_each_registered_unit(state, [&](unit::unit_t& u) {
         if ((friendly ? u.ally_flags() != 0 : u.enemy_flags() != 0) && u.life() >= 1.0)
             ++count;
         return false;
@@ -141,15 +142,15 @@ int32_t test_usage_condition(unit::unit_t& actor, unit::unit_t*, const uint8_t* 
         if (life / std::max(max_life, 1.0) >= life_limit)
             return objection;
     }
-    system_t* system = system_of(actor.state);
+    battle_state_t* state = actor.state;
     const double d = data::param_number_at(
-        usage, "distance",
-        [&]() -> uint32_t { return system ? distance_to_player(*system, actor.area) : 0u; }, 1.0);
+        usage, "distance", [&]() -> uint32_t { return state ? distance_to_player(*state, actor.area) : 0u; },
+        1.0);
     const double f = data::param_number_at(
-        usage, "friendly-unit", [&]() { return system ? count_living_side_units(actor, *system) : 0u; }, 0.0);
+        usage, "friendly-unit", [&]() { return state ? count_living_side_units(actor, *state) : 0u; }, 0.0);
     if (f > 0.0 && draw(f * d))
         return use_it;
-    auto traps = [&](bool ignited_only) { return system ? count_kind4_traps(*system, ignited_only) : 0u; };
+    auto traps = [&](bool ignited_only) { return state ? count_kind4_traps(*state, ignited_only) : 0u; };
     const double t = data::param_number_at(
         usage, "trap", [&]() { return traps(false); }, 0.0);
     if (t > 0.0 && !draw(t * d))

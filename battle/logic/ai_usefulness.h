@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 namespace unit {
 class unit_t;
 }
@@ -60,7 +60,7 @@ bool evaluate_single_target(unit::unit_t& actor, target_entry_t& entry, const ui
 int32_t test_usage_condition(unit::unit_t& actor, unit::unit_t* candidate, const uint8_t* record,
                              int32_t verdict);
 // The living units of the actor's side (the actor included); 0 for a unit of neither side.
-uint32_t count_living_side_units(const unit::unit_t& actor, system_t& system);
+uint32_t count_living_side_units(const unit::unit_t& actor, battle_state_t& state);
 
 // The usefulness test of an effect kind: the usage conditions for kind 65, the effect's own usage rule for
 // the other kinds that have one (a rule answers 3, not judged, for an empty candidate); an empty function

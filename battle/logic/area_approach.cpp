@@ -1,6 +1,7 @@
 #include "battle/logic/area_approach.h"
 
 #include "battle/logic/area_keeper.h"
+#include "battle/logic/occupied_cells.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
@@ -241,8 +242,7 @@ int32_t approach_area(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
             return ranked;
     }
     static const std::vector<stratum::grid_no> none;
-    const std::vector<stratum::grid_no>& avoided =
-        unit.state ? system_of(unit.state)->blocking_unit_cells() : none;
+    const std::vector<stratum::grid_no>& avoided = unit.state ? blocking_unit_cells(*unit.state) : none;
 
     if (room != -1 && stratum::cell_link_at(target.low) != room) {
         if (const stratum::floor_t* floor = stratum::held_floor(); floor && u >= 0 && t >= 0) {

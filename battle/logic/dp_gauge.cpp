@@ -7,7 +7,7 @@
 #include "battle/logic/order_makers.h"
 #include "battle/interface/deviltry_sets.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/MasterQueries.h"
@@ -89,8 +89,8 @@ dp_result_t add_dp(unit::player_unit_t& player, int32_t amount) {
     return result;
 }
 
-std::pair<std::vector<std::shared_ptr<unit::npc_unit_t>>, bool> decay_dp(system_t& system) {
-    if (!reference_unit_exists(system))
+std::pair<std::vector<std::shared_ptr<unit::npc_unit_t>>, bool> decay_dp(battle_state_t& state) {
+    if (!reference_unit_exists(state))
         return {{}, false};
     const btConfig::entry_t* entry = btConfig::at(70);
     const float loss = entry ? entry->as_float(1.0f) : 1.0f;
@@ -104,11 +104,11 @@ std::pair<std::vector<std::shared_ptr<unit::npc_unit_t>>, bool> decay_dp(system_
     }
     if (now >= 1.0f)
         return {{}, true};
-    return {reference_units(system), true};
+    return {reference_units(state), true};
 }
 
-void show_dp_gain(act::action_t& action, system_t& system, int32_t amount) {
-    std::shared_ptr<unit::player_unit_t> player = system.player();
+void show_dp_gain(act::action_t& action, battle_state_t& state, int32_t amount) {
+    std::shared_ptr<unit::player_unit_t> player = state.player();
     if (!player)
         return;
     const dp_result_t result = add_dp(*player, amount);
@@ -119,7 +119,7 @@ void show_dp_gain(act::action_t& action, system_t& system, int32_t amount) {
     action.suborders.push_back(std::move(gauge));
     for (int32_t skill : result.opened)
         push_show_log8(action, dp_gauge_wide(opened_line(skill).text));
-    flash_units_in_action(system, action);
+    flash_units_in_action(state, action);
 }
 
 void change_dp_gain(order_list_t& orders, unit::player_unit_t& player, int32_t amount,
@@ -145,7 +145,7 @@ void make_change_dp(const unit::unit_t& unit, const unit::unit_t* second, int32_
 void install_dp_presenters(defeat_services_t& services) {
     services.dp_in_action = [](act::action_t& action, int32_t amount) {
         if (action.state)
-            show_dp_gain(action, *system_of(action.state), amount);
+            show_dp_gain(action, *action.state, amount);
     };
     services.dp_orders = [](order_list_t& orders, unit::unit_t& unit, int32_t amount) {
         if (auto* player = dynamic_cast<unit::player_unit_t*>(&unit))

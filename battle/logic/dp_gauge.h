@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+namespace quillon::battle {
+class battle_state_t;
+}
 namespace quillon::battle::unit {
 class player_unit_t;
 class npc_unit_t;
@@ -30,10 +33,10 @@ struct dp_result_t {
 dp_result_t add_dp(unit::player_unit_t& player, int32_t amount);
 // Lowers the DP by btConfig 70 when a reference unit lives; the reference units when the DP fell below 1
 // (the turn cycle sends them away) and whether the decay ran.
-std::pair<std::vector<std::shared_ptr<unit::npc_unit_t>>, bool> decay_dp(system_t& system);
+std::pair<std::vector<std::shared_ptr<unit::npc_unit_t>>, bool> decay_dp(battle_state_t& state);
 
 // A gain inside an action: the gauge's suborder, a line per opened skill and every unit flashing.
-void show_dp_gain(act::action_t& action, system_t& system, int32_t amount);
+void show_dp_gain(act::action_t& action, battle_state_t& state, int32_t amount);
 // A gain as orders of the player.
 void change_dp_gain(order_list_t& orders, unit::player_unit_t& player, int32_t amount,
                     const subject_slot_t& subject);

@@ -4,7 +4,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
 #include "battle/logic/logic_helpers.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/state/lowers_t.h"
@@ -37,7 +37,7 @@ action_t::action_t(act::action_t* act_record, fighter_t* acting, std::set<int32_
     : act(act_record), actor(acting), request(use), effect(effect_row), weapon_effect(weapon_row),
       scratch(identified), serial(draw_serial()) {
     if (actor && actor->unit_ptr)
-        system = system_of(actor->unit_ptr->state);
+        state = actor->unit_ptr->state;
 }
 
 action_t::~action_t() = default;

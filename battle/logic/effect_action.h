@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 class lowers_t;
 namespace act {
 class action_t;
@@ -59,7 +59,7 @@ class action_t {
     double target_value(const fighter_t& other, int32_t code) const;
     double gauge_maximum(const fighter_t& other, int32_t code, int32_t selector, double def) const;
 
-    system_t* system = nullptr;
+    battle_state_t* state = nullptr; // the battle the actor belongs to
     act::action_t* act = nullptr;
     fighter_t* actor = nullptr;
     exec_request_t* request = nullptr;

@@ -244,7 +244,8 @@ void install_exec_engine() {
             run_reaction(phase.orders, reaction, reactor, target);
         };
     // New units of a transformation, a split or a division are enemies of the battle made on their cell.
-    set_unit_spawner([](system_t& battle, const spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
+    set_unit_spawner([](battle_state_t& state, const spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
+        system_t& battle = *system_of(&state);
         system_t::enemy_request_t request;
         request.level_rule = 0;
         request.level = r.level;

@@ -46,10 +46,10 @@ void end_with_line(unit::unit_t& player, order_list_t& orders, subject_slot_t su
 }
 
 // Whether the floor is dark and no unit keeps it so: the darkness is then released.
-bool darkness_ends(system_t& system) {
-    if (!system.condition_record.dkfh || any_unit_has_passive_131(system, false))
+bool darkness_ends(battle_state_t& state) {
+    if (!state.condition_record.dkfh || any_unit_has_passive_131(state, false))
         return false;
-    system.condition_record.dkfh.reset();
+    state.condition_record.dkfh.reset();
     return true;
 }
 
@@ -75,8 +75,8 @@ void tick_loss(unit::unit_t& player, order_list_t& orders, subject_slot_t subjec
     end_with_line(player, orders, subject, std::make_shared<act::show_loss_t>(), text_loss_ends);
 }
 
-void show_dark(system_t& system, order_list_t& orders, subject_slot_t subject, bool standalone) {
-    if (!darkness_ends(system))
+void show_dark(battle_state_t& state, order_list_t& orders, subject_slot_t subject, bool standalone) {
+    if (!darkness_ends(state))
         return;
     auto order = std::make_shared<act::show_dark_t>();
     order->level = 0.0f;
@@ -85,8 +85,8 @@ void show_dark(system_t& system, order_list_t& orders, subject_slot_t subject, b
     orders.push_back(std::move(order));
 }
 
-void show_dark_suborder(system_t& system, act::action_t& action) {
-    if (!darkness_ends(system))
+void show_dark_suborder(battle_state_t& state, act::action_t& action) {
+    if (!darkness_ends(state))
         return;
     auto suborder = std::make_unique<act::show_dark_so>();
     suborder->level = 0.0f;

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 namespace quillon::battle {
+class battle_state_t;
 struct condition_record_t;
-}
+} // namespace quillon::battle
 
 namespace quillon::battle::logic {
 
@@ -23,8 +24,8 @@ void tick_loss(unit::unit_t& player, order_list_t& orders, subject_slot_t subjec
 
 // The floor's darkness ends when no unit of the battle holds passive 131 any more: one dark-overlay order
 // (`standalone` decides whether it waits for the unit's running commands), or a suborder of an action.
-void show_dark(system_t& system, order_list_t& orders, subject_slot_t subject, bool standalone);
-void show_dark_suborder(system_t& system, act::action_t& action);
+void show_dark(battle_state_t& state, order_list_t& orders, subject_slot_t subject, bool standalone);
+void show_dark_suborder(battle_state_t& state, act::action_t& action);
 
 // The player's kind-14 passives place traps up to their maximum once the scheduled turn comes, and schedule
 // the next placement; without the passive the schedule is dropped. The first check only schedules.

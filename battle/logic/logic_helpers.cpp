@@ -2,7 +2,7 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/unit_records.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -75,7 +75,7 @@ user_snapshot_t user_snapshot_of(unit::unit_t& unit, bool flag, bool with_passiv
                                  const uint8_t* skill_row) {
     user_snapshot_t s;
     s.unit = snapshot_of(unit);
-    s.system = system_of(unit.state);
+    s.state = unit.state;
     s.dir = unit.dir;
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit))
         if (std::shared_ptr<ai_t> record = npc->get_ai())
@@ -166,8 +166,8 @@ weak_pair_record_t weak_pair_record(unit::object_t* object, int32_t a, int32_t b
     return record;
 }
 
-bool any_unit_has_passive_131(system_t& system, bool restricted) {
-    for (const auto& [id, u] : system.units) {
+bool any_unit_has_passive_131(battle_state_t& state, bool restricted) {
+    for (const auto& [id, u] : state.units) {
         (void)id;
         if (!u || (restricted && !(u->ally_flags() & 0x02)))
             continue;

@@ -18,7 +18,7 @@ class message_t;
 }
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 namespace unit {
 class object_t;
 class unit_t;
@@ -72,7 +72,7 @@ unit_snapshot_t snapshot_of(const unit::unit_t& unit);
 // condition ids and kind-95 modifiers.
 struct user_snapshot_t {
     unit_snapshot_t unit;
-    system_t* system = nullptr;
+    battle_state_t* state = nullptr;
     int32_t dir = 0;
     int32_t defeat_number = 0;
     bool flag = false;
@@ -132,7 +132,7 @@ struct weak_pair_record_t {
 weak_pair_record_t weak_pair_record(unit::object_t* object, int32_t a, int32_t b);
 
 // Whether a unit of the battle has a passive of kind 131 (with `restricted`, only valets count).
-bool any_unit_has_passive_131(system_t& system, bool restricted);
+bool any_unit_has_passive_131(battle_state_t& state, bool restricted);
 
 // The range code's result record (moved, never copied).
 struct range_result_t {

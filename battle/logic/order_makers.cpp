@@ -6,7 +6,7 @@
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/state/btGlobals.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/registry.h"
 #include "battle/unit/unit_t.h"
@@ -191,9 +191,9 @@ std::shared_ptr<act::order_t> make_placed_singly_od(const subject_slot_t& subjec
     return order;
 }
 
-void refresh_all_unit_conditions(system_t& system, order_list_t& orders) {
+void refresh_all_unit_conditions(battle_state_t& state, order_list_t& orders) {
     unit::reset_append_conditions();
-    for (auto& [id, u] : system.units) {
+    for (auto& [id, u] : state.units) {
         if (!u)
             continue;
         auto order = std::make_shared<act::actor_condition_t>();
@@ -299,8 +299,8 @@ void flush_pending_view(order_list_t& orders, const unit::unit_t& unit, pending_
 
 // ---- registry passes ----
 
-void flash_units_in_action(system_t& system, act::action_t& action) {
-    unit::for_each_registered_unit(system.object_registry, [&action](unit::unit_t& u) {
+void flash_units_in_action(battle_state_t& state, act::action_t& action) {
+    unit::for_each_registered_unit(state.object_registry, [&action](unit::unit_t& u) {
         action.suborders.push_back(std::make_unique<act::flash_unit_so>(act::unit_area_t{u.id, u.area}));
         return false;
     });
@@ -316,14 +316,14 @@ void flash_units_as_orders(battle_state_t& state, order_list_t& orders) {
     });
 }
 
-bool reference_unit_exists(system_t& system) {
-    return unit::for_each_registered_unit(system.object_registry,
+bool reference_unit_exists(battle_state_t& state) {
+    return unit::for_each_registered_unit(state.object_registry,
                                           [](unit::unit_t& u) { return is_reference_unit(u); });
 }
 
-std::vector<std::shared_ptr<unit::npc_unit_t>> reference_units(system_t& system) {
+std::vector<std::shared_ptr<unit::npc_unit_t>> reference_units(battle_state_t& state) {
     std::vector<std::shared_ptr<unit::npc_unit_t>> out;
-    unit::for_each_registered_unit(system.object_registry, [&out](unit::unit_t& u) {
+    unit::for_each_registered_unit(state.object_registry, [&out](unit::unit_t& u) {
         if (is_reference_unit(u))
             if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&u))
                 out.push_back(npc->shared_npc());

@@ -75,7 +75,7 @@ std::shared_ptr<act::order_t> make_placed_singly_od(const subject_slot_t& subjec
                                                     int32_t unit_id, const stratum::grid_rect& area);
 // The all-units condition refresh: the shared field conditions are dropped, then every unit of the unit map
 // pushes its kind-32 condition ids and kind-95 modifiers (no subject, chaining flags (0, 1)).
-void refresh_all_unit_conditions(system_t& system, order_list_t& orders);
+void refresh_all_unit_conditions(battle_state_t& state, order_list_t& orders);
 
 // ---- pending view changes ----
 
@@ -109,11 +109,11 @@ std::shared_ptr<std::set<int32_t>> take_marker_set(pending_view_t& view);
 
 // ---- registry passes ----
 
-void flash_units_in_action(system_t& system, act::action_t& action);
+void flash_units_in_action(battle_state_t& state, act::action_t& action);
 void flash_units_as_orders(battle_state_t& state, order_list_t& orders);
 // A reference unit: living and carrying the data flag or passive 134.
 bool is_reference_unit(const unit::unit_t& unit);
-bool reference_unit_exists(system_t& system);
-std::vector<std::shared_ptr<unit::npc_unit_t>> reference_units(system_t& system);
+bool reference_unit_exists(battle_state_t& state);
+std::vector<std::shared_ptr<unit::npc_unit_t>> reference_units(battle_state_t& state);
 
 } // namespace quillon::battle::logic

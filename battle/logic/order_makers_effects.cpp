@@ -10,7 +10,7 @@
 #include "battle/act/unit_orders.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/state/btGlobals.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/unit_t.h"
 
 #include <algorithm>
@@ -291,9 +291,9 @@ std::unique_ptr<act::add_actor_t> make_add_actor(const unit::unit_t& unit, doubl
 
 // ---- condition refresh and scope flush ----
 
-void present_condition_changes(system_t& system, act::action_t& action) {
+void present_condition_changes(battle_state_t& state, act::action_t& action) {
     unit::reset_append_conditions();
-    for (auto& [id, u] : system.units) {
+    for (auto& [id, u] : state.units) {
         if (!u)
             continue;
         u->invalidate_caches();
@@ -301,8 +301,8 @@ void present_condition_changes(system_t& system, act::action_t& action) {
     }
 }
 
-void flush_scoped_view(pending_view_t&& scoped, order_list_t& orders, const std::vector<int32_t>& units, bool inside,
-                  int32_t new_mode, bool force) {
+void flush_scoped_view(pending_view_t&& scoped, order_list_t& orders, const std::vector<int32_t>& units,
+                       bool inside, int32_t new_mode, bool force) {
     // The unit flush places every order on its unit; a scope's orders carry the scope's units instead.
     const size_t first = orders.size();
     flush_pending_view_of(orders, 0, scoped, inside, new_mode, force);

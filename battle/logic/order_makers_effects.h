@@ -109,11 +109,11 @@ std::unique_ptr<act::add_actor_t> make_add_actor(const unit::unit_t& unit, doubl
 
 // Before an anacoustic switch computes: the shared appended conditions are dropped and every unit of the unit
 // map, its caches dropped, shows its condition icons in the action.
-void present_condition_changes(system_t& system, act::action_t& action);
+void present_condition_changes(battle_state_t& state, act::action_t& action);
 
-// The flush of the view changes gathered over a whole scope: the steps of the pending-view flush with a marker
-// mode, every order carrying the scope's units as its subject list (no single subject).
-void flush_scoped_view(pending_view_t&& scoped, order_list_t& orders, const std::vector<int32_t>& units, bool inside,
-                  int32_t new_mode, bool force);
+// The flush of the view changes gathered over a whole scope: the steps of the pending-view flush with a
+// marker mode, every order carrying the scope's units as its subject list (no single subject).
+void flush_scoped_view(pending_view_t&& scoped, order_list_t& orders, const std::vector<int32_t>& units,
+                       bool inside, int32_t new_mode, bool force);
 
 } // namespace quillon::battle::logic

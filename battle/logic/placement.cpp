@@ -1,5 +1,5 @@
 // Unit placement on the floor: the candidate cells of a placement, the choice of a free cell with optional
-// room balancing, a unit's facing, and the cached cells of blocking units and special floor objects.
+// room balancing and a unit's facing.
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
@@ -53,15 +53,6 @@ bool is_set(grid_point p) {
 // entry mode, exits not avoided, every floor object counted.
 bool may_enter(system_t& battle, const info::unitinf_t& row, grid_point p) {
     return logic::can_enter_cell(battle, p, row.id(), row.placement_word(), row.type(), false);
-}
-
-const cells_t& cached_cells(std::unique_ptr<cells_t>& slot, const std::function<void(cells_t&)>& fill) {
-    if (!slot) {
-        slot = std::make_unique<cells_t>();
-        fill(*slot);
-        std::sort(slot->begin(), slot->end());
-    }
-    return *slot;
 }
 
 } // namespace
@@ -220,36 +211,6 @@ bool system_t::locate_unit(const info::unitinf_t& row, grid_point& position, int
         return true;
     const std::vector<grid_no> candidates = placement_area(radius, exclude_player_room, false, true, nullptr);
     return find_free_cell(row, position, facing, candidates, balance_chance);
-}
-
-const std::vector<grid_no>& system_t::blocking_unit_cells() {
-    return cached_cells(blocking_cells[0], [this](cells_t& out) {
-        for (const auto& [id, unit] : units)
-            if (unit && unit->current_row() && (info::unitinf_t(unit->current_row()).flags70() & 0x02))
-                out.push_back(stratum::cell_index(unit->area.low));
-    });
-}
-
-const std::vector<grid_no>& system_t::special_object_cells() {
-    return cached_cells(blocking_cells[1], [this](cells_t& out) {
-        for (const auto& [cell, object] : lowers.entries)
-            if (object && (object->row_id() == 1015 || object->row_id() == 1016))
-                out.push_back(stratum::cell_index(object->occupied().low));
-    });
-}
-
-bool system_t::touches_special_object(const grid_rect& rect) {
-    const cells_t& cells = special_object_cells();
-    auto hit = [&cells](int32_t x, int32_t y) {
-        return std::binary_search(cells.begin(), cells.end(), stratum::cell_index_of(x, y));
-    };
-    if (rect.high.x - rect.low.x == 1 && rect.high.y - rect.low.y == 1)
-        return hit(rect.low.x, rect.low.y);
-    for (int32_t y = rect.low.y; y < rect.high.y; ++y)
-        for (int32_t x = rect.low.x; x < rect.high.x; ++x)
-            if (hit(x, y))
-                return true;
-    return false;
 }
 
 } // namespace quillon::battle

@@ -6,7 +6,7 @@
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -198,25 +198,25 @@ bool valet_near_object(const unit::lower_t& object, stratum::grid_point cell) {
     return stratum::cell_distance(object.x, object.z, cell.x, cell.y) < 2;
 }
 
-uint32_t count_kind4_traps(system_t& system, bool ignited_only) {
+uint32_t count_kind4_traps(battle_state_t& state, bool ignited_only) {
     uint32_t count = 0;
-    for (const auto& [cell, object] : system.lowers.entries)
+    for (const auto& [cell, object] : state.lowers.entries)
         if (const auto* trap = dynamic_cast<const unit::ltrap_t*>(object.get()))
             if (object->row_kind() == 4 && !(ignited_only && trap->ext))
                 ++count;
     return count;
 }
 
-uint32_t distance_to_player(system_t& system, const stratum::grid_rect& area) {
-    std::shared_ptr<unit::player_unit_t> player = system.player();
+uint32_t distance_to_player(battle_state_t& state, const stratum::grid_rect& area) {
+    std::shared_ptr<unit::player_unit_t> player = state.player();
     if (!player)
         return 0;
     return uint32_t(std::max(0, stratum::rect_distance(player->area, area)));
 }
 
-int32_t present_trap_ignition(system_t& system, act::action_t& action) {
+int32_t present_trap_ignition(battle_state_t& state, act::action_t& action) {
     int32_t count = 0;
-    for (const auto& [cell, object] : system.lowers.entries) {
+    for (const auto& [cell, object] : state.lowers.entries) {
         auto* trap = dynamic_cast<unit::ltrap_t*>(object.get());
         if (!trap || !trap->ext)
             continue;

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 namespace unit {
 class lower_t;
 }
@@ -63,11 +63,11 @@ bool npc_skill_allowed(int32_t skill_id, unit::unit_t& unit, int32_t mode);
 bool valet_near_object(const unit::lower_t& object, stratum::grid_point cell);
 // The usage conditions' counts: traps of kind 4 on the floor ("trap"), or only those that went off already
 // ("ignited-trap"); the distance from the player's area to an area (0 without a player).
-uint32_t count_kind4_traps(system_t& system, bool ignited_only = false);
-uint32_t distance_to_player(system_t& system, const stratum::grid_rect& area);
+uint32_t count_kind4_traps(battle_state_t& state, bool ignited_only = false);
+uint32_t distance_to_player(battle_state_t& state, const stratum::grid_rect& area);
 
 // Sets off every trap of the floor that has not gone off: each shows its actor going off and logs its line
 // with the trap's name. Answers the number of traps set off.
-int32_t present_trap_ignition(system_t& system, act::action_t& action);
+int32_t present_trap_ignition(battle_state_t& state, act::action_t& action);
 
 } // namespace quillon::battle::logic

@@ -1,8 +1,10 @@
 #include "battle/logic/step_routines.h"
 
+#include "battle/logic/occupied_cells.h"
 #include "battle/logic/unit_step.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/unit_t.h"
@@ -200,8 +202,8 @@ bool step_toward_area(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
     const stratum::float_point c_target = stratum::cell_center(target);
     const bool room = in_room(unit);
     const std::vector<stratum::grid_no>* tiles = nullptr;
-    if (kind == 1 && unit.state && !system_of(unit.state)->special_object_cells().empty())
-        tiles = &system_of(unit.state)->special_object_cells();
+    if (kind == 1 && unit.state && !special_object_cells(*unit.state).empty())
+        tiles = &special_object_cells(*unit.state);
 
     std::vector<step_routines_candidate_t> candidates;
     candidates.reserve(9);

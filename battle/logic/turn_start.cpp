@@ -5,6 +5,7 @@
 #include "battle/act/unit_orders.h"
 #include "battle/act/unit_presentation.h"
 #include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/amounts.h"
 #include "battle/logic/condition_advance.h"
 #include "battle/unit/controllers.h"
 #include "battle/logic/defeat_records.h"
@@ -334,7 +335,7 @@ void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subje
     apply_turn_condition_effects(player, orders, record, subject, turn_effect_all, false);
     if (started && !gauge_drained && any_valet_alive(battle))
         if (auto* pc = dynamic_cast<unit::player_unit_t*>(&player))
-            change_dp_gain(orders, *pc, battle.base_amount(), subject);
+            change_dp_gain(orders, *pc, base_amount(battle), subject);
 
     int32_t& sacrifice = battle.condition_record.trailing[0];
     if (sacrifice < 0) {
@@ -483,7 +484,7 @@ bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_
     auto* pc = dynamic_cast<unit::player_unit_t*>(&player);
     if (!pc || !player.state)
         return false;
-    const auto [sent_away, ran] = decay_dp(*system_of(player.state));
+    const auto [sent_away, ran] = decay_dp(*player.state);
     if (!ran)
         return false;
     make_change_dp(player, nullptr, int32_t(std::max(0.0f, pc->stored_dp())), orders);

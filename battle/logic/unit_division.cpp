@@ -17,7 +17,7 @@
 #include "battle/logic/unit_placement.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -89,7 +89,7 @@ struct follow_up_t {
     act::action_t& action;
     act::unit_t& subject;
     unit::unit_t& victim;
-    system_t& system;
+    battle_state_t& state;
     int32_t direction;
     std::shared_ptr<int32_t> hold = std::make_shared<int32_t>(0);
     bool made_any = false;
@@ -99,7 +99,7 @@ struct follow_up_t {
         test.row_id = row.id();
         test.size = row.i32(16);
         test.mode = row.type();
-        const free_cell_t found = best_spiral_cell(system, start, direction, test, 0, nullptr);
+        const free_cell_t found = best_spiral_cell(state, start, direction, test, 0, nullptr);
         if (!found.found)
             return std::nullopt;
         return stratum::grid_point{found.x, found.y};
@@ -117,7 +117,7 @@ struct follow_up_t {
         request.special = (victim.enemy_flags() & 0x02) != 0;
         request.bit_4 = (victim.enemy_flags() & 0x04) != 0;
         request.hold = hold;
-        std::shared_ptr<unit::unit_t> made = spawn_unit(system, request);
+        std::shared_ptr<unit::unit_t> made = spawn_unit(state, request);
         if (!made)
             return nullptr;
         if (&made->conditions() != &victim.conditions())
@@ -156,11 +156,11 @@ struct follow_up_t {
 };
 
 follow_up_t begin(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
-    return follow_up_t{action, subject, *victim.unit_ptr, *system_of(victim.unit_ptr->state),
+    return follow_up_t{action, subject, *victim.unit_ptr, *victim.unit_ptr->state,
                        (victim.unit_ptr->dir + 4) % 8};
 }
 
-bool has_system(const fighter_t& victim) {
+bool has_state(const fighter_t& victim) {
     return victim.unit_ptr && victim.unit_ptr->state;
 }
 
@@ -184,7 +184,7 @@ void show_hp(act::action_t& action, const unit::unit_t& unit) {
 
 // Releases the reservations (of the owners, or all): floor objects of a kind-2 booking go, a kind-3 booking
 // puts its unit back; the entries are removed.
-void release_in_action(system_t& system, act::action_t& action, const std::set<int32_t>* owners) {
+void release_in_action(battle_state_t& state, act::action_t& action, const std::set<int32_t>* owners) {
     auto& reservations = data::dung2().reservations;
     for (auto it = reservations.begin(); it != reservations.end();) {
         data::reserve_t<0>* record = it->second.get();
@@ -194,20 +194,20 @@ void release_in_action(system_t& system, act::action_t& action, const std::set<i
         }
         if (record && record->kind == 2) {
             const removed_objects_t removed =
-                remove_floor_objects_of_row(system, static_cast<data::reserve_t<2>*>(record)->d);
+                remove_floor_objects_of_row(state, static_cast<data::reserve_t<2>*>(record)->d);
             if (removed.removed) {
                 auto erase = std::make_unique<act::erase_actors_t>();
                 erase->units.assign(removed.ids.begin(), removed.ids.end());
                 action.suborders.push_back(std::move(erase));
             }
         } else if (record && record->kind == 3) {
-            reenter_actor(system, *static_cast<data::reserve_t<3>*>(record), action);
+            reenter_actor(state, *static_cast<data::reserve_t<3>*>(record), action);
         }
         it = reservations.erase(it);
     }
 }
 
-void release_as_orders(system_t& system, order_list_t& orders, const unit::unit_t* owner) {
+void release_as_orders(battle_state_t& state, order_list_t& orders, const unit::unit_t* owner) {
     auto& reservations = data::dung2().reservations;
     std::weak_ptr<unit::unit_t> by;
     if (owner)
@@ -219,14 +219,14 @@ void release_as_orders(system_t& system, order_list_t& orders, const unit::unit_
             continue;
         }
         if (record)
-            carry_out_reservation(system, orders, *record, by);
+            carry_out_reservation(state, orders, *record, by);
         it = reservations.erase(it);
     }
 }
 
-std::vector<std::shared_ptr<unit::unit_t>> hostile_units(system_t& system) {
+std::vector<std::shared_ptr<unit::unit_t>> hostile_units(battle_state_t& state) {
     std::vector<std::shared_ptr<unit::unit_t>> out;
-    for (const auto& [id, unit] : system.units) {
+    for (const auto& [id, unit] : state.units) {
         (void)id;
         if (unit && unit->enemy_flags() != 0)
             out.push_back(unit);
@@ -241,9 +241,9 @@ void set_unit_spawner(unit_spawner_t spawner) {
 }
 QUILLON_HOOK("battle", "set_unit_spawner", installed_spawner(), installed_spawner() = nullptr);
 
-std::shared_ptr<unit::unit_t> spawn_unit(system_t& system, const spawn_request_t& request) {
+std::shared_ptr<unit::unit_t> spawn_unit(battle_state_t& state, const spawn_request_t& request) {
     const unit_spawner_t& spawner = installed_spawner();
-    return spawner && request.row ? spawner(system, request) : nullptr;
+    return spawner && request.row ? spawner(state, request) : nullptr;
 }
 
 void set_divided_presenter(divided_presenter_t presenter) {
@@ -253,7 +253,7 @@ QUILLON_HOOK("battle", "set_divided_presenter", installed_divided_presenter(),
              installed_divided_presenter() = nullptr);
 
 void transform_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
-    if (!has_system(victim) || victim.transform_to == 0)
+    if (!has_state(victim) || victim.transform_to == 0)
         return;
     const std::optional<info::unitinf_t> row = info::unit_row(victim.transform_to);
     if (!row)
@@ -277,7 +277,7 @@ void transform_victim(act::action_t& action, act::unit_t& subject, fighter_t& vi
 }
 
 void split_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
-    if (!has_system(victim) || !victim.call)
+    if (!has_state(victim) || !victim.call)
         return;
     follow_up_t f = begin(action, subject, victim);
     const double v = std::max(std::floor((std::max(f.victim.life_clamped(), 1.0) + 1.0) / 2.0), 1.0);
@@ -308,7 +308,7 @@ void split_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim
 }
 
 void divide_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
-    if (!has_system(victim) || !victim.split)
+    if (!has_state(victim) || !victim.split)
         return;
     const fighter_t::spawn_record_t& plan = *victim.split;
     follow_up_t f = begin(action, subject, victim);
@@ -379,18 +379,18 @@ void divide_victim(act::action_t& action, act::unit_t& subject, fighter_t& victi
     }
 }
 
-void carry_out_reservation(system_t& system, order_list_t& orders, data::reserve_t<0>& reservation,
+void carry_out_reservation(battle_state_t& state, order_list_t& orders, data::reserve_t<0>& reservation,
                            const std::weak_ptr<unit::unit_t>& by) {
     if (reservation.kind == 2) {
-        remove_floor_objects_with_actors(static_cast<data::reserve_t<2>&>(reservation).d, orders, system, by);
+        remove_floor_objects_with_actors(static_cast<data::reserve_t<2>&>(reservation).d, orders, state, by);
     } else if (reservation.kind == 3) {
         const auto& booking = static_cast<data::reserve_t<3>&>(reservation);
-        reenter_unit_with_move(system, orders, {booking.a, {booking.d, booking.e}}, nullptr, by);
+        reenter_unit_with_move(state, orders, {booking.a, {booking.d, booking.e}}, nullptr, by);
     }
 }
 
-bool living_hostile_bit1_exists(system_t& system) {
-    for (const auto& [id, unit] : system.units) {
+bool living_hostile_bit1_exists(battle_state_t& state) {
+    for (const auto& [id, unit] : state.units) {
         (void)id;
         if (unit && (unit->enemy_flags() & 0x02) && unit->life() >= 1.0)
             return true;
@@ -398,9 +398,9 @@ bool living_hostile_bit1_exists(system_t& system) {
     return false;
 }
 
-std::vector<int32_t> remove_floor_traps(system_t& system) {
+std::vector<int32_t> remove_floor_traps(battle_state_t& state) {
     std::vector<int32_t> ids;
-    auto& entries = system.lowers.entries;
+    auto& entries = state.lowers.entries;
     const auto kept = std::stable_partition(entries.begin(), entries.end(), [&](const lowers_t::entry_t& e) {
         const bool trap =
             e.second && e.second->origin_row && info::unitinf_t(e.second->origin_row).type() == trap_type;
@@ -410,12 +410,12 @@ std::vector<int32_t> remove_floor_traps(system_t& system) {
         ids.push_back(it->second->id);
     entries.erase(kept, entries.end());
     if (!ids.empty())
-        system.lowers.bump_revision();
+        state.lowers.bump_revision();
     return ids;
 }
 
-void remove_floor_traps_orders(order_list_t& orders, system_t& system) {
-    for (const int32_t id : remove_floor_traps(system)) {
+void remove_floor_traps_orders(order_list_t& orders, battle_state_t& state) {
+    for (const int32_t id : remove_floor_traps(state)) {
         std::shared_ptr<act::del_unit_actor_t> order = act::make_del_unit_actor(id);
         order->chain = false;
         order->wait_actor = true;
@@ -428,19 +428,19 @@ void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<
                     const departure_death_t& on_death) {
     if (!acting.state)
         return;
-    system_t& system = *system_of(acting.state);
-    if (living_hostile_bit1_exists(system)) {
-        release_in_action(system, action, &departed);
+    battle_state_t& state = *acting.state;
+    if (living_hostile_bit1_exists(state)) {
+        release_in_action(state, action, &departed);
         return;
     }
-    release_in_action(system, action, nullptr);
-    const std::vector<int32_t> traps = remove_floor_traps(system);
+    release_in_action(state, action, nullptr);
+    const std::vector<int32_t> traps = remove_floor_traps(state);
     if (!traps.empty()) {
         auto erase = std::make_unique<act::erase_actors_t>();
         erase->units.assign(traps.begin(), traps.end());
         action.suborders.push_back(std::move(erase));
     }
-    for (const std::shared_ptr<unit::unit_t>& enemy : hostile_units(system)) {
+    for (const std::shared_ptr<unit::unit_t>& enemy : hostile_units(state)) {
         act::subject_t& subject = subject_in(action, *enemy);
         subject.fate = unset_fate;
         action.suborders.push_back(
@@ -456,15 +456,15 @@ void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<
 void dead_to_hide(order_list_t& orders, unit::unit_t& dead, double time, const unit::unit_t* subject) {
     if (!dead.state)
         return;
-    system_t& system = *system_of(dead.state);
-    if (living_hostile_bit1_exists(system)) {
-        release_as_orders(system, orders, &dead);
+    battle_state_t& state = *dead.state;
+    if (living_hostile_bit1_exists(state)) {
+        release_as_orders(state, orders, &dead);
         return;
     }
-    release_as_orders(system, orders, nullptr);
-    remove_floor_traps_orders(orders, system);
-    for (const std::shared_ptr<unit::unit_t>& enemy : hostile_units(system)) {
-        system.units.erase(enemy->id);
+    release_as_orders(state, orders, nullptr);
+    remove_floor_traps_orders(orders, state);
+    for (const std::shared_ptr<unit::unit_t>& enemy : hostile_units(state)) {
+        state.units.erase(enemy->id);
         auto order = std::make_shared<act::dead_to_hide_like_t>();
         order->target = enemy->id;
         order->row_id = enemy->current_row_id();
@@ -481,14 +481,14 @@ void dead_to_hide(order_list_t& orders, unit::unit_t& dead, double time, const u
     }
 }
 
-void massacre_enemies(order_list_t& out, system_t& system) {
+void massacre_enemies(order_list_t& out, battle_state_t& state) {
     order_list_t orders;
-    remove_floor_traps_orders(orders, system);
-    std::shared_ptr<unit::unit_t> player = system.player();
+    remove_floor_traps_orders(orders, state);
+    std::shared_ptr<unit::unit_t> player = state.player();
     for (const bool special : {false, true}) {
         for (;;) {
             std::shared_ptr<unit::unit_t> enemy;
-            for (const auto& [id, unit] : system.units) {
+            for (const auto& [id, unit] : state.units) {
                 (void)id;
                 if (dynamic_cast<unit::enemy_unit_t*>(unit.get()) &&
                     ((unit->enemy_flags() & 0x02) != 0) == special) {
@@ -498,7 +498,7 @@ void massacre_enemies(order_list_t& out, system_t& system) {
             }
             if (!enemy)
                 break;
-            system.units.erase(enemy->id);
+            state.units.erase(enemy->id);
             auto anime = std::make_shared<act::dead_anime_t>();
             anime->target = enemy->id;
             anime->chain = false;
@@ -513,18 +513,18 @@ void massacre_enemies(order_list_t& out, system_t& system) {
     out = std::move(orders);
 }
 
-void run_reservations_of(system_t& system, const std::set<int32_t>& owners, act::action_t& action) {
-    release_in_action(system, action, &owners);
+void run_reservations_of(battle_state_t& state, const std::set<int32_t>& owners, act::action_t& action) {
+    release_in_action(state, action, &owners);
 }
 
-void run_all_reservations(system_t& system, act::action_t& action) {
-    release_in_action(system, action, nullptr);
+void run_all_reservations(battle_state_t& state, act::action_t& action) {
+    release_in_action(state, action, nullptr);
 }
 
 void run_reservations_for_unit(unit::unit_t& unit, act::action_t& action) {
     const std::set<int32_t> owner{unit.id};
     if (unit.state)
-        release_in_action(*system_of(unit.state), action, &owner);
+        release_in_action(*unit.state, action, &owner);
 }
 
 } // namespace quillon::battle::logic

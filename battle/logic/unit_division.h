@@ -18,6 +18,9 @@ class unitinf_t;
 namespace quillon::data {
 template <int N> class reserve_t;
 }
+namespace quillon::battle {
+class battle_state_t;
+}
 namespace quillon::battle::act {
 class unit_t;
 }
@@ -41,9 +44,9 @@ struct spawn_request_t {
     int32_t level_rule = 0;
 };
 using unit_spawner_t =
-    std::function<std::shared_ptr<unit::unit_t>(system_t& system, const spawn_request_t& request)>;
+    std::function<std::shared_ptr<unit::unit_t>(battle_state_t& state, const spawn_request_t& request)>;
 void set_unit_spawner(unit_spawner_t spawner);
-std::shared_ptr<unit::unit_t> spawn_unit(system_t& system, const spawn_request_t& request);
+std::shared_ptr<unit::unit_t> spawn_unit(battle_state_t& state, const spawn_request_t& request);
 
 // The presentation of a divided unit's going (the actor step of the battle system, or a show-and-hide pair
 // while the actor has an active modifier); without one nothing is added.
@@ -59,15 +62,15 @@ void divide_victim(act::action_t& action, act::unit_t& subject, fighter_t& victi
 // A reservation that ends (falls due or is released), as orders: a kind-2 booking's floor objects leave with
 // their actors, a kind-3 booking's unit comes back near its cell; a kind-1 booking leaves nothing to do.
 // `by` is the unit the orders are bound to while it lives. The caller removes the entry.
-void carry_out_reservation(system_t& system, order_list_t& orders, data::reserve_t<0>& reservation,
+void carry_out_reservation(battle_state_t& state, order_list_t& orders, data::reserve_t<0>& reservation,
                            const std::weak_ptr<unit::unit_t>& by);
 
 // Some unit of the battle with hostile bit 0x02 still has a life of 1 or more.
-bool living_hostile_bit1_exists(system_t& system);
+bool living_hostile_bit1_exists(battle_state_t& state);
 // The floor objects created as traps (type word 4) leave the floor-object list; their ids in list order.
-std::vector<int32_t> remove_floor_traps(system_t& system);
+std::vector<int32_t> remove_floor_traps(battle_state_t& state);
 // The same, each removal as an order that takes the object's actor away.
-void remove_floor_traps_orders(order_list_t& orders, system_t& system);
+void remove_floor_traps_orders(order_list_t& orders, battle_state_t& state);
 
 // The death callback of the engine, as the departure step calls it for each remaining enemy.
 using departure_death_t = std::function<void(act::action_t& action, act::unit_t& subject,
@@ -79,13 +82,13 @@ void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<
 // A special enemy died at a turn boundary: the same clearing, as orders.
 void dead_to_hide(order_list_t& orders, unit::unit_t& dead, double time, const unit::unit_t* subject);
 // The instant win: traps and every enemy removed (ordinary ones first), as orders.
-void massacre_enemies(order_list_t& out, system_t& system);
+void massacre_enemies(order_list_t& out, battle_state_t& state);
 
 // The pending reservations run at once and removed, in list order (entries without an object just go): a
 // floor-object booking takes its objects away in one erase, an absence booking puts its unit back. Only the
 // bookings of the given owners, every booking, or the bookings of one unit.
-void run_reservations_of(system_t& system, const std::set<int32_t>& owners, act::action_t& action);
-void run_all_reservations(system_t& system, act::action_t& action);
+void run_reservations_of(battle_state_t& state, const std::set<int32_t>& owners, act::action_t& action);
+void run_all_reservations(battle_state_t& state, act::action_t& action);
 void run_reservations_for_unit(unit::unit_t& unit, act::action_t& action);
 
 } // namespace quillon::battle::logic

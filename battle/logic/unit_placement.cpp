@@ -6,7 +6,7 @@
 #include "battle/act/unit_orders.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/spiral.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
@@ -33,9 +33,9 @@ void set_origin(unit::unit_t& unit, grid_point cell) {
 
 } // namespace
 
-removed_objects_t remove_floor_objects_of_row(system_t& system, int32_t row_id) {
+removed_objects_t remove_floor_objects_of_row(battle_state_t& state, int32_t row_id) {
     removed_objects_t result;
-    auto& entries = system.lowers.entries;
+    auto& entries = state.lowers.entries;
     for (size_t i = 0; i < entries.size();) {
         const std::shared_ptr<unit::lower_t>& object = entries[i].second;
         if (object && object->row_id() == row_id) {
@@ -47,15 +47,15 @@ removed_objects_t remove_floor_objects_of_row(system_t& system, int32_t row_id) 
         ++i;
     }
     if (!result.ids.empty()) {
-        system.lowers.bump_revision();
+        state.lowers.bump_revision();
         result.removed = true;
     }
     return result;
 }
 
 void remove_floor_objects_with_actors(int32_t row_id, std::vector<std::shared_ptr<act::order_t>>& orders,
-                                      system_t& system, const std::weak_ptr<unit::unit_t>& owner) {
-    const removed_objects_t removed = remove_floor_objects_of_row(system, row_id);
+                                      battle_state_t& state, const std::weak_ptr<unit::unit_t>& owner) {
+    const removed_objects_t removed = remove_floor_objects_of_row(state, row_id);
     if (!removed.removed)
         return;
     const std::shared_ptr<unit::unit_t> by = owner.lock();
@@ -67,16 +67,16 @@ void remove_floor_objects_with_actors(int32_t row_id, std::vector<std::shared_pt
     }
 }
 
-bool is_free_cell(system_t& system, const unit::unit_t& unit, grid_point cell) {
+bool is_free_cell(battle_state_t& state, const unit::unit_t& unit, grid_point cell) {
     int32_t size = 1, mode = 0;
     if (unit.row) {
         const info::unitinf_t row(unit.row);
         size = row.i32(16);
         mode = row.type();
     }
-    if (!can_enter_cell(system, cell, unit.row_id(), size, mode, false))
+    if (!can_enter_cell(state, cell, unit.row_id(), size, mode, false))
         return false;
-    for (const auto& [id, u] : system.units) {
+    for (const auto& [id, u] : state.units) {
         (void)id;
         if (u && unit_placement_contains(u->area, cell))
             return false;
@@ -84,7 +84,7 @@ bool is_free_cell(system_t& system, const unit::unit_t& unit, grid_point cell) {
     return true;
 }
 
-placement_t place_unit(system_t& system, const placement_reference_t& reference, unit::unit_t& unit,
+placement_t place_unit(battle_state_t& state, const placement_reference_t& reference, unit::unit_t& unit,
                        const std::optional<grid_rect>& goal) {
     placement_t result;
     if (unit.area.low.x >= 0 && unit.area.low.y >= 0)
@@ -97,10 +97,10 @@ placement_t place_unit(system_t& system, const placement_reference_t& reference,
             direction = dir8_from_vector({float(g.x - reference.cell.x), float(g.y - reference.cell.y)});
     }
     grid_point cell = g;
-    if (!is_free_cell(system, unit, g)) {
+    if (!is_free_cell(state, unit, g)) {
         for (int32_t i = 1; i <= 99; ++i) {
             const grid_point c = spiral_cell(g, i, direction);
-            if (!(c == stratum::unset_point) && is_free_cell(system, unit, c)) {
+            if (!(c == stratum::unset_point) && is_free_cell(state, unit, c)) {
                 cell = c;
                 break;
             }
@@ -120,12 +120,12 @@ placement_t place_unit(system_t& system, const placement_reference_t& reference,
     return result;
 }
 
-placement_t place_unit_by_id(system_t& system, const placement_reference_t& reference,
+placement_t place_unit_by_id(battle_state_t& state, const placement_reference_t& reference,
                              const std::optional<grid_rect>& goal) {
-    auto it = system.units.find(reference.unit_id);
-    if (it == system.units.end() || !it->second)
+    auto it = state.units.find(reference.unit_id);
+    if (it == state.units.end() || !it->second)
         return {};
-    placement_t result = place_unit(system, reference, *it->second, goal);
+    placement_t result = place_unit(state, reference, *it->second, goal);
     result.unit = it->second;
     return result;
 }
@@ -161,9 +161,9 @@ void withdraw_actor(act::action_t& action, const std::shared_ptr<unit::unit_t>& 
     action.user.area_now = unit->area;
 }
 
-void reenter_actor(system_t& system, const data::reserve_t<3>& reservation, act::action_t& action) {
+void reenter_actor(battle_state_t& state, const data::reserve_t<3>& reservation, act::action_t& action) {
     const placement_t placement =
-        place_unit_by_id(system, {reservation.a, {reservation.d, reservation.e}}, action.goal_area);
+        place_unit_by_id(state, {reservation.a, {reservation.d, reservation.e}}, action.goal_area);
     if (!placement.unit)
         return;
     end_hug_presented(action, *placement.unit);
@@ -175,18 +175,18 @@ void reenter_actor(system_t& system, const data::reserve_t<3>& reservation, act:
     }
 }
 
-void reenter_unit_with_move(system_t& system, std::vector<std::shared_ptr<act::order_t>>& orders,
+void reenter_unit_with_move(battle_state_t& state, std::vector<std::shared_ptr<act::order_t>>& orders,
                             const placement_reference_t& reference,
                             const std::shared_ptr<unit::unit_t>& second,
                             const std::weak_ptr<unit::unit_t>& owner) {
-    const placement_t first = place_unit_by_id(system, reference, std::nullopt);
+    const placement_t first = place_unit_by_id(state, reference, std::nullopt);
     if (first.unit) {
         end_hug_via_presenters(orders, *first.unit, nullptr);
         if (first.placed || first.turned)
             push_imm_move(owner, orders, *first.unit);
     }
     if (second && second != first.unit) {
-        place_unit(system, reference, *second, std::nullopt);
+        place_unit(state, reference, *second, std::nullopt);
         push_imm_move(owner, orders, *second);
     }
 }

@@ -4,6 +4,7 @@
 #include "battle/act/moves.h"
 #include "battle/logic/area_keeper.h"
 #include "battle/logic/exec_engine.h"
+#include "battle/logic/occupied_cells.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/targets.h"
 #include "battle/state/dungeon_roles.h"
@@ -75,8 +76,8 @@ int32_t side_step(unit::unit_t& unit, int32_t mode, int32_t kind, int32_t direct
     std::shared_ptr<unit::unit_t> player = unit.state ? unit.state->player() : nullptr;
     const bool follow = (unit.ally_flags() & 0x02) && player;
     const std::vector<stratum::grid_no>* tiles = nullptr;
-    if (kind == 1 && unit.state && !system_of(unit.state)->special_object_cells().empty())
-        tiles = &system_of(unit.state)->special_object_cells();
+    if (kind == 1 && unit.state && !special_object_cells(*unit.state).empty())
+        tiles = &special_object_cells(*unit.state);
     for (const int32_t turn : {s, -s}) {
         const int32_t d = ((direction + turn) % 8 + 8) % 8;
         if (!can_step(unit, d, 0))

@@ -1,7 +1,7 @@
 #include "battle/logic/valet_turns.h"
 
-#include "battle/system/btSystem.h"
 #include "battle/logic/move_scope.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/player_unit_t.h"
 #include "qlib/HookRegistry.h"
 
@@ -23,7 +23,7 @@ void set_valet_turns_refresher_for_testing(valet_turns_refresher_t r) {
 }
 QUILLON_HOOK("battle", "set_valet_turns_refresher_for_testing", refresher(), refresher() = nullptr);
 
-act::order_list_t refresh_valet_turns(system_t& battle, int32_t cell, int32_t a, int32_t b, int32_t c) {
+act::order_list_t refresh_valet_turns(battle_state_t& battle, int32_t cell, int32_t a, int32_t b, int32_t c) {
     if (refresher())
         return refresher()(battle, cell, a, b, c);
     act::order_list_t orders;

@@ -8,7 +8,7 @@
 #include <functional>
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 }
 
 namespace quillon::battle::logic {
@@ -16,8 +16,8 @@ namespace quillon::battle::logic {
 // (battle, the player's cell index, the three values the first turn passes: -1, 1, 0) -> orders: the player's
 // refresh from its old cell -1 with the two force flags; none without a player.
 using valet_turns_refresher_t =
-    std::function<act::order_list_t(system_t& battle, int32_t cell, int32_t a, int32_t b, int32_t c)>;
+    std::function<act::order_list_t(battle_state_t& battle, int32_t cell, int32_t a, int32_t b, int32_t c)>;
 void set_valet_turns_refresher_for_testing(valet_turns_refresher_t refresher);
-act::order_list_t refresh_valet_turns(system_t& battle, int32_t cell, int32_t a, int32_t b, int32_t c);
+act::order_list_t refresh_valet_turns(battle_state_t& battle, int32_t cell, int32_t a, int32_t b, int32_t c);
 
 } // namespace quillon::battle::logic

@@ -139,11 +139,6 @@ class system_t : public core::stepping::core_t,
                         const std::vector<stratum::grid_no>& candidates, double balance_chance);
     bool locate_unit(const info::unitinf_t& row, stratum::grid_point& position, int32_t& facing,
                      int32_t radius, bool exclude_player_room, double balance_chance);
-    // The sorted cells of the units that block like objects, and of the floor objects 1015 and 1016
-    // (built on first use).
-    const std::vector<stratum::grid_no>& blocking_unit_cells();
-    const std::vector<stratum::grid_no>& special_object_cells();
-    bool touches_special_object(const stratum::grid_rect& rect);
 
     // ---- turn warnings and the player's start (btPlayerStart.cpp) ----
     // Shows the warning of the highest level the elapsed turns reached since the last one; `continuing`
@@ -357,17 +352,6 @@ class system_t : public core::stepping::core_t,
     // largest float at byte 32 of those rows) and then shows as the unit it appears as.
     void disguise_initial_enemy(const made_unit_t& made);
 
-    // ---- scaled amounts and the deviltry set (btAmounts.cpp) ----
-    // base × btConfig 52 (when watched) × the reached warning level's factor (btConfig 56 + 3 L) × the
-    // difficulty's amount factor, rounded half up; a missing factor counts 1.0.
-    int32_t scaled_amount(int32_t base, bool watched);
-    // btConfig `id` (1 when missing) scaled, watched while a watched unit lives (never for 49 and 50).
-    int32_t config_amount(int32_t id);
-    int32_t base_amount();
-    // The deviltry set for the number of unsettled valets ("dvalet" entries whose flag byte is clear); made
-    // again only when the valet change counter moved and that number changed.
-    const info::deviltry_set_t& unsettled_count_cache();
-
     // ---- units and stops the scripts place (btScriptPlacement.cpp) ----
     // A unit or floor object of any btUnit row near a cell (the search radius shrinking to 0): an enemy
     // (flags bit 0 variant A, bit 1 variant B, at level `value`) or a floor object (trap parameter `value`,
@@ -500,5 +484,9 @@ bool restore_battle_data();
 using counter_aura_query_t = std::function<bool(unit::unit_t&)>;
 void set_counter_aura_query_for_testing(counter_aura_query_t query);
 bool counter_aura_active(unit::unit_t& unit);
+
+// Installs the summons' services (logic::set_summon_services): the group spawner, the floor's kind table and
+// its room cells.
+void install_battle_summon_services();
 
 } // namespace quillon::battle

@@ -3,6 +3,7 @@
 #include "battle/system/btSystem.h"
 
 #include "battle/interface/interface_t.h"
+#include "battle/logic/amounts.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "data/MasterQueries.h"
@@ -51,9 +52,9 @@ void system_t::announce_new_summons() {
                 ids.insert(fld_detail::le_i32(entry.slot));
         return ids;
     };
-    const std::set<int32_t> before = ids_of(unsettled_count_cache());
+    const std::set<int32_t> before = ids_of(logic::unsettled_count_cache(*this));
     ++battle_globals().valet_change_counter;
-    const info::deviltry_set_t& now = unsettled_count_cache();
+    const info::deviltry_set_t& now = logic::unsettled_count_cache(*this);
     const Interface::interface_t& p = *presentation;
     for (const info::skill_ref_t& entry : now.entries) {
         if (!entry.slot)

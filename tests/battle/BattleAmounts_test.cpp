@@ -2,6 +2,7 @@
 // factor and the difficulty's amount factor, rounded half up; and the deviltry set counted again only when
 // the valet change counter moved.
 #include "battle/state/btGlobals.h"
+#include "battle/logic/amounts.h"
 #include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/MasterQueries.h"
@@ -31,25 +32,25 @@ class BattleAmounts : public battletest::BattleBench {
 TEST_F(BattleAmounts, AmountsScaleByTheWatchTheWarningAndTheDifficulty) {
     SetConfig({{48, "3"}, {49, "3"}, {51, "7"}, {52, "1.5"}, {62, "2.0"}});
     system_t& b = Battle();
-    EXPECT_EQ(b.config_amount(48), 3) << "nobody watched";
-    EXPECT_EQ(b.config_amount(51), 7);
+    EXPECT_EQ(logic::scaled_config_amount(b, 48), 3) << "nobody watched";
+    EXPECT_EQ(logic::scaled_config_amount(b, 51), 7);
     auto boss = AddUnit(50, 1, 1, 0x200);
     b.watch_list.push_back(boss);
-    EXPECT_EQ(b.config_amount(48), 5) << "3 x 1.5 + 0.5";
-    EXPECT_EQ(b.config_amount(49), 3) << "49 never takes the watch factor";
-    EXPECT_EQ(b.base_amount(), 2) << "1.5 + 0.5";
+    EXPECT_EQ(logic::scaled_config_amount(b, 48), 5) << "3 x 1.5 + 0.5";
+    EXPECT_EQ(logic::scaled_config_amount(b, 49), 3) << "49 never takes the watch factor";
+    EXPECT_EQ(logic::base_amount(b), 2) << "1.5 + 0.5";
     b.warning_state.current_level = 2;
-    EXPECT_EQ(b.scaled_amount(7, false), 14) << "level 2 scales by entry 62";
-    EXPECT_EQ(b.scaled_amount(3, true), 9);
+    EXPECT_EQ(logic::scaled_amount(b, 7, false), 14) << "level 2 scales by entry 62";
+    EXPECT_EQ(logic::scaled_amount(b, 3, true), 9);
     boss->life_value = 0.0;
     b.warning_state.current_level = -1;
-    EXPECT_EQ(b.config_amount(48), 3) << "the watched unit fell";
+    EXPECT_EQ(logic::scaled_config_amount(b, 48), 3) << "the watched unit fell";
     EXPECT_TRUE(b.watch_list.empty());
 }
 
 TEST_F(BattleAmounts, ALowerWatchFactorRoundsDown) {
     SetConfig({{52, "1.4"}});
-    EXPECT_EQ(Battle().scaled_amount(3, true), 4) << "4.2 + 0.5";
+    EXPECT_EQ(logic::scaled_amount(Battle(), 3, true), 4) << "4.2 + 0.5";
 }
 
 TEST_F(BattleAmounts, TheDeviltrySetIsCountedAgainOnlyWhenTheValetCounterMoved) {
@@ -57,13 +58,13 @@ TEST_F(BattleAmounts, TheDeviltrySetIsCountedAgainOnlyWhenTheValetCounterMoved) 
     SetTable(u"btDeviltry", "deviltry", R"([{"skill_id": 11, "threshold": 0, "slot_skill": 11},
                                             {"skill_id": 12, "threshold": 1, "slot_skill": 12}])");
     system_t& b = Battle();
-    const info::deviltry_set_t* first = &b.unsettled_count_cache();
+    const info::deviltry_set_t* first = &logic::unsettled_count_cache(b);
     EXPECT_EQ(first->entries.size(), 1u);
     data::dvalet_for_change()[30] = data::valet_t{};
-    EXPECT_EQ(&b.unsettled_count_cache(), first) << "the counter did not move";
-    EXPECT_EQ(b.unsettled_count_cache().entries.size(), 1u);
+    EXPECT_EQ(&logic::unsettled_count_cache(b), first) << "the counter did not move";
+    EXPECT_EQ(logic::unsettled_count_cache(b).entries.size(), 1u);
     ++battle_globals().valet_change_counter;
-    EXPECT_EQ(b.unsettled_count_cache().entries.size(), 2u) << "one valet now";
+    EXPECT_EQ(logic::unsettled_count_cache(b).entries.size(), 2u) << "one valet now";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // script's kotodama and youkon pop-ups.
 #include "battle/api/BattleServices.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/amounts.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/system/btOpening.h"
@@ -269,7 +270,7 @@ TEST_F(ScriptPopups, TheSummonNewsLogsEverySummonThatBecameAvailableOnce) {
         {"skill_id": 12, "threshold": 1, "slot_skill": 12},
         {"skill_id": 13, "threshold": 2, "slot_skill": 13}])");
     ASSERT_TRUE(create_battle(false, false));
-    EXPECT_EQ(current_battle()->unsettled_count_cache().entries.size(), 1u) << "no valet yet";
+    EXPECT_EQ(logic::unsettled_count_cache(*current_battle()).entries.size(), 1u) << "no valet yet";
     data::dvalet_for_change()[30] = data::valet_t{};
     ASSERT_TRUE(Run("BTL_AddedSummons() BTL_AddedSummons()"));
     data::dvalet_for_change()[31] = data::valet_t{};

@@ -414,7 +414,7 @@ TEST_F(Controller, TheFirstTurnsRefreshOfTheTurnStateIsShownAtOnce) {
     auto hero = AddPlayer(hero_row, 3, 4);
     std::vector<std::array<int32_t, 4>> asked;
     logic::set_valet_turns_refresher_for_testing(
-        [&](system_t&, int32_t cell, int32_t x, int32_t y, int32_t z) {
+        [&](battle_state_t&, int32_t cell, int32_t x, int32_t y, int32_t z) {
             asked.push_back({cell, x, y, z});
             act::order_list_t orders;
             orders.push_back(std::make_shared<act::log_t>());

@@ -12,7 +12,7 @@
 #include "battle/logic/fighter_values.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -140,7 +140,7 @@ void attack_t::tp_drain(act::unit_t& record, fighter_t& T, fighter_t& A, const p
     if (!player || !class_bit(effect, A) || source_row() || !(D > 0.0) || A.unit_ptr == T.unit_ptr ||
         player->has_passive(142) || !source.has(53))
         return;
-    if (system && (system->difficulty.flags() & 0x20))
+    if (state && (state->difficulty.flags() & 0x20))
         return;
     Xorshift::xorshift_t<32>& stream = effect_stream(drain_seed);
     int32_t drained = 0;

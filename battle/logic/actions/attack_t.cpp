@@ -11,7 +11,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -316,10 +316,10 @@ bool attack_t::present(act::unit_t& record, fighter_t& T, fighter_t& A, const pa
         }
         spared = true;
         remaining = 1.0;
-        if (system) {
-            if (!system->hi)
-                system->hi = std::make_unique<std::deque<int32_t>>();
-            system->hi->push_back(tu.id);
+        if (state) {
+            if (!state->hi)
+                state->hi = std::make_unique<std::deque<int32_t>>();
+            state->hi->push_back(tu.id);
         }
         if (const std::shared_ptr<ai_t> ai = attack_t_ai_of(T)) {
             if (!as_npc(A)) {

@@ -10,7 +10,7 @@
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterTables.h"
@@ -65,7 +65,7 @@ void append_area_cells(std::vector<stratum::grid_point>& cells, const stratum::g
 bool take_bomb_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     const std::optional<info::unitinf_t> row = info::unit_row(row_int(effect, 0x20));
-    if (!row || !system || !act || !actor || !actor->unit)
+    if (!row || !state || !act || !actor || !actor->unit)
         return true;
     Xorshift::xorshift_t<32>& stored = effect_stream(placement_seed);
     Xorshift::xorshift_t<32> copy = stored;
@@ -78,7 +78,7 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
     const int32_t near = row_int(effect, 0x30);
     distance_buckets_t buckets;
     if (const summon_services_t& s = summon_services(); s.free_cells)
-        for (const stratum::grid_no index : s.free_cells(*system)) {
+        for (const stratum::grid_no index : s.free_cells(*state)) {
             const stratum::grid_point p = stratum::cell_point(index);
             if (p == stratum::unset_point)
                 continue;
@@ -93,7 +93,7 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
 
     // Standing units take their cells; those that block like objects keep the bombs off their neighbours.
     std::vector<stratum::grid_point> avoided;
-    for (const auto& [id, u] : system->units) {
+    for (const auto& [id, u] : state->units) {
         (void)id;
         if (!u || u->life() < 1.0)
             continue;
@@ -126,7 +126,7 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
                         break;
                 }
                 const stratum::grid_point picked = cells[at];
-                found = best_spiral_cell(*system, picked, 4, test, 0, nullptr);
+                found = best_spiral_cell(*state, picked, 4, test, 0, nullptr);
                 cells.erase(cells.begin() + ptrdiff_t(at));
                 if (found.found)
                     break;
@@ -145,7 +145,7 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
         request.facing = 4;
         request.level = INT32_MIN; // the row's own level
         request.hold = std::make_shared<int32_t>(0);
-        std::shared_ptr<unit::unit_t> bomb = spawn_unit(*system, request);
+        std::shared_ptr<unit::unit_t> bomb = spawn_unit(*state, request);
         if (!bomb)
             continue;
         if (!act->scatter_list) {

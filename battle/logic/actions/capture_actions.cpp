@@ -5,13 +5,14 @@
 #include "battle/logic/Presenters.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_engine.h"
+#include "battle/logic/amounts.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/hit_tests.h"
 #include "battle/logic/logic_makers.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -58,21 +59,21 @@ template <int N> void log_at(act::action_t* act, int32_t text, const unit::unit_
             action_serial(), basic_string_t<char16_t>(line.text.c_str(), int32_t(line.text.size()))));
 }
 
-std::set<int32_t> summon_ids(system_t* system) {
+std::set<int32_t> summon_ids(battle_state_t* state) {
     std::set<int32_t> ids;
-    if (!system)
+    if (!state)
         return ids;
-    for (const info::skill_ref_t& entry : system->unsettled_count_cache().entries)
+    for (const info::skill_ref_t& entry : unsettled_count_cache(*state).entries)
         if (entry.slot)
             ids.insert(fld_detail::le_i32(entry.slot));
     return ids;
 }
 
 // The summons the grown collection opens, one line each after the capture's own line.
-void announce_summons(act::action_t* act, system_t* system, const std::set<int32_t>& before) {
-    if (!system)
+void announce_summons(act::action_t* act, battle_state_t* state, const std::set<int32_t>& before) {
+    if (!state)
         return;
-    for (const info::skill_ref_t& entry : system->unsettled_count_cache().entries) {
+    for (const info::skill_ref_t& entry : unsettled_count_cache(*state).entries) {
         if (!entry.slot)
             continue;
         const int32_t id = fld_detail::le_i32(entry.slot);
@@ -86,14 +87,14 @@ void announce_summons(act::action_t* act, system_t* system, const std::set<int32
     }
 }
 
-int32_t level_cap(system_t* system) {
-    std::shared_ptr<unit::player_unit_t> player = system ? system->player() : nullptr;
+int32_t level_cap(battle_state_t* state) {
+    std::shared_ptr<unit::player_unit_t> player = state ? state->player() : nullptr;
     return player ? player->level() : INT32_MAX;
 }
 
 // Where the valet was caught: the player's cell, or the target's without a player.
-void note_caught(system_t* system, const unit::unit_t& target, int32_t unit_id) {
-    std::shared_ptr<unit::player_unit_t> player = system ? system->player() : nullptr;
+void note_caught(battle_state_t* state, const unit::unit_t& target, int32_t unit_id) {
+    std::shared_ptr<unit::player_unit_t> player = state ? state->player() : nullptr;
     const stratum::float_point c = stratum::cell_center(player ? player->area : target.area);
     const stratum::grid_no cell =
         stratum::cell_index_of(int32_t(std::lround(c.x)), int32_t(std::lround(c.y)));
@@ -125,8 +126,8 @@ void release_hug(act::action_t* act, unit::unit_t& target) {
 
 // The stored valet of a capture (its count in "cvalet" dropped), raised to its best experience when the
 // difficulty asks for it.
-data::valet_lookup_t obtain_valet(system_t* system, int32_t unit_id, bool best_experience) {
-    const int32_t cap = level_cap(system);
+data::valet_lookup_t obtain_valet(battle_state_t* state, int32_t unit_id, bool best_experience) {
+    const int32_t cap = level_cap(state);
     data::valet_lookup_t lookup = data::add_valet(unit_id, cap);
     if (!lookup.record || !best_experience)
         return lookup;
@@ -207,21 +208,21 @@ bool capture_t::apply(act::subject_t& subject, fighter_t& target) {
         }
         return false;
     }
-    const std::set<int32_t> before = summon_ids(system);
-    const data::valet_lookup_t lookup = obtain_valet(system, t.unit_id, true);
+    const std::set<int32_t> before = summon_ids(state);
+    const data::valet_lookup_t lookup = obtain_valet(state, t.unit_id, true);
     if (!lookup.record) {
         log_at<7>(act, capture_actions_text_refused, tu);
         return false;
     }
     release_hug(act, *tu);
-    if (data::remove_conditions_of_source(tu->conditions_mutable(), darkness_condition).changed && system &&
+    if (data::remove_conditions_of_source(tu->conditions_mutable(), darkness_condition).changed && state &&
         act)
-        show_dark_suborder(*system, *act);
+        show_dark_suborder(*state, *act);
     const bool own_valet = (tu->ally_flags() & 0x02) != 0;
     if (lookup.created) {
         ++battle_globals().valet_change_counter;
-        note_caught(system, *tu, t.unit_id);
-        announce_summons(act, system, before);
+        note_caught(state, *tu, t.unit_id);
+        announce_summons(act, state, before);
     } else if (own_valet) {
         subject.mark_b = true;
     }
@@ -253,14 +254,14 @@ bool auto_capture_t::apply(act::subject_t& subject, fighter_t& target) {
     }
     if (roll && !Xorshift::bernoulli32(effect_stream(capture_seed), double(row->rate())))
         return false;
-    const std::set<int32_t> before = summon_ids(system);
-    const data::valet_lookup_t lookup = obtain_valet(system, row->yields(), false);
+    const std::set<int32_t> before = summon_ids(state);
+    const data::valet_lookup_t lookup = obtain_valet(state, row->yields(), false);
     if (!lookup.record)
         return false;
     if (lookup.created)
-        note_caught(system, *tu, row->yields());
+        note_caught(state, *tu, row->yields());
     ++battle_globals().valet_change_counter;
-    announce_summons(act, system, before);
+    announce_summons(act, state, before);
     clear_unit_conditions(*tu);
     subject.capture = 4;
     log_at<7>(act, text_caught_falling, tu);

@@ -10,7 +10,7 @@
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -94,7 +94,7 @@ void combine_t::unchain(const std::vector<unit::unit_t*>& units) {
 bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* x = target.unit_ptr;
     if (subject.count_a < 2 || !x || x->life() < 1.0 || protected_row(*x) || x->enemy_flags() == 0 || !act ||
-        !system)
+        !state)
         return false;
     const std::optional<info::unitinf_t> merged_row = info::unit_row(row_int(effect, 40));
     if (!merged_row)
@@ -126,7 +126,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
             v->area = {{INT32_MIN, INT32_MIN}, {INT32_MIN + v->size, INT32_MIN + v->size}};
             const stratum::grid_point step = stratum::direction_offset(d);
             const stratum::grid_point start{x->area.low.x + 2 * step.x, x->area.low.y + 2 * step.y};
-            const free_cell_t found = best_spiral_cell(*system, start, d, entry_test_of(*v), 0, nullptr);
+            const free_cell_t found = best_spiral_cell(*state, start, d, entry_test_of(*v), 0, nullptr);
             if (found.found) {
                 placement->cell_a = {found.x, found.y};
                 placement->facing_a = d;
@@ -147,7 +147,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
         request.special = (x->enemy_flags() & 0x02) != 0;
         request.bit_4 = (x->enemy_flags() & 0x04) != 0;
         request.hold = token;
-        made = spawn_unit(*system, request);
+        made = spawn_unit(*state, request);
         if (!made)
             return false;
         unchain(all);
@@ -200,7 +200,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
         unit::unit_name_with_color(line, *made);
         push_show_log6(*act, combine_t_as_text(line.text));
         for (const unit::unit_t* u : all)
-            system->units.erase(u->id);
+            state->units.erase(u->id);
     } else {
         std::vector<unit::unit_t*> sorted = all;
         std::stable_sort(sorted.begin(), sorted.end(), [](const unit::unit_t* a, const unit::unit_t* b) {

@@ -13,7 +13,7 @@
 #include "battle/logic/skill_usability.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -167,7 +167,7 @@ bool down_mtg_t::apply(act::subject_t& subject, fighter_t& target) {
     if ((gauge == 12 && actor->unit_ptr->has_passive(guard)) ||
         (gauge == gauge_tp && target.unit_ptr->has_passive(guard)))
         return false;
-    if (system && (system->difficulty.flags() & 0x20) &&
+    if (state && (state->difficulty.flags() & 0x20) &&
         ((gauge == 12 && gauge_actions_is_the_player(actor->unit_ptr)) ||
          (gauge == gauge_tp && gauge_actions_is_the_player(target.unit_ptr))))
         return false;
@@ -195,9 +195,9 @@ add_tp_t::~add_tp_t() = default;
 
 void add_tp_t::after_compute(fighters_t& fighters, int32_t stage) {
     (void)stage;
-    if (!act || !actor || !actor->unit_ptr || actor->unit_ptr->ally_flags() == 0 || !system)
+    if (!act || !actor || !actor->unit_ptr || actor->unit_ptr->ally_flags() == 0 || !state)
         return;
-    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    const std::shared_ptr<unit::player_unit_t> player = state->player();
     if (!player)
         return;
     const bool damaged = std::any_of(fighters.begin(), fighters.end(), [](const fighter_t* f) {
@@ -275,9 +275,9 @@ bool append_vital_t::apply(act::subject_t& subject, fighter_t& target) {
 void ensuite_t::after_compute(fighters_t& fighters, int32_t stage) {
     (void)fighters, (void)stage;
     const auto row = info::skill_row(i32_at(params(), 0));
-    if (!row || !system || !actor || !gauge_actions_is_the_player(actor->unit_ptr))
+    if (!row || !state || !actor || !gauge_actions_is_the_player(actor->unit_ptr))
         return;
-    auto& queue = system->control.step_requests;
+    auto& queue = state->control.step_requests;
     player_request_t entry;
     entry.skill = row->data();
     entry.first_of_batch = queue.empty();
@@ -287,12 +287,12 @@ void ensuite_t::after_compute(fighters_t& fighters, int32_t stage) {
 void handover_t::after_compute(fighters_t& fighters, int32_t stage) {
     (void)fighters, (void)stage;
     const auto row = info::skill_row(i32_at(params(), 0));
-    if (!row || !system)
+    if (!row || !state)
         return;
     auto entry = std::make_unique<player_request_t>();
     entry->skill = row->data();
     entry->key = i32_at(params(), 4);
-    auto& heap = system->control.request_heap;
+    auto& heap = state->control.request_heap;
     heap.push_back(std::move(entry));
     std::push_heap(heap.begin(), heap.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
 }

@@ -9,7 +9,8 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/targets.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/stratum/CRogueMap.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -81,7 +82,7 @@ bool pushable(const unit::unit_t& u) {
 // every exit.
 class standing_dead_t {
   public:
-    standing_dead_t(system_t* battle, const std::set<unit::unit_t*>& dead) : battle_(battle) {
+    standing_dead_t(battle_state_t* battle, const std::set<unit::unit_t*>& dead) : battle_(battle) {
         for (unit::unit_t* u : dead) {
             saved_.emplace_back(u, u->life());
             u->set_life(1.0, false);
@@ -103,7 +104,7 @@ class standing_dead_t {
     standing_dead_t& operator=(const standing_dead_t&) = delete;
 
   private:
-    system_t* battle_;
+    battle_state_t* battle_;
     std::vector<std::pair<unit::unit_t*, double>> saved_;
     std::vector<int32_t> put_back_;
 };
@@ -164,7 +165,7 @@ push_result_t simulate_push(unit::unit_t& pusher, unit::unit_t& victim, const ui
     push_result_t out;
     if (!effect)
         return out;
-    system_t* battle = system_of(victim.state);
+    battle_state_t* battle = victim.state;
     int32_t d = pusher.dir;
     if (fld_detail::le_i32(effect + 32) == 0) {
         const stratum::float_point from = stratum::cell_center(pusher.area),

@@ -6,7 +6,7 @@
 #include "battle/logic/fighter_values.h"
 #include "battle/logic/members.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterRows.h"

@@ -5,7 +5,7 @@
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"
 #include "data/MasterRows.h"
@@ -87,11 +87,11 @@ void refresh_t::after_compute(fighters_t& fighters, int32_t stage) {
     (void)stage;
     const uint8_t* p = params();
     const int32_t w1 = fld_detail::le_i32(p + 4), w2 = fld_detail::le_i32(p + 8);
-    if ((w1 == 0 && w2 == 0) || !system || !actor || !actor->unit_ptr)
+    if ((w1 == 0 && w2 == 0) || !state || !actor || !actor->unit_ptr)
         return;
     const bool filter = (w1 != 0) != (w2 != 0);
     std::vector<std::shared_ptr<unit::unit_t>> units;
-    for (const auto& [id, u] : system->units)
+    for (const auto& [id, u] : state->units)
         if (u)
             units.push_back(u);
     for (const std::shared_ptr<unit::unit_t>& u : units) {

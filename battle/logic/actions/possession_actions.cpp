@@ -12,7 +12,7 @@
 #include "battle/logic/order_makers.h"
 #include "battle/logic/turn_hooks.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "data/DropTables.h"
@@ -164,17 +164,17 @@ void apply_remembered_identification(data::item_t& item) {
 }
 
 // A fresh item of a row found by a theft: properties and identification rolled as on the floor.
-data::item_t fresh_loot(const uint8_t* row, system_t* system) {
+data::item_t fresh_loot(const uint8_t* row, battle_state_t* state) {
     data::item_t item = data::item_ref_t(row, 0);
-    if (item.id == 0 || !system)
+    if (item.id == 0 || !state)
         return item;
     if (item.is_unique()) {
-        if (std::optional<info::floorinf_t> floor = system->floor_row()) {
-            data::roll_properties(item, *floor, system->rng_item, data::script_difficulty(), 0, 0);
+        if (std::optional<info::floorinf_t> floor = state->floor_row()) {
+            data::roll_properties(item, *floor, state->rng_item, data::script_difficulty(), 0, 0);
             return item;
         }
     }
-    data::decide_identified(item, system->rng_item, 0, 0);
+    data::decide_identified(item, state->rng_item, 0, 0);
     return item;
 }
 
@@ -200,13 +200,13 @@ void set_floor_item_candidates_for_testing(floor_item_candidates_t source) {
 QUILLON_HOOK("battle", "set_floor_item_candidates_for_testing", candidates_source(),
              candidates_source() = nullptr);
 
-weighted_table_t floor_item_candidates(const system_t* system, int32_t group) {
+weighted_table_t floor_item_candidates(const battle_state_t* state, int32_t group) {
     if (candidates_source())
         return candidates_source()(group);
     weighted_table_t table;
-    if (!system || !system->stage_record)
+    if (!state || !state->stage_record)
         return table;
-    const int floor = int(uint32_t((*system->stage_record)[0]) & 0xFFFF);
+    const int floor = int(uint32_t((*state->stage_record)[0]) & 0xFFFF);
     for (const info::drop_candidate_t& c :
          info::mode_drop_candidates(floor, data::script_difficulty()).entries)
         if (const std::optional<info::unitinf_t> row = info::unit_row(c.id); row && row->group() == group)
@@ -400,27 +400,27 @@ bool steal_from_enemy(steal_t& action, fighter_t& victim, unit::unit_t& enemy_un
     data::item_t item =
         enemy->take_carried_item_if([&](const data::item_t& carried) { return takes(carried, limited); });
     const bool carried = item.id != 0;
-    system_t* system = action.system ? action.system : system_of(enemy->state);
+    battle_state_t* state = action.state ? action.state : enemy->state;
     if (item.id == 0 && !limited) {
         Xorshift::xorshift_t<32>& stream = effect_stream(theft_seed);
         if (Xorshift::bernoulli32(stream, btConfig::get_double_or(loot_chance_entry, 0.1))) {
             const int32_t group =
                 loot_groups[size_t(Xorshift::uniform_below32(stream, int32_t(loot_groups.size())))];
             std::vector<std::pair<int32_t, double>> rows;
-            for (const auto& entry : floor_item_candidates(system, group))
+            for (const auto& entry : floor_item_candidates(state, group))
                 rows.emplace_back(entry.value, entry.weight);
             if (std::optional<int32_t> row = weighted_theft(rows, stream))
-                item = fresh_loot(data::item_row_of(*row), system);
+                item = fresh_loot(data::item_row_of(*row), state);
         }
     }
-    if (item.id == 0 && system) {
+    if (item.id == 0 && state) {
         const int32_t* picked =
-            pick_weighted_canonical(system->rng_item, system->drop_candidates, system->drop_total);
+            pick_weighted_canonical(state->rng_item, state->drop_candidates, state->drop_total);
         if (picked) {
             if (const uint8_t* row = data::item_row_of(*picked)) {
                 const int32_t kind = info::unitinf_t(row).type();
                 if (kind >= 6 && kind <= 11)
-                    item = fresh_loot(row, system);
+                    item = fresh_loot(row, state);
             }
         }
     }

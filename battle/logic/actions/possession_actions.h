@@ -64,6 +64,6 @@ int32_t money_ceiling();
 // item rows of the drop table of the difficulty the scripts set. Tests may install their own list.
 using floor_item_candidates_t = std::function<weighted_table_t(int32_t group)>;
 void set_floor_item_candidates_for_testing(floor_item_candidates_t source);
-weighted_table_t floor_item_candidates(const system_t* system, int32_t group);
+weighted_table_t floor_item_candidates(const battle_state_t* state, int32_t group);
 
 } // namespace quillon::battle::logic

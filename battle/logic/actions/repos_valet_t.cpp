@@ -413,7 +413,7 @@ bool plan_valet_formation(planned_places_t& planned, unit::player_unit_t& player
 bool repos_valet_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     planned_.clear();
-    system_t* battle = actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : system;
+    system_t* battle = system_of(actor && actor->unit_ptr ? actor->unit_ptr->state : state);
     const std::shared_ptr<unit::player_unit_t> player = battle ? battle->player() : nullptr;
     if (!player)
         return false;
@@ -437,7 +437,7 @@ bool repos_valet_t::apply(act::subject_t& subject, fighter_t& target) {
 
 void repos_valet_t::after_compute(fighters_t& fighters, int32_t stage) {
     (void)fighters, (void)stage;
-    system_t* battle = actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : system;
+    system_t* battle = system_of(actor && actor->unit_ptr ? actor->unit_ptr->state : state);
     if (!battle)
         return;
     for (const auto& [id, u] : battle->units)

@@ -55,9 +55,9 @@ template <int N> bool reserve_t<N>::before_compute(fighters_t& fighters) {
             continue;
         }
         if constexpr (N == 2) {
-            if (system) {
+            if (state) {
                 const removed_objects_t removed =
-                    remove_floor_objects_of_row(*system, static_cast<data::reserve_t<2>*>(record)->d);
+                    remove_floor_objects_of_row(*state, static_cast<data::reserve_t<2>*>(record)->d);
                 if (removed.removed && act) {
                     auto erase = std::make_unique<act::erase_actors_t>();
                     erase->units.assign(removed.ids.begin(), removed.ids.end());
@@ -66,8 +66,8 @@ template <int N> bool reserve_t<N>::before_compute(fighters_t& fighters) {
             }
         }
         if constexpr (N == 3) {
-            if (system && act)
-                reenter_actor(*system, *static_cast<data::reserve_t<3>*>(record), *act);
+            if (state && act)
+                reenter_actor(*state, *static_cast<data::reserve_t<3>*>(record), *act);
         }
         it = reservations.erase(it);
     }

@@ -19,7 +19,7 @@
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/registry.h"
@@ -78,17 +78,17 @@ entry_test_t row_entry_test(const info::unitinf_t& row) {
     return test;
 }
 
-std::optional<stratum::grid_point> spiral_cell_for(system_t& system, const info::unitinf_t& row,
+std::optional<stratum::grid_point> spiral_cell_for(battle_state_t& state, const info::unitinf_t& row,
                                                    stratum::grid_point start, int32_t direction) {
-    const free_cell_t found = best_spiral_cell(system, start, direction, row_entry_test(row), 0, nullptr);
+    const free_cell_t found = best_spiral_cell(state, start, direction, row_entry_test(row), 0, nullptr);
     if (!found.found)
         return std::nullopt;
     return stratum::grid_point{found.x, found.y};
 }
 
 // The current floor's level (0 before a floor is laid out).
-int32_t floor_level(const system_t& system) {
-    return system.stage_record ? (*system.stage_record)[2] : 0;
+int32_t floor_level(const battle_state_t& state) {
+    return state.stage_record ? (*state.stage_record)[2] : 0;
 }
 
 void log_called(act::action_t& act, bool presented) {
@@ -151,19 +151,9 @@ const summon_services_t& summon_services() {
     return services_slot();
 }
 
-void install_battle_summon_services() {
-    summon_services_t s;
-    // Called members are random enemies of the floor's kinds, forced past the enemy cap, spawned from the
-    // caller's corner outwards in its facing; the spread is the group's chance of strong ones.
-    s.call_group = [](system_t& battle, const stratum::grid_rect& area, int32_t facing, int32_t count,
-                      float spread) { return battle.spawn_enemies(area.low, facing, count, true, spread); };
-    s.draw_floor_unit = [](system_t& battle) { return battle.races().pick(0); };
-    s.free_cells = [](system_t& battle) { return battle.placement_area(0, false, false, true, nullptr); };
-    set_summon_services(std::move(s));
-}
-
-std::shared_ptr<unit::unit_t> summon_enemy(system_t& system, const uint8_t* row, stratum::grid_point cell,
-                                           int32_t facing, int32_t level, std::shared_ptr<int32_t> hide) {
+std::shared_ptr<unit::unit_t> summon_enemy(battle_state_t& state, const uint8_t* row,
+                                           stratum::grid_point cell, int32_t facing, int32_t level,
+                                           std::shared_ptr<int32_t> hide) {
     spawn_request_t request;
     request.row = row;
     request.cell = cell;
@@ -171,7 +161,7 @@ std::shared_ptr<unit::unit_t> summon_enemy(system_t& system, const uint8_t* row,
     request.level = level;
     request.hold = std::move(hide);
     request.level_rule = 1;
-    return spawn_unit(system, request);
+    return spawn_unit(state, request);
 }
 
 bool base_call_t::may_call(const act::subject_t& subject, const fighter_t& target) const {
@@ -257,11 +247,11 @@ bool present_new_units(act::action_t& act, const std::vector<std::shared_ptr<uni
 // ---- calls ----
 
 bool call_t::apply(act::subject_t& subject, fighter_t& target) {
-    if (!may_call(subject, target) || !system || !act)
+    if (!may_call(subject, target) || !state || !act)
         return false;
     std::vector<std::shared_ptr<unit::unit_t>> called;
     if (const summon_services_t& s = summon_services(); s.call_group)
-        called = s.call_group(*system, target.unit_ptr->area, target.unit_ptr->dir, row_int(effect, 0x20),
+        called = s.call_group(*state, target.unit_ptr->area, target.unit_ptr->dir, row_int(effect, 0x20),
                               row_real(effect, 0x34));
     log_called(*act, present_new_units(*act, called, row_int(effect, 0x24) != 0, 1, true, {}));
     if (request && request->item)
@@ -270,7 +260,7 @@ bool call_t::apply(act::subject_t& subject, fighter_t& target) {
 }
 
 bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
-    if (!may_call(subject, target) || !system || !act || !actor || !actor->unit)
+    if (!may_call(subject, target) || !state || !act || !actor || !actor->unit)
         return false;
     // The actor's controller keeps the stage and the stream; a player has neither and summons nothing.
     const std::shared_ptr<ai_t> ai = summon_calls_controller_of(actor->unit.get());
@@ -303,7 +293,7 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
             });
         }
     } else if (const summon_services_t& s = summon_services(); s.draw_floor_unit) {
-        rows = draw_rows(n, [&](int64_t) { return s.draw_floor_unit(*system); });
+        rows = draw_rows(n, [&](int64_t) { return s.draw_floor_unit(*state); });
     }
     ++ai->summon_counter;
     if (rows.empty())
@@ -311,9 +301,9 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 
     // Anchors: the player, then the party members still on the floor.
     std::vector<std::shared_ptr<unit::unit_t>> anchors;
-    if (std::shared_ptr<unit::player_unit_t> player = system->player())
+    if (std::shared_ptr<unit::player_unit_t> player = state->player())
         anchors.push_back(player);
-    unit::walk_registry(system->object_registry, [&](std::shared_ptr<unit::object_t>& object) {
+    unit::walk_registry(state->object_registry, [&](std::shared_ptr<unit::object_t>& object) {
         if (auto member = std::dynamic_pointer_cast<unit::unit_t>(object))
             anchors.push_back(member);
         return false;
@@ -339,7 +329,7 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
         for (size_t j = i; j-- > 0 && cells[j].cell == cells[i].cell;)
             repeated = repeated || cells[j].facing == cells[i].facing;
         if (!repeated &&
-            can_enter_cell(*system, cells[i].cell, first.id(), first.i32(16), first.type(), false))
+            can_enter_cell(*state, cells[i].cell, first.id(), first.i32(16), first.type(), false))
             candidates.push_back(cells[i]);
     }
     if (candidates.empty()) {
@@ -372,16 +362,16 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 
     int32_t level = row_int(effect, 0x24);
     if (level <= 0)
-        level += floor_level(*system);
+        level += floor_level(*state);
     const double scaled = round_half_even(double(level) * double(row_real(effect, 0x34)));
     level = int32_t(std::clamp(scaled, 1.0, 99.0));
 
     std::vector<std::shared_ptr<unit::unit_t>> made;
     for (size_t i = 0; i < rows.size(); ++i) {
         const facing_cell_t& c = candidates[i];
-        if (std::optional<stratum::grid_point> cell = spiral_cell_for(*system, rows[i], c.cell, c.facing))
+        if (std::optional<stratum::grid_point> cell = spiral_cell_for(*state, rows[i], c.cell, c.facing))
             if (std::shared_ptr<unit::unit_t> unit =
-                    summon_enemy(*system, rows[i].data(), *cell, c.facing, level))
+                    summon_enemy(*state, rows[i].data(), *cell, c.facing, level))
                 made.push_back(std::move(unit));
     }
     log_called(*act, present_new_units(*act, made, false, 1, true, {}));
@@ -389,7 +379,7 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 }
 
 bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
-    if (!may_call(subject, target) || !system || !act || !actor || !actor->unit)
+    if (!may_call(subject, target) || !state || !act || !actor || !actor->unit)
         return false;
     const std::shared_ptr<ai_t> ai = summon_calls_controller_of(actor->unit.get());
     if (!ai)
@@ -408,7 +398,7 @@ bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
                     rows.push_back(*row);
     if (rows.empty())
         if (const summon_services_t& s = summon_services(); s.draw_floor_unit)
-            rows = draw_rows(n, [&](int64_t) { return s.draw_floor_unit(*system); });
+            rows = draw_rows(n, [&](int64_t) { return s.draw_floor_unit(*state); });
 
     // The ring round the actor, straight ahead first; of two cells as far round on either side, the one on
     // the negative side first.
@@ -433,9 +423,9 @@ bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
         ring_order.push_back(cell);
 
     int32_t level = self.level();
-    if (system->difficulty.data())
-        level -= info::step_value_for(floor_level(*system),
-                                      system->difficulty.step_table((self.type & 0x200) ? 1 : 0), 0);
+    if (state->difficulty.data())
+        level -= info::step_value_for(floor_level(*state),
+                                      state->difficulty.step_table((self.type & 0x200) ? 1 : 0), 0);
     if (self.type & 0xC00) {
         const btConfig::entry_t* entry = btConfig::at(119);
         level -= entry ? entry->as_int(0) : 0;
@@ -467,12 +457,12 @@ bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
         const facing_cell_t spot = ring.front();
         ring.erase(ring.begin());
         const int32_t search = uint32_t(self.dir) > 7 ? -1 : (spot.facing + self.dir) % 8;
-        const std::optional<stratum::grid_point> cell = spiral_cell_for(*system, row, spot.cell, search);
+        const std::optional<stratum::grid_point> cell = spiral_cell_for(*state, row, spot.cell, search);
         if (!cell)
             continue;
         const stratum::float_point at = stratum::cell_center(stratum::cell_rect(*cell));
         const int32_t facing = dir8_from_vector({at.x - centre.x, at.y - centre.y});
-        std::shared_ptr<unit::unit_t> unit = summon_enemy(*system, row.data(), *cell, facing, level);
+        std::shared_ptr<unit::unit_t> unit = summon_enemy(*state, row.data(), *cell, facing, level);
         if (!unit)
             continue;
         for (const info::conditioninf_t& condition : conditions)
@@ -485,9 +475,9 @@ bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 }
 
 bool z_summon_t::apply(act::subject_t& subject, fighter_t& target) {
-    if (!may_call(subject, target) || !system || !act || !actor || !actor->unit)
+    if (!may_call(subject, target) || !state || !act || !actor || !actor->unit)
         return false;
-    const int32_t wanted = row_int(effect, 0x24) - living_enemy_count(*system);
+    const int32_t wanted = row_int(effect, 0x24) - living_enemy_count(*state);
     if (wanted < 1)
         return false;
     const std::optional<info::unitinf_t> row = info::unit_row(row_int(effect, 0x20));
@@ -499,7 +489,7 @@ bool z_summon_t::apply(act::subject_t& subject, fighter_t& target) {
     const int32_t level = target.unit_ptr->level();
 
     std::vector<stratum::grid_point> near_party, near_bosses;
-    for (const auto& [id, u] : system->units) {
+    for (const auto& [id, u] : state->units) {
         (void)id;
         if (!u || summon_calls_blocks_like_object(*u) || !summon_calls_living(*u))
             continue;
@@ -535,10 +525,10 @@ bool z_summon_t::apply(act::subject_t& subject, fighter_t& target) {
         while (!candidates.empty()) {
             const stratum::grid_point cell = candidates.back();
             candidates.pop_back();
-            if (!can_enter_cell(*system, cell, row->id(), row->i32(16), 1, false))
+            if (!can_enter_cell(*state, cell, row->id(), row->i32(16), 1, false))
                 continue;
             const int32_t facing = facings.empty() ? actor->unit->dir : facings.back();
-            std::shared_ptr<unit::unit_t> unit = summon_enemy(*system, row->data(), cell, facing, level);
+            std::shared_ptr<unit::unit_t> unit = summon_enemy(*state, row->data(), cell, facing, level);
             if (!unit)
                 continue;
             subject_of(*unit).count_a = 2;

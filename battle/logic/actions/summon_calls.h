@@ -23,21 +23,20 @@ namespace quillon::battle::logic {
 // the floor's candidate cells as cell indexes. The battle installs its own; by default nothing is called,
 // nothing drawn and no cell offered.
 struct summon_services_t {
-    std::function<std::vector<std::shared_ptr<unit::unit_t>>(system_t&, const stratum::grid_rect& area,
+    std::function<std::vector<std::shared_ptr<unit::unit_t>>(battle_state_t&, const stratum::grid_rect& area,
                                                              int32_t facing, int32_t count, float spread)>
         call_group;
-    std::function<int32_t(system_t&)> draw_floor_unit;
-    std::function<std::vector<stratum::grid_no>(system_t&)> free_cells;
+    std::function<int32_t(battle_state_t&)> draw_floor_unit;
+    std::function<std::vector<stratum::grid_no>(battle_state_t&)> free_cells;
 };
 void set_summon_services(summon_services_t services);
 const summon_services_t& summon_services();
-// Installs the battle's own: the group spawner, the floor's kind table and its room cells.
-void install_battle_summon_services();
 
 // An enemy of a row made in play on a cell (the floor's difficulty step added to the level); `hide` keeps its
 // actor hidden while it lives. None when the battle makes none.
-std::shared_ptr<unit::unit_t> summon_enemy(system_t& system, const uint8_t* row, stratum::grid_point cell,
-                                           int32_t facing, int32_t level, std::shared_ptr<int32_t> hide = {});
+std::shared_ptr<unit::unit_t> summon_enemy(battle_state_t& state, const uint8_t* row,
+                                           stratum::grid_point cell, int32_t facing, int32_t level,
+                                           std::shared_ptr<int32_t> hide = {});
 
 // The calls share the test that a call may happen at all: the subject was hit, the target lives and its row
 // does not block like an object.

@@ -84,13 +84,13 @@ bool summon_t::before_compute(fighters_t& fighters) {
         log_refused(act, unit_id);
         return false;
     }
-    if (!system || !act || !actor || !actor->unit)
+    if (!state || !act || !actor || !actor->unit)
         return false;
-    std::vector<std::shared_ptr<unit::unit_t>> present = targetable_members(*system, false);
-    withdraw_valets(*system, *act, present, false);
+    std::vector<std::shared_ptr<unit::unit_t>> present = targetable_members(*state, false);
+    withdraw_valets(*system_of(state), *act, present, false);
     const stratum::grid_rect area = actor->unit->area;
     std::shared_ptr<unit::unit_t> valet =
-        add_valet_to_action(*system, *act, fighters, made, unit_id, 0, &area, nullptr, 0, 0);
+        add_valet_to_action(*system_of(state), *act, fighters, made, unit_id, 0, &area, nullptr, 0, 0);
     if (!valet)
         return false;
     act->creation_area = valet->area;
@@ -99,9 +99,9 @@ bool summon_t::before_compute(fighters_t& fighters) {
 
 bool s_summon_t::before_compute(fighters_t& fighters) {
     fighters.clear();
-    if (!system || !act || !actor || !actor->unit)
+    if (!state || !act || !actor || !actor->unit)
         return false;
-    std::vector<std::shared_ptr<unit::unit_t>> present = targetable_members(*system, false);
+    std::vector<std::shared_ptr<unit::unit_t>> present = targetable_members(*state, false);
 
     // Summoned units on the floor are sent away instead, the other valets staying.
     const bool dismiss = std::any_of(present.begin(), present.end(), [](const auto& u) {
@@ -112,7 +112,7 @@ bool s_summon_t::before_compute(fighters_t& fighters) {
         for (const std::shared_ptr<unit::unit_t>& u : present)
             if (u && valet_summons_living(*u) && keeps_progress(*u))
                 summoned.push_back(u);
-        withdraw_valets(*system, *act, summoned, false);
+        withdraw_valets(*system_of(state), *act, summoned, false);
         return true;
     }
 
@@ -152,13 +152,13 @@ bool s_summon_t::before_compute(fighters_t& fighters) {
         const data::level_t growth = s_summon_growth_source(*this, *replaced);
         store_unit_progress(unit_id, growth_t{growth.level, growth.best, growth.experience});
     }
-    withdraw_valets(*system, *act, present, true);
+    withdraw_valets(*system_of(state), *act, present, true);
 
     const stratum::grid_rect area = actor->unit->area;
     fighter_t* out = nullptr;
-    std::shared_ptr<unit::unit_t> valet =
-        add_valet_to_action(*system, *act, fighters, made, unit_id, row_id, &area, cell ? &*cell : nullptr,
-                            valet_summons_param(*this, 0x28) != 0 ? 2 : 1, text_id, &out);
+    std::shared_ptr<unit::unit_t> valet = add_valet_to_action(
+        *system_of(state), *act, fighters, made, unit_id, row_id, &area, cell ? &*cell : nullptr,
+        valet_summons_param(*this, 0x28) != 0 ? 2 : 1, text_id, &out);
     if (!valet)
         return false;
 
@@ -173,7 +173,7 @@ bool s_summon_t::before_compute(fighters_t& fighters) {
 }
 
 data::level_t s_summon_growth_source(const action_t& action, const unit::unit_t& replaced) {
-    if (valet_summons_param(action, 0x28) != 0 && action.system && action.system->player())
+    if (valet_summons_param(action, 0x28) != 0 && action.state && action.state->player())
         return data::pc();
     if (const auto* valet = dynamic_cast<const unit::valet_unit_t*>(&replaced))
         return valet->stored_record();
@@ -186,13 +186,13 @@ bool r_summon_t::before_compute(fighters_t& fighters) {
     fighters.clear();
     std::vector<int32_t> candidates;
     for (const auto& [id, record] : data::dvalet())
-        if (!record.transient && !(system && watch_reached(*system, id, false)))
+        if (!record.transient && !(state && watch_reached(*state, id, false)))
             candidates.push_back(id);
 
     Xorshift::xorshift_t<32>& stored = effect_stream(valet_seed);
     Xorshift::xorshift_t<32> copy = stored;
     stored.next();
-    if (candidates.empty() || !system || !act || !actor || !actor->unit)
+    if (candidates.empty() || !state || !act || !actor || !actor->unit)
         return false;
 
     Xorshift::shuffle31(candidates.begin(), candidates.end(), copy);
@@ -210,8 +210,8 @@ bool r_summon_t::before_compute(fighters_t& fighters) {
     while (placed < wanted && !candidates.empty()) {
         const int32_t unit_id = candidates.back();
         candidates.pop_back();
-        std::shared_ptr<unit::unit_t> valet =
-            add_valet_to_action(*system, *act, fighters, made, unit_id, row_id, &area, nullptr, 0, 1);
+        std::shared_ptr<unit::unit_t> valet = add_valet_to_action(*system_of(state), *act, fighters, made,
+                                                                  unit_id, row_id, &area, nullptr, 0, 1);
         if (!valet)
             continue;
         ++placed;

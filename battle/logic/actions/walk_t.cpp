@@ -157,7 +157,7 @@ bool walk_t::before_compute(fighters_t& fighters) {
         log_bound(act, a, effect);
         return false;
     }
-    battle_state_t* battle = a.state ? a.state : system;
+    battle_state_t* battle = a.state ? a.state : state;
     const stratum::grid_point start = a.area.low;
     const stratum::grid_point d = stratum::direction_offset(a.dir);
     const int32_t n = fld_detail::le_i32(effect + 32);
@@ -229,7 +229,7 @@ bool dash_t::before_compute(fighters_t& fighters) {
         log_bound(act, a, effect);
         return victims;
     }
-    system_t* battle = a.state ? system_of(a.state) : system;
+    system_t* battle = system_of(a.state ? a.state : state);
     const int32_t dir = a.dir;
     const int32_t s = fld_detail::le_i32(effect + 32);
     stratum::grid_point d = stratum::direction_offset(dir);

@@ -15,7 +15,8 @@
 
 namespace quillon::battle {
 class battle_state_t;
-}
+class system_t;
+} // namespace quillon::battle
 
 namespace quillon::battle::logic {
 

@@ -13,7 +13,7 @@
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_placement.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -60,13 +60,13 @@ int32_t distance_to(grid_point cell, const grid_rect& area) {
     return stratum::chebyshev_to_rect(cell.x, cell.y, area);
 }
 
-bool enterable(system_t& system, const entry_test_t& test, grid_point cell) {
-    return can_enter_cell(system, cell, test.row_id, test.size, test.mode, test.avoid_exits, test.predicate);
+bool enterable(battle_state_t& state, const entry_test_t& test, grid_point cell) {
+    return can_enter_cell(state, cell, test.row_id, test.size, test.mode, test.avoid_exits, test.predicate);
 }
 
 // The cells around the candidates, radius 1 to 3, that the unit may enter; the unit's own cell only when
 // nothing else is found and it was met on the way.
-std::vector<grid_point> ring_search(system_t& system, const entry_test_t& test,
+std::vector<grid_point> ring_search(battle_state_t& state, const entry_test_t& test,
                                     const std::vector<grid_point>& around, grid_point own) {
     std::set<std::pair<int32_t, int32_t>> visited;
     bool own_seen = false;
@@ -77,7 +77,7 @@ std::vector<grid_point> ring_search(system_t& system, const entry_test_t& test,
                 for (int32_t x = c.x - r; x <= c.x + r; ++x) {
                     if (!visited.insert({x, y}).second)
                         continue;
-                    if (enterable(system, test, {x, y}))
+                    if (enterable(state, test, {x, y}))
                         found.push_back({x, y});
                     else if (grid_point{x, y} == own)
                         own_seen = true;
@@ -129,19 +129,20 @@ void set_warp_services_for_testing(warp_services_t s) {
 QUILLON_HOOK("battle", "set_warp_services_for_testing", services().special_object || services().free_cell,
              services() = warp_services_t());
 
-std::optional<grid_point> default_free_cell(system_t& system, unit::unit_t& unit, const grid_rect& rect) {
+std::optional<grid_point> default_free_cell(battle_state_t& state, unit::unit_t& unit,
+                                            const grid_rect& rect) {
     std::vector<grid_point> cells;
     for (int32_t y = rect.low.y; y < rect.high.y; ++y)
         for (int32_t x = rect.low.x; x < rect.high.x; ++x)
-            if (is_free_cell(system, unit, {x, y}))
+            if (is_free_cell(state, unit, {x, y}))
                 cells.push_back({x, y});
     if (cells.empty())
         return std::nullopt;
-    return cells[Xorshift::uniform_below(system.rng_reloc, uint32_t(cells.size()))];
+    return cells[Xorshift::uniform_below(state.rng_reloc, uint32_t(cells.size()))];
 }
 
-std::optional<grid_point> special_trap_cell(const system_t& system) {
-    for (const auto& entry : system.lowers.entries)
+std::optional<grid_point> special_trap_cell(const battle_state_t& state) {
+    for (const auto& entry : state.lowers.entries)
         if (const auto* trap = dynamic_cast<const unit::ltrap_t*>(entry.second.get()))
             switch (uint32_t(trap->no)) {
             case 0x80000001u: // the way on
@@ -183,16 +184,16 @@ bool warp_t::before_compute(fighters_t& fighters) {
     const bool party = std::any_of(fighters.begin(), fighters.end(), [](const fighter_t* f) {
         return f && f->unit_ptr && f->unit_ptr->ally_flags() != 0;
     });
-    if (party && system) {
+    if (party && state) {
         std::set<std::shared_ptr<unit::unit_t>> living_set;
         std::map<const unit::unit_t*, int32_t> order;
         int32_t next = 1;
-        if (std::shared_ptr<unit::player_unit_t> player = system->player()) {
+        if (std::shared_ptr<unit::player_unit_t> player = state->player()) {
             if (warp_t_living(*player))
                 living_set.insert(player);
             order.emplace(player.get(), next++);
         }
-        unit::walk_registry(system->object_registry, [&](std::shared_ptr<unit::object_t>& object) {
+        unit::walk_registry(state->object_registry, [&](std::shared_ptr<unit::object_t>& object) {
             auto u = std::dynamic_pointer_cast<unit::unit_t>(object);
             if (!u)
                 return false;
@@ -222,16 +223,16 @@ bool warp_t::before_compute(fighters_t& fighters) {
 
 bool warp_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* tu = target.unit_ptr;
-    if (!tu || !warp_t_living(*tu) || target.moved || !system || !effect)
+    if (!tu || !warp_t_living(*tu) || target.moved || !state || !effect)
         return false;
     // Traps under the player stay quiet when it comes back.
     if (tu->ally_flags() & 0x01)
         if (std::shared_ptr<pc_t> pc = tu->get_pc())
-            for (const auto& object : system->lowers.collect_in_rect(tu->area))
+            for (const auto& object : state->lowers.collect_in_rect(tu->area))
                 if (dynamic_cast<unit::ltrap_t*>(object.get()))
                     pc->passed_traps.insert(object->id);
 
-    std::shared_ptr<unit::player_unit_t> player = system->player();
+    std::shared_ptr<unit::player_unit_t> player = state->player();
     // A party member arrives next to the member warped before it.
     if (tu->ally_flags() != 0 && act) {
         auto self = std::find_if(act->subjects.begin(), act->subjects.end(),
@@ -244,8 +245,8 @@ bool warp_t::apply(act::subject_t& subject, fighter_t& target) {
             for (auto it = std::make_reverse_iterator(self); it != act->subjects.rend(); ++it) {
                 if ((it->group & 0xFF) == 0)
                     continue;
-                auto found = system->units.find(it->id);
-                if (found == system->units.end() || !found->second)
+                auto found = state->units.find(it->id);
+                if (found == state->units.end() || !found->second)
                     continue;
                 const free_cell_t cell =
                     best_spiral_cell(*tu, found->second->area.low, direction, 0, goal ? &*goal : nullptr);
@@ -261,11 +262,11 @@ bool warp_t::apply(act::subject_t& subject, fighter_t& target) {
     const int32_t mode = fld_detail::le_i32(effect + 36);
     if (mode == 1) {
         const std::optional<grid_point> cell =
-            services().special_object ? services().special_object(*system) : special_trap_cell(*system);
+            services().special_object ? services().special_object(*state) : special_trap_cell(*state);
         if (cell)
             candidates.push_back(*cell);
     } else if (mode == 2) {
-        for (const auto& entry : system->lowers.entries) {
+        for (const auto& entry : state->lowers.entries) {
             const unit::lower_t* object = entry.second.get();
             if (dynamic_cast<const unit::ltrap_t*>(object) && object->row_kind() == teleport_row_type)
                 candidates.push_back(object->position());
@@ -278,7 +279,7 @@ bool warp_t::apply(act::subject_t& subject, fighter_t& target) {
     {
         lifted_party_t party;
         if (tu->ally_flags() & 0x01) {
-            unit::for_each_registered_unit(system->object_registry, [&](unit::unit_t& u) {
+            unit::for_each_registered_unit(state->object_registry, [&](unit::unit_t& u) {
                 party.lift(std::static_pointer_cast<unit::unit_t>(u.shared_object()));
                 return false;
             });
@@ -287,10 +288,10 @@ bool warp_t::apply(act::subject_t& subject, fighter_t& target) {
         const entry_test_t test = entry_test_of(*tu);
         std::vector<grid_point> kept;
         for (const grid_point& c : candidates)
-            if (c == own || enterable(*system, test, c))
+            if (c == own || enterable(*state, test, c))
                 kept.push_back(c);
         if (kept.empty() && !candidates.empty())
-            kept = ring_search(*system, test, candidates, own);
+            kept = ring_search(*state, test, candidates, own);
         candidates = std::move(kept);
     }
 
@@ -300,9 +301,9 @@ bool warp_t::apply(act::subject_t& subject, fighter_t& target) {
         const grid_rect widened{{a.low.x - 3, a.low.y - 3}, {a.high.x + 3, a.high.y + 3}};
         const auto& free_cell = services().free_cell;
         std::optional<grid_point> cell =
-            free_cell ? free_cell(*system, *tu, widened) : default_free_cell(*system, *tu, widened);
+            free_cell ? free_cell(*state, *tu, widened) : default_free_cell(*state, *tu, widened);
         if (!cell)
-            cell = free_cell ? free_cell(*system, *tu, a) : default_free_cell(*system, *tu, a);
+            cell = free_cell ? free_cell(*state, *tu, a) : default_free_cell(*state, *tu, a);
         if (cell)
             destination = *cell;
     } else if (candidates.size() == 1) {
@@ -345,8 +346,8 @@ void warp_t::move_to(act::subject_t& subject, fighter_t& target, grid_point cell
         end_hug_of(act, held);
     else
         end_hug_of(act, unit::holder_of_held(*tu));
-    if (tu->area.low == cell && (tu->ally_flags() & 0x01) && system)
-        system->control.last_cell = -1;
+    if (tu->area.low == cell && (tu->ally_flags() & 0x01) && state)
+        state->control.last_cell = -1;
     else
         tu->area = warp_t_at(tu->area, cell);
     target.moved = true;
@@ -369,13 +370,13 @@ void warp_t::move_to(act::subject_t& subject, fighter_t& target, grid_point cell
 bool warp_usage_test(const unit::unit_t& actor, const unit::unit_t& candidate) {
     if (candidate.row_flag_2())
         return false;
-    system_t* system = system_of(actor.state);
-    std::shared_ptr<unit::player_unit_t> player = system ? system->player() : nullptr;
+    battle_state_t* state = actor.state;
+    std::shared_ptr<unit::player_unit_t> player = state ? state->player() : nullptr;
     const bool actor_party = actor.ally_flags() != 0, candidate_party = candidate.ally_flags() != 0;
     if (actor_party != candidate_party) {
         if (!actor_party)
             return true;
-        if (system && unit::for_each_registered_unit(system->object_registry, [](unit::unit_t& u) {
+        if (state && unit::for_each_registered_unit(state->object_registry, [](unit::unit_t& u) {
                 return u.has_condition(0x24000012) || u.has_condition(0x24000021);
             }))
             return false;

@@ -42,19 +42,20 @@ std::vector<stratum::grid_point> prefer_far_cells(std::vector<stratum::grid_poin
 
 // The cell of the floor's special trap (its way on, its skip, its exits or its retreat), first in the
 // floor-object index; none on a floor without one.
-std::optional<stratum::grid_point> special_trap_cell(const system_t& system);
+std::optional<stratum::grid_point> special_trap_cell(const battle_state_t& state);
 
 // What the warp asks of the battle: the cell of the floor's special object, and a free cell for a unit inside
 // a rectangle. Tests may install their own; by default the special object is the special trap and the free
 // cell is drawn among the cells of the rectangle the unit may stand on alone (row by row, on the battle's
 // relocation stream).
 struct warp_services_t {
-    std::function<std::optional<stratum::grid_point>(system_t&)> special_object;
-    std::function<std::optional<stratum::grid_point>(system_t&, unit::unit_t&, const stratum::grid_rect&)>
+    std::function<std::optional<stratum::grid_point>(battle_state_t&)> special_object;
+    std::function<std::optional<stratum::grid_point>(battle_state_t&, unit::unit_t&,
+                                                     const stratum::grid_rect&)>
         free_cell;
 };
 void set_warp_services_for_testing(warp_services_t services);
-std::optional<stratum::grid_point> default_free_cell(system_t& system, unit::unit_t& unit,
+std::optional<stratum::grid_point> default_free_cell(battle_state_t& state, unit::unit_t& unit,
                                                      const stratum::grid_rect& rect);
 
 } // namespace quillon::battle::logic

@@ -26,7 +26,7 @@ void zone_actions_push_line(act::action_t& act, const btText::message_t& line) {
 
 std::shared_ptr<unit::lower_t> add_zone_t::blocking_object() const {
     unit::unit_t* u = actor ? actor->unit_ptr : nullptr;
-    system_t* battle = u && u->state ? system_of(u->state) : system;
+    system_t* battle = system_of(u && u->state ? u->state : state);
     if (!u || !battle)
         return nullptr;
     std::shared_ptr<unit::lower_t> found;
@@ -50,7 +50,7 @@ bool add_zone_t::is_hit(fighter_t& target) {
 
 bool add_zone_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* u = actor ? actor->unit_ptr : nullptr;
-    system_t* battle = u && u->state ? system_of(u->state) : system;
+    system_t* battle = system_of(u && u->state ? u->state : state);
     const std::optional<info::unitinf_t> zone =
         effect ? info::unit_row(fld_detail::le_i32(effect + 32)) : std::nullopt;
     if (u && battle && act && subject.count_a >= 2 && is_hit(target) && zone) {

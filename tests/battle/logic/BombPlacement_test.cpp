@@ -51,7 +51,7 @@ class BombPlacement : public battletest::BattleBench {
         btText::install_text_source();
         Floor({"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#", "#111111111#",
                "###########"});
-        set_unit_spawner([this](quillon::battle::system_t&, const spawn_request_t& r) {
+        set_unit_spawner([this](quillon::battle::battle_state_t&, const spawn_request_t& r) {
             requests.push_back(r);
             if (refuse)
                 return std::shared_ptr<unit::unit_t>();

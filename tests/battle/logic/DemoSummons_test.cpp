@@ -62,7 +62,7 @@ class DemoSummons : public battletest::BattleBench {
         std::vector<std::string> rows(10, "#" + std::string(12, '1') + "#");
         rows.front() = rows.back() = std::string(14, '#');
         UsePictureFloor(rows);
-        set_unit_spawner([this](quillon::battle::system_t&, const spawn_request_t& r) {
+        set_unit_spawner([this](quillon::battle::battle_state_t&, const spawn_request_t& r) {
             const int32_t id = info::unitinf_t(r.row).id();
             made.push_back(id);
             journal << "  + " << std::hex << id << std::dec << " at " << r.cell.x << "," << r.cell.y

@@ -123,7 +123,7 @@ TEST_F(EffectActions, TheFactoryByKind) {
             continue;
         EXPECT_EQ(a->kind(), c.kind);
         EXPECT_EQ(a->weapon_effect, header);
-        EXPECT_EQ(a->system, &Battle());
+        EXPECT_EQ(a->state, &Battle());
         EXPECT_EQ(a->scratch, &identified);
         EXPECT_EQ(a->act, &record);
     }

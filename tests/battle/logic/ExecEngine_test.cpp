@@ -609,7 +609,7 @@ class turn_into_t : public action_t {
 
 TEST_F(ExecEngine, AStruckVictimTransformsIntoANewUnitThatJoinsTheAction) {
     std::vector<std::shared_ptr<unit::enemy_unit_t>> made;
-    set_unit_spawner([&](quillon::battle::system_t&, const spawn_request_t& r) {
+    set_unit_spawner([&](quillon::battle::battle_state_t&, const spawn_request_t& r) {
         made.push_back(AddEnemy(quillon::info::unitinf_t(r.row).id(), r.cell.x, r.cell.y, 2));
         return std::shared_ptr<unit::unit_t>(made.back());
     });

@@ -13,6 +13,7 @@
 #include "battle/logic/move_scope.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
+#include "battle/logic/occupied_cells.h"
 #include "battle/logic/phase_end.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/turn_boundaries.h"
@@ -176,12 +177,12 @@ TEST_F(MoveScope, ABlockingUnitThatMovedIsLookedUpAgainAndCoversWhatItStandsOver
     auto coverer = AddUnit(0x20000012, 1, 1, 0x100);
     auto covered = AddUnit(0x20000013, 2, 1, 0x100);
     auto plain = AddUnit(walker, 3, 1, 0x100);
-    ASSERT_EQ(Battle().blocking_unit_cells().size(), 1u);
+    ASSERT_EQ(blocking_unit_cells(Battle()).size(), 1u);
     coverer->area = {{2, 1}, {3, 2}};
     order_list_t orders;
     update_npc_after_move_orders(orders, *coverer, cell_index({2, 1}), cell_index({1, 1}), false);
     EXPECT_FALSE(Battle().blocking_cells[0]) << "the blocking cells are taken again on the next ask";
-    EXPECT_EQ(Battle().blocking_unit_cells(), std::vector<int32_t>{cell_index({2, 1})});
+    EXPECT_EQ(blocking_unit_cells(Battle()), std::vector<int32_t>{cell_index({2, 1})});
     ASSERT_TRUE(Battle().covered_units);
     EXPECT_EQ(*Battle().covered_units, std::set<int32_t>{covered->id});
 

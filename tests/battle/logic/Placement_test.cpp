@@ -1,5 +1,6 @@
 // Unit placement on the floor: candidate cells with their exclusions and order, the choice of a cell with
 // room balancing, facings, the generators' steps and the cached cells of blocking units and special objects.
+#include "battle/logic/occupied_cells.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/cell_entry.h"
@@ -291,11 +292,11 @@ TEST_F(Placement, BlockingCellCachesAreBuiltOnceAndRebuiltWhenDropped) {
     Stand(1, 4, 4, 0x100, 0x02);
     Stand(2, 2, 2, 0x100, 0x00);
     Stand(3, 1, 1, 0x100, 0x02);
-    EXPECT_EQ(battle->blocking_unit_cells(), (std::vector<grid_no>{At(1, 1), At(4, 4)}));
+    EXPECT_EQ(logic::blocking_unit_cells(*battle), (std::vector<grid_no>{At(1, 1), At(4, 4)}));
     Stand(4, 8, 2, 0x100, 0x02);
-    EXPECT_EQ(battle->blocking_unit_cells().size(), 2u) << "cached";
+    EXPECT_EQ(logic::blocking_unit_cells(*battle).size(), 2u) << "cached";
     battle->blocking_cells[0].reset();
-    EXPECT_EQ(battle->blocking_unit_cells(), (std::vector<grid_no>{At(1, 1), At(8, 2), At(4, 4)}));
+    EXPECT_EQ(logic::blocking_unit_cells(*battle), (std::vector<grid_no>{At(1, 1), At(8, 2), At(4, 4)}));
 
     std::array<uint8_t, 76> stop_row{}, other_row{};
     put_le_i32(stop_row.data(), 1015);
@@ -304,11 +305,11 @@ TEST_F(Placement, BlockingCellCachesAreBuiltOnceAndRebuiltWhenDropped) {
         unit::lower_init_t{battle.get(), 10, stop_row.data(), nullptr, 9, 3}));
     battle->lowers.add_object(std::make_shared<unit::lower_t>(
         unit::lower_init_t{battle.get(), 11, other_row.data(), nullptr, 2, 3}));
-    EXPECT_EQ(battle->special_object_cells(), (std::vector<grid_no>{At(9, 3)}));
-    EXPECT_TRUE(battle->touches_special_object(grid_rect{{9, 3}, {10, 4}}));
-    EXPECT_TRUE(battle->touches_special_object(grid_rect{{8, 2}, {10, 4}}));
-    EXPECT_FALSE(battle->touches_special_object(grid_rect{{2, 3}, {3, 4}}));
-    EXPECT_FALSE(battle->touches_special_object(grid_rect{{5, 1}, {9, 3}}));
+    EXPECT_EQ(logic::special_object_cells(*battle), (std::vector<grid_no>{At(9, 3)}));
+    EXPECT_TRUE(logic::touches_special_object(*battle, grid_rect{{9, 3}, {10, 4}}));
+    EXPECT_TRUE(logic::touches_special_object(*battle, grid_rect{{8, 2}, {10, 4}}));
+    EXPECT_FALSE(logic::touches_special_object(*battle, grid_rect{{2, 3}, {3, 4}}));
+    EXPECT_FALSE(logic::touches_special_object(*battle, grid_rect{{5, 1}, {9, 3}}));
 }
 
 } // namespace

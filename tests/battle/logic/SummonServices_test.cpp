@@ -56,7 +56,7 @@ class SummonServices : public battletest::SummonBench {
         Battle().stage_floor_row = quillon::info::floor_row(1)->data();
         (*Battle().stage_record)[1] = 1;
         (*Battle().stage_record)[2] = 3;
-        install_battle_summon_services();
+        quillon::battle::install_battle_summon_services();
     }
     // Kind 13 struck on `who` by itself, its subject hit.
     bool Call(const std::shared_ptr<unit::unit_t>& who, int32_t count) {

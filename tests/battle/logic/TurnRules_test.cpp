@@ -3,6 +3,7 @@
 // ends when its holder falls, the party's order in which the valets shape a turn start, and an enemy that
 // hides at its turn start.
 #include "battle/api/ApiBattle.h"
+#include "battle/logic/amounts.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -79,7 +80,7 @@ TEST_F(TurnRules, AFreshBattleWarnsAtEachLevelItsTurnsReach) {
     EXPECT_LT(first[0], second[0]);
     EXPECT_EQ(Battle().warning_state.current_level, 1);
     EXPECT_TRUE(Battle().warning_state.last_reached);
-    EXPECT_EQ(Battle().scaled_amount(2, false), 6) << "the second level's factor";
+    EXPECT_EQ(battle::logic::scaled_amount(Battle(), 2, false), 6) << "the second level's factor";
 }
 
 // The scripts end a floor when no enemy is left: an enemy that came as a reinforcement is counted, so the

@@ -53,7 +53,7 @@ class UnitDivision : public battletest::BattleBench {
             {"id": 536870962, "type": 2, "placement": 1},
             {"id": 100663297, "type": 6, "initial_count": 1}])");
         UsePictureFloor({"##########", "#11111111#", "#11111111#", "#11111111#", "#11111111#", "##########"});
-        set_unit_spawner([this](quillon::battle::system_t&, const spawn_request_t& r) {
+        set_unit_spawner([this](quillon::battle::battle_state_t&, const spawn_request_t& r) {
             if (throwing)
                 throw std::runtime_error("no unit");
             auto made = AddEnemy(quillon::info::unitinf_t(r.row).id(), r.cell.x, r.cell.y, r.level,

@@ -15,7 +15,7 @@ namespace logic = quillon::battle::logic;
 
 void SummonBench::SetUp() {
     BattleBench::SetUp();
-    logic::set_unit_spawner([this](quillon::battle::system_t&, const logic::spawn_request_t& r) {
+    logic::set_unit_spawner([this](quillon::battle::battle_state_t&, const logic::spawn_request_t& r) {
         requests.push_back(r);
         if (refuse)
             return std::shared_ptr<quillon::battle::unit::unit_t>();
