@@ -11,7 +11,7 @@
 # game_tests(MODULE [DEPS libs...]): tests/<folder of MODULE>/**/*.cpp become test programs labelled MODULE, linked
 #   to MODULE and to test_support_<M> of MODULE and of every module below it that has one (tests/support/<M>/).
 #   *_gl_test.cpp      -> MODULE_gl_tests      (labels MODULE;gl: need a GL context, headless EGL)
-#   *_window_test.cpp  -> MODULE_window_tests  (labels MODULE;window: each test under its own xvfb-run)
+#   *_window_test.cpp  -> MODULE_window_tests  (labels MODULE;window: run under xvfb-run, serially)
 #   *_heavy_test.cpp   -> MODULE_heavy_tests   (labels MODULE;heavy: long-running cases in their own program)
 #   other *_test.cpp   -> MODULE_tests
 #   Other sources of the folder (fixtures its tests share) go into each of these programs.
@@ -204,18 +204,18 @@ function(game_tests module)
     set_source_files_properties(${helpers} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_compile_options(${target} PRIVATE ${TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE ${links} ${GT_DEPS} GTest::gmock test_main)
+    set(props "")
     set(env "VELMORRA_TEST_SOURCE=${CMAKE_SOURCE_DIR}")
     if(ASAN AND kind STREQUAL "window")
       # Display and driver libraries unloaded at exit leave allocations no suppression can name.
       list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
     endif()
     if(kind STREQUAL "window")
-      # Each test gets its own X server (xvfb-run -a tries the next free display when two start at once), so window
-      # tests run beside the others: run one at a time, they were a third of a two-core machine's test time.
       set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1920x1080x24")
+      set(props PROPERTIES RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      TEST_LIST ${target}_TESTS)
+      TEST_LIST ${target}_TESTS ${props})
     # Labels and the environment are lists, which the discovery's property pass-through cannot carry: set them once the
     # discovered names are known.
     set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
