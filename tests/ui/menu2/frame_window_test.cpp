@@ -88,11 +88,12 @@ struct test_scene {
 scenetest::window_scene_startup_t<test_scene>* g_startup = nullptr;
 std::filesystem::path g_picture;
 bool g_saved = false;
-int g_framesWithBalloon = 0;
 
+// The frame just drawn is taken once the tooltip is on it.
 void SaveFrame(void*) {
-    if (g_saved || !g_startup || !g_startup->scene || !menu2::CWidgets::GetInstance().openBalloon ||
-        ++g_framesWithBalloon < 3)
+    const menu2::CWidgets& widgets = menu2::CWidgets::GetInstance();
+    if (g_saved || !g_startup || !g_startup->scene || !widgets.openBalloon ||
+        !(widgets.openBalloon->flags & kBalloonDrawn))
         return;
     g_saved = testsupport::SaveBackBuffer(g_picture);
 }
@@ -105,7 +106,6 @@ class FrameWindow : public ::testing::Test {
         ui::InstallFrameServices();
         g_picture = home.path() / "frame.png";
         g_saved = false;
-        g_framesWithBalloon = 0;
     }
     testsupport::TempDir home;
 };

@@ -4,6 +4,7 @@
 // cursor, decides the clicked cell and opens the hovered item's balloon. The screenshot is compared with
 // tests/ui/golden/grid_menu_window.png (VELMORRA_UPDATE_GOLDEN=1 rewrites it).
 #include "ui/FrameServices.h"
+#include "ui/menu2/Appearance.h"
 #include "ui/menu2/Menu2.h"
 #include "ui/menu2/Widgets.h"
 #include "ui/widget/solid_box.h"
@@ -137,11 +138,22 @@ struct test_scene : scenetest::window_scene_t {
 scenetest::window_scene_startup_t<test_scene>* g_startup = nullptr;
 std::filesystem::path g_picture;
 bool g_saved = false;
-int g_framesWithBalloon = 0;
+
+// The cursor's highlight pulses with the time since the cursor last moved, so a frame taken after a count of
+// frames shows it at whatever brightness the machine's pace gave. The frame just drawn is taken once the
+// hovered item's balloon is on it and the highlight stands at the top of a pulse, which every pulse passes
+// for longer than the longest frame step lasts.
+bool BalloonShownUnderAFullCursor(const menu2::CMenu2& menu) {
+    const menu2::CWidgets& widgets = menu2::CWidgets::GetInstance();
+    if (!widgets.openBalloon || !(widgets.openBalloon->flags & kBalloonDrawn))
+        return false;
+    const auto* cursor = dynamic_cast<const menu2::CStandardCursorAppearance*>(menu.cursorAppearance.get());
+    return cursor && (cursor->current[0] >> 24) >= 250;
+}
 
 void SaveFrame(void*) {
     if (g_saved || !g_startup || !g_startup->scene || g_startup->scene->steps < 60 ||
-        !menu2::CWidgets::GetInstance().openBalloon || ++g_framesWithBalloon < 3)
+        !BalloonShownUnderAFullCursor(*g_startup->scene->menu))
         return;
     g_saved = testsupport::SaveBackBuffer(g_picture);
 }
@@ -154,7 +166,6 @@ class GridMenuWindow : public ::testing::Test {
         ui::InstallFrameServices();
         g_picture = home.path() / "menu.png";
         g_saved = false;
-        g_framesWithBalloon = 0;
         g_seen = observed_t{};
     }
     testsupport::TempDir home;

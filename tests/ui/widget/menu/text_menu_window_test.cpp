@@ -185,12 +185,18 @@ struct menu_scene : scenetest::window_scene_t {
             }
             break;
         case 9:
-            testsupport::PushMouseButton(target.x, target.y, true);
-            next(4);
+            if (menu->button(menu_t::right_button)->state == menu_t::aux_button_t::hover) {
+                testsupport::PushMouseButton(target.x, target.y, true);
+                next(1);
+            }
             break;
+        // The button is let go as soon as it shows pressed: a click held past the repeat delay is a hold,
+        // and a count of frames outlasts that delay on a loaded machine.
         case 10:
-            testsupport::PushMouseButton(target.x, target.y, false);
-            next(4);
+            if (menu->button(menu_t::right_button)->state == menu_t::aux_button_t::pressed) {
+                testsupport::PushMouseButton(target.x, target.y, false);
+                next(4);
+            }
             break;
         case 11:
             if (!g_seen.rightFired.empty()) {
