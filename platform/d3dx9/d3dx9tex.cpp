@@ -474,6 +474,11 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
             return own;
         return requested;
     };
+    auto level_count = [MipLevels](UINT w, UINT h, UINT fileLevels) {
+        const UINT chain = FullChain(w, h);
+        return std::min(MipLevels == D3DX_FROM_FILE ? fileLevels : IsDefault(MipLevels) ? chain : MipLevels,
+                        chain);
+    };
     // A file whose picture becomes the texture's only level as it stands is decoded straight into that level.
     PictureInfo info;
     PixelFormat decoded = PixelFormat::Unknown;
@@ -482,10 +487,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
         ReadPictureInfo(static_cast<const uint8_t*>(pSrcData), SrcDataSize, &info, &infoError) &&
         DecodesIntoRows(static_cast<const uint8_t*>(pSrcData), SrcDataSize, info, &decoded)) {
         const UINT w = size(Width, info.width), h = size(Height, info.height);
-        const UINT levels = std::min(MipLevels == D3DX_FROM_FILE ? info.levels
-                                     : IsDefault(MipLevels)      ? FullChain(w, h)
-                                                                 : MipLevels,
-                                     FullChain(w, h));
+        const UINT levels = level_count(w, h, info.levels);
         const D3DFORMAT format = ChooseFormat(pDevice, Format, info, decoded, Usage, D3DRTYPE_TEXTURE);
         if (w == info.width && h == info.height && levels == 1 && format == (D3DFORMAT)decoded) {
             const HRESULT hr = CreateTextureDecodedInPlace(pDevice, pSrcData, SrcDataSize, info, format,
@@ -501,10 +503,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
     if (!DecodeForD3DX("D3DXCreateTextureFromFileInMemoryEx", pSrcData, SrcDataSize, &picture))
         return D3DXERR_INVALIDDATA;
     const UINT w = size(Width, picture.width), h = size(Height, picture.height);
-    UINT levels = MipLevels == D3DX_FROM_FILE ? picture.levels
-                  : IsDefault(MipLevels)      ? FullChain(w, h)
-                                              : MipLevels;
-    levels = std::min(levels, FullChain(w, h));
+    const UINT levels = level_count(w, h, picture.levels);
     const D3DFORMAT format = ChooseFormat(pDevice, Format, picture, Usage, D3DRTYPE_TEXTURE);
     IDirect3DTexture9* texture = nullptr;
     HRESULT hr = pDevice->CreateTexture(w, h, levels, Usage, format, Pool, &texture, nullptr);
