@@ -26,7 +26,19 @@ constexpr uint32_t kFrameBound = 900;
 const key_edge_t kUp{SDL_SCANCODE_UP, SDLK_UP, VK_UP}, kDown{SDL_SCANCODE_DOWN, SDLK_DOWN, VK_DOWN},
     kLeft{SDL_SCANCODE_LEFT, SDLK_LEFT, VK_LEFT}, kRight{SDL_SCANCODE_RIGHT, SDLK_RIGHT, VK_RIGHT},
     kTab{SDL_SCANCODE_TAB, SDLK_TAB, VK_TAB}, kReturn{SDL_SCANCODE_RETURN, SDLK_RETURN, VK_RETURN},
-    kYes{SDL_SCANCODE_Y, SDLK_y, 'Y'}, kNo{SDL_SCANCODE_N, SDLK_n, 'N'};
+    kShift{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, VK_LSHIFT}, kYes{SDL_SCANCODE_Y, SDLK_y, 'Y'},
+    kNo{SDL_SCANCODE_N, SDLK_n, 'N'};
+
+// The keys of a step or a turn toward a facing: its arrows, with Shift held first for a diagonal one, so
+// that the arrows going down or up one at a time never give a straight step or turn on the way.
+std::vector<key_edge_t> HeldArrowsOf(int32_t facing) {
+    std::vector<key_edge_t> keys;
+    if (facing & 1)
+        keys.push_back(kShift);
+    const std::vector<key_edge_t> arrows = ArrowsOf(facing);
+    keys.insert(keys.end(), arrows.begin(), arrows.end());
+    return keys;
+}
 
 // The two weak pointers name the same controller (also once it has gone).
 bool Same(const std::weak_ptr<battle::main_t>& a, const std::weak_ptr<battle::main_t>& b) {
@@ -64,10 +76,10 @@ void keyed_descent_t::Fail(const std::string& why) {
     failure_ = why;
 }
 
-void keyed_descent_t::Release(bool keep_tab) {
+void keyed_descent_t::Release(bool keep_modifiers) {
     std::vector<key_edge_t> kept;
     for (const key_edge_t& key : held_) {
-        if (keep_tab && key.vk == VK_TAB) {
+        if (keep_modifiers && (key.vk == VK_TAB || key.vk == VK_LSHIFT)) {
             kept.push_back(key);
             continue;
         }
@@ -242,7 +254,7 @@ void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
                 return;
             }
             Hold({kTab});
-            Hold(ArrowsOf(facing));
+            Hold(HeldArrowsOf(facing));
             next(1);
         } else if (stage_ == 1 && player->dir == facing) {
             // The arrows first: an arrow still down once Tab is up would walk.
@@ -256,7 +268,7 @@ void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
     if (input.command == "move") {
         // The arrows held until the controller takes the step.
         if (stage_ == 0) {
-            Hold(ArrowsOf(facing));
+            Hold(HeldArrowsOf(facing));
             next(1);
         } else if (taken()) {
             done();

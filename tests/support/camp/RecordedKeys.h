@@ -1,6 +1,7 @@
 // Recorded battle inputs played in the running program by the keys a player presses: each input is typed
 // once the battle's controller lets the player act, as key edges (arrows for a step, Return for the attack,
-// Tab with arrows to turn, a shortcut key for a skill, Up and Y for the answer to a floor's question), and
+// Tab with arrows to turn, Shift held for a diagonal step or turn, a shortcut key for a skill, Up and Y for
+// the answer to a floor's question), and
 // each turn's end is traced as the headless replay traces it through the controller: the input, the battle
 // log's new lines, the counters and every unit's row, cell, facing, life and streams, a question asked or
 // the floor left. The orders and engine entries of the headless trace come from its observers and are not
@@ -71,10 +72,11 @@ class keyed_descent_t {
     // The floor's next input typed, or the next floor awaited once none is left.
     void PressNext();
     void Press(quillon::battle::system_t& battle, quillon::battle::main_t& controller);
-    // Presses the keys and holds them; lets the held keys go (all, or all but Tab). A key let go may still be
-    // down in the program's input state for a frame or more: the next input waits until none is (Settled).
+    // Presses the keys and holds them; lets the held keys go (all, or all but Tab and Shift). A key let go
+    // may still be down in the program's input state for a frame or more: the next input waits until none is
+    // (Settled).
     void Hold(const std::vector<key_edge_t>& keys);
-    void Release(bool keep_tab = false);
+    void Release(bool keep_modifiers = false);
     bool Settled() const;
     const battletest::recorded_input_t& Input() const;
 
