@@ -2,10 +2,11 @@
 // the title and the story's pages clicked through to the garden, the outing's menu answered with the cave,
 // and the first floor played with the keys a player presses, one recorded input a turn, each typed once the
 // battle lets the player act (Tab with the arrows to turn, the arrows to walk, Shift held for a diagonal, a
-// shortcut key for a skill, Return to strike). The program's random state and the dungeon's seed words are pinned before the cave is
-// entered, as the headless descent of the second cave pins them: the floor opens as that descent's does,
-// and each turn's end is traced as the headless replays trace it, against the run's own golden. The enemy of
-// the boss kind has its AI streams stirred by the wall clock as it is made, so its line holds only its row.
+// shortcut key for a skill, Return to strike). The program's random state and the dungeon's seed words are
+// pinned before the cave is entered, as the headless descent of the second cave pins them: the floor opens
+// as that descent's does, and each turn's end is traced as the headless replays trace it, against the run's
+// own golden. The enemy of the boss kind has its AI streams stirred by the wall clock as it is made, so its
+// line holds only its row.
 #include "app/MainLoop.h"
 #include "data/GameState.h"
 #include "tests/program/DemoRun.h"
