@@ -15,7 +15,6 @@ int main() {
         std::fprintf(stderr, "velmorra_2: no display to show the game on: %s\n", why.c_str());
         return 1;
     }
-    platform::PreloadGraphicsDriver();
     quillon::StaticInitialise();
     program::InstallServices();
     const int result = WinMain(nullptr, nullptr, nullptr, 1);
