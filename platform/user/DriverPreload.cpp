@@ -2,10 +2,10 @@
 //
 // Most of the time between asking for the main window and having its GL context is the dynamic loader at work
 // on the driver: Mesa's driver file and the LLVM it links are tens of megabytes of code with hundreds of
-// thousands of relocations and static constructors. None of that depends on the window, so a thread started at
-// the program's entry loads the same files, with the flags their eventual users pass, while the main thread
-// reads its settings and archives and runs the launcher; the window's context then finds them loaded. The
-// handles are kept for the program's life (closing them would unload what is about to be used).
+// thousands of relocations and static constructors. None of that depends on the window, so a thread started
+// early in the start-up loads the same files, with the flags their eventual users pass, while the main thread
+// reads its settings and runs the launcher; the window's context then finds them loaded. The handles are kept
+// for the program's life (closing them would unload what is about to be used).
 #include "platform/user/display.h"
 
 #include <SDL.h>
@@ -31,11 +31,18 @@ struct Library {
     int flags;
 };
 
-std::mutex g_mutex;
-std::condition_variable g_ended;
-bool g_started = false;
-bool g_done = false;
-std::vector<std::string> g_loaded;
+struct PreloadState {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool started = false, done = false;
+    std::vector<std::string> loaded; // names as opened
+};
+
+// Never destroyed: the thread may still be loading when the program ends and its statics go.
+PreloadState& State() {
+    static PreloadState* const state = new PreloadState;
+    return *state;
+}
 
 // The directory of a loaded library; empty when it has none.
 std::string OriginOf(void* handle) {
@@ -72,21 +79,23 @@ void LoadAll(const std::vector<Library>& libraries, const char* mesaVendor) {
         if (!driver.empty() && dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr)
             loaded.push_back(driver);
     }
+    PreloadState& state = State();
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_loaded = std::move(loaded);
-        g_done = true;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.loaded = std::move(loaded);
+        state.done = true;
     }
-    g_ended.notify_all();
+    state.ended.notify_all();
 }
 
 } // namespace
 
 void PreloadGraphicsDriver() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_started)
+    PreloadState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.started)
         return;
-    g_started = true;
+    state.started = true;
     // What SDL's window contexts open: on X11 the GL library of GLX (or the one SDL_OPENGL_LIBRARY names),
     // on Wayland EGL's. Other video drivers draw nowhere the player looks, and nothing is loaded for them.
     const char* video = SDL_GetCurrentVideoDriver();
@@ -101,7 +110,7 @@ void PreloadGraphicsDriver() {
         libraries.push_back({"libEGL.so.1", RTLD_NOW | RTLD_LOCAL});
         vendor = "libEGL_mesa.so.0";
     } else {
-        g_done = true;
+        state.done = true;
         return;
     }
     // The loading ends on its own; whoever reaches the libraries first waits for it in the dynamic loader.
@@ -109,11 +118,12 @@ void PreloadGraphicsDriver() {
 }
 
 std::vector<std::string> WaitForGraphicsDriverPreload() {
-    std::unique_lock<std::mutex> lock(g_mutex);
-    if (!g_started)
+    PreloadState& state = State();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (!state.started)
         return {};
-    g_ended.wait(lock, [] { return g_done; });
-    return g_loaded;
+    state.ended.wait(lock, [&state] { return state.done; });
+    return state.loaded;
 }
 
 } // namespace platform
