@@ -38,7 +38,7 @@ constexpr const char* kDescentGolden = "tests/battle/golden/replay_cave_descent_
 constexpr const char* kInput = "tests/battle/replays/cave_b_21_keys.txt";
 constexpr const char* kGolden = "tests/program/golden/cave_b_21_keys.txt";
 // Blade Strike, Mirelle's normal attack, typed with shortcut key 7 (slot 6; the demo's own shortcuts take
-// slots 0 to 5).
+// slots 0 to 5 and 7).
 constexpr int32_t kBladeStrike = 0x10000101, kSkillSlot = 6;
 
 std::string SourcePath(const std::string& path) {
