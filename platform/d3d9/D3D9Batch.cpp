@@ -54,6 +54,35 @@ void AppendTriangles(Assembly assembly, UINT primitives, const void* indices, D3
     }
 }
 
+// The pre-transformed layout `pre` holds what the transformed layout `world` holds, each attribute four bytes
+// further on behind a position of four components instead of three.
+bool WidensTo(const VertexLayout& world, const VertexLayout& pre) {
+    if (world.rhw || !pre.rhw || world.present != pre.present || world.size + 4 != pre.size ||
+        world.type[AS_POSITION] != D3DDECLTYPE_FLOAT3 || pre.type[AS_POSITION] != D3DDECLTYPE_FLOAT4 ||
+        world.offset[AS_POSITION] != 0 || pre.offset[AS_POSITION] != 0)
+        return false;
+    for (int slot = 0; slot < AS_COUNT; ++slot)
+        if (slot != AS_POSITION && ((world.present >> slot) & 1) &&
+            (world.offset[slot] < 12 || world.type[slot] != pre.type[slot] ||
+             world.offset[slot] + 4 != pre.offset[slot]))
+            return false;
+    return true;
+}
+
+// Appends transformed vertices of `size` bytes in the widened layout: the position's fourth component (which
+// the transformed arithmetic does not read) is 1.
+void WidenVertices(const uint8_t* in, size_t count, UINT size, std::vector<uint8_t>* out) {
+    const float one = 1.0f;
+    const size_t at = out->size();
+    out->resize(at + count * (size + 4));
+    uint8_t* o = out->data() + at;
+    for (size_t i = 0; i < count; ++i, in += size, o += size + 4) {
+        std::memcpy(o, in, 12);
+        std::memcpy(o + 12, &one, 4);
+        std::memcpy(o + 16, in + 12, size - 12);
+    }
+}
+
 } // namespace
 
 bool Device::beginGLWork() {
@@ -160,15 +189,15 @@ GLint Device::uploadVertices(const VertexLayout& layout, const void* vertices, s
     return 0;
 }
 
-bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
+bool Device::joinsBatch(UINT stride, const VertexLayout& layout, bool mixes) const {
     // Sampler 0's states may differ: they go with stage 0's texture set.
     if (!batch_.open || !batching_ || override_ != nullptr || (dirty_ & ~DG_SAMPLERS) != 0 ||
-        (samplerDirty_ & ~1u) != 0 || stride != batch_.stride)
+        (samplerDirty_ & ~1u) != 0 || (stride != batch_.stride && !mixes))
         return false;
     // A vertex format changed since the batch began joins when it lays vertices out as the batch's does
     // (meshes of one kind each have a declaration of their own): the program and the attributes are
     // made from the layout alone.
-    if (vertexFormatChanged_ && std::memcmp(&layout, &batch_.layout, sizeof layout) != 0)
+    if (vertexFormatChanged_ && !mixes && std::memcmp(&layout, &batch_.layout, sizeof layout) != 0)
         return false;
     const int set = textureSetFor();
     if (set < 0)
@@ -180,7 +209,8 @@ bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
     if (matricesChanged &&
         uniformSerial_ - batch_.uniformSerial != drawMatrixSerial_ - batch_.drawMatrixSerial)
         return false;
-    if ((matricesChanged || set != batch_.slots.back().textureSet) &&
+    const bool kindChanged = layout.rhw != batch_.slots.back().pretransformed;
+    if ((matricesChanged || set != batch_.slots.back().textureSet || kindChanged) &&
         batch_.slots.size() >= (size_t)drawSlotCapacity_)
         return false;
     // A texture filled since the batch began must reach GL before the next draw samples it.
@@ -224,10 +254,34 @@ int Device::textureSetFor() const {
     return batch_.textureSets.size() < (size_t)kTextureSets ? (int)batch_.textureSets.size() : -1;
 }
 
-Program* Device::bindSlotProgram(int textureSets) {
+bool Device::mixesWithBatch(UINT stride, const VertexLayout& layout) {
+    if (!batch_.open || !batching_ || override_ != nullptr || drawSlotCapacity_ == 0 ||
+        layout.rhw == batch_.layout.rhw || stride != layout.size || batch_.stride != batch_.layout.size)
+        return false;
+    const VertexLayout& world = layout.rhw ? batch_.layout : layout;
+    const VertexLayout& pre = layout.rhw ? layout : batch_.layout;
+    if (!WidensTo(world, pre))
+        return false;
+    // The draw's program under the state as it is now against the batch's: the same but for the position's
+    // kind (so neither is lit nor clipped by a plane). Fog without a vertex or table mode fogs only
+    // pre-transformed vertices, in the pixel stage both share: such draws do not mix.
+    const std::vector<DWORD> lights = activeLights_;
+    ProgramKey draw;
+    buildKey(layout, &draw);
+    activeLights_ = lights;
+    if (draw.fogEnable && !draw.fogVertex && !draw.fogTable)
+        return false;
+    ProgramKey batch = key_;
+    draw.rhw = batch.rhw = 0;
+    return std::memcmp(&draw, &batch, sizeof draw) == 0;
+}
+
+Program* Device::bindSlotProgram(int textureSets, bool mixed) {
     ProgramKey key = key_;
     key.drawSlots = (uint8_t)drawSlotCapacity_;
     key.textureSets = (uint8_t)textureSets;
+    if (mixed)
+        key.rhw = 2;
     auto it = programs_.find(key);
     Program* program = it != programs_.end() ? it->second.get() : programFor(key);
     if (program == nullptr)
@@ -241,27 +295,31 @@ Program* Device::bindSlotProgram(int textureSets) {
     return program;
 }
 
-void Device::takeDrawMatrices() {
+void Device::takeDrawMatrices(bool pretransformed) {
     DrawMatrices& slot = batch_.slots.emplace_back();
+    slot.pretransformed = pretransformed;
     slot.world = state_.world[0];
     slot.worldView = MultiplyMatrices(state_.world[0], state_.view);
     std::copy(state_.texture, state_.texture + kFixedStages, slot.texture);
 }
 
-bool Device::takeDrawSlot() {
+bool Device::takeDrawSlot(bool pretransformed, bool mixes) {
     const int set = textureSetFor();
-    if (uniformSerial_ == batch_.uniformSerial && set == batch_.slots.back().textureSet)
+    const bool becomesMixed = mixes && !batch_.mixed;
+    if (!becomesMixed && uniformSerial_ == batch_.uniformSerial && set == batch_.slots.back().textureSet &&
+        pretransformed == batch_.slots.back().pretransformed)
         return true;
     if ((batch_.layout.present >> kDrawSlotLocation) & 1)
         return false;
     const bool newSet = set == (int)batch_.textureSets.size();
-    if (batch_.slots.size() == 1 || (newSet && set == 1)) {
+    if (batch_.slots.size() == 1 || (newSet && set == 1) || becomesMixed) {
         // The batch turns to a slot program now (one choosing among stage-0 textures from its second
         // texture on), while the device's other uniforms are still the batch's.
         if (!makeCurrent())
             return false;
         const GLuint bound = boundProgram_;
-        Program* program = bindSlotProgram(newSet || batch_.textureSets.size() > 1 ? kTextureSets : 0);
+        Program* program =
+            bindSlotProgram(newSet || batch_.textureSets.size() > 1 ? kTextureSets : 0, batch_.mixed || mixes);
         if (program == nullptr) {
             if (boundProgram_ != bound) { // the pending batch still draws with its own program
                 glUseProgram(bound);
@@ -279,7 +337,7 @@ bool Device::takeDrawSlot() {
         added.name = AsTextureBase(textures_[0])->glName();
         std::copy(state_.sampler[0], state_.sampler[0] + kSamplerStates, added.sampler);
     }
-    takeDrawMatrices();
+    takeDrawMatrices(pretransformed);
     batch_.slots.back().textureSet = set;
     batch_.uniformSerial = uniformSerial_;
     batch_.drawMatrixSerial = drawMatrixSerial_;
@@ -298,7 +356,8 @@ void Device::openBatch(UINT stride, const VertexLayout& layout) {
     first.name = boundTextures_[0];
     std::copy(state_.sampler[0], state_.sampler[0] + kSamplerStates, first.sampler);
     batch_.slotProgram = nullptr;
-    takeDrawMatrices();
+    batch_.mixed = false;
+    takeDrawMatrices(layout.rhw);
 }
 
 void Device::appendToBatch(const PrimitiveRow& primitive, UINT count, const void* vertices, UINT vertexCount,
@@ -346,6 +405,7 @@ void Device::submitBatch() {
     batch_.slots.clear();
     batch_.vertexSlots.clear();
     batch_.textureSets.clear();
+    batch_.mixed = false;
 }
 
 // The batch through the variant of its program with draw slots (its other uniforms given when the batch took
@@ -400,8 +460,29 @@ bool Device::indexedUpInRange(const void* indices, D3DFORMAT format, UINT count,
 HRESULT Device::drawBatched(const PrimitiveRow& primitive, UINT count, const void* vertices, UINT vertexCount,
                             UINT stride, const void* indices, D3DFORMAT indexFormat, uint32_t indexBias,
                             const VertexLayout& layout) {
-    if (joinsBatch(stride, layout) &&
-        batch_.vertexBytes.size() + (size_t)vertexCount * stride <= kMaxBatchVertexBytes && takeDrawSlot()) {
+    const bool mixes = mixesWithBatch(stride, layout);
+    // Joined to a batch of the other position kind, every vertex takes the pre-transformed layout's size.
+    const size_t joinedStride = mixes ? std::max<size_t>(stride, batch_.stride) : stride;
+    const size_t held = mixes ? (size_t)batch_.vertices * joinedStride : batch_.vertexBytes.size();
+    if (joinsBatch(stride, layout, mixes) && held + (size_t)vertexCount * joinedStride <= kMaxBatchVertexBytes &&
+        takeDrawSlot(layout.rhw, mixes)) {
+        if (mixes) {
+            if (!batch_.layout.rhw) {
+                std::vector<uint8_t> widened;
+                widened.reserve(held);
+                WidenVertices(batch_.vertexBytes.data(), batch_.vertices, batch_.stride, &widened);
+                batch_.vertexBytes.swap(widened);
+                batch_.layout = layout;
+                batch_.stride = stride;
+            }
+            batch_.mixed = true;
+            if (!layout.rhw) {
+                mixedVertices_.clear();
+                WidenVertices(static_cast<const uint8_t*>(vertices), vertexCount, stride, &mixedVertices_);
+                vertices = mixedVertices_.data();
+                stride = batch_.stride;
+            }
+        }
         appendToBatch(primitive, count, vertices, vertexCount, stride, indices, indexFormat, indexBias);
         ++drawCount_;
         return D3D_OK;

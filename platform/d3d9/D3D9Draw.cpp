@@ -224,6 +224,7 @@ Program* Device::programFor(const ProgramKey& key) {
     p.uSlotWorld = loc("u_slotWorld");
     p.uSlotTexMatrix = loc("u_slotTexMatrix");
     p.uSlotTextureSet = loc("u_slotTextureSet");
+    p.uSlotPretransformed = loc("u_slotPretransformed");
     glUseProgram(id);
     for (int i = 0; i < kFixedStages; ++i) {
         std::string name = "u_tex" + std::to_string(i);
@@ -328,7 +329,7 @@ void Device::uploadSlotMatrices(Program& p) {
     const size_t n = batch_.slots.size();
     std::vector<D3DMATRIX> worldViews(n), worlds(n), textures(n * kFixedStages);
     std::vector<float> normals(n * 9);
-    std::vector<GLint> textureSets(n);
+    std::vector<GLint> textureSets(n), pretransformed(n);
     for (size_t i = 0; i < n; ++i) {
         const DrawMatrices& slot = batch_.slots[i];
         worldViews[i] = slot.worldView;
@@ -336,7 +337,10 @@ void Device::uploadSlotMatrices(Program& p) {
         worlds[i] = slot.world;
         std::copy(std::begin(slot.texture), std::end(slot.texture), &textures[i * kFixedStages]);
         textureSets[i] = slot.textureSet;
+        pretransformed[i] = slot.pretransformed ? 1 : 0;
     }
+    if (p.uSlotPretransformed >= 0)
+        glUniform1iv(p.uSlotPretransformed, (GLsizei)n, pretransformed.data());
     if (p.uSlotTextureSet >= 0)
         glUniform1iv(p.uSlotTextureSet, (GLsizei)n, textureSets.data());
     glUniformMatrix4fv(p.uSlotWorldView, (GLsizei)n, GL_FALSE, &worldViews[0]._11);

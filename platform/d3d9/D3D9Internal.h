@@ -554,6 +554,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         D3DMATRIX world, worldView; // the world-view under the view of the draw
         D3DMATRIX texture[kFixedStages];
         int textureSet = 0; // the draw's stage-0 texture in Batch::textureSets
+        bool pretransformed = false;
     };
     // A stage-0 texture of a batch, with its GL name when it joined (a texture made at a released one's
     // address has another) and the states of sampler 0 it is sampled with.
@@ -585,16 +586,24 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         // The stage-0 textures of the draws, the first the one bound when the batch began; with more than
         // one, slotProgram samples the one each slot names.
         std::vector<TextureSet> textureSets;
+        // Pre-transformed and transformed draws together: the vertices are held in the pre-transformed
+        // layout (a transformed vertex's position gains a fourth component) and each slot says which it is.
+        bool mixed = false;
     };
-    bool joinsBatch(UINT stride, const VertexLayout& layout) const;
+    // `mixes`: the draw is of the other position kind than the batch's and may join it (mixesWithBatch).
+    bool joinsBatch(UINT stride, const VertexLayout& layout, bool mixes) const;
+    // A draw whose vertices differ from the open batch's only in being pre-transformed or not (a position
+    // of four components against three, every other attribute the same) under a program that differs only
+    // in that either: both kinds can go out as one draw, each vertex taking its own kind's arithmetic.
+    bool mixesWithBatch(UINT stride, const VertexLayout& layout);
     // The stage-0 texture set of a draw joining the open batch: the index of its texture and sampler states
     // among the batch's, the count of them when they are new there, or -1 when the batch cannot take them.
     int textureSetFor() const;
     // A draw joining the open batch under other draw matrices takes a new slot (false when the batch's
     // program has no variant with slots); under the same ones it keeps the last.
-    bool takeDrawSlot();
+    bool takeDrawSlot(bool pretransformed, bool mixes);
     void openBatch(UINT stride, const VertexLayout& layout);
-    void takeDrawMatrices();
+    void takeDrawMatrices(bool pretransformed);
     // `indexBias` is added to every index (a buffer draw's vertices are copied from its lowest index on).
     void appendToBatch(const PrimitiveRow& primitive, UINT count, const void* vertices, UINT vertexCount,
                        UINT stride, const void* indices, D3DFORMAT indexFormat, uint32_t indexBias);
@@ -609,7 +618,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
                           uint32_t* indexBias);
     // The variant with draw slots (and `textureSets` stage-0 textures, above 1) of the program of key_ (built
     // on first use), bound, with the device's uniforms as they are now (those of every draw of the batch).
-    Program* bindSlotProgram(int textureSets);
+    // With `mixed`, the variant that takes pre-transformed and transformed vertices as each slot says.
+    Program* bindSlotProgram(int textureSets, bool mixed);
     void drawSlotted();
     void uploadSlotMatrices(Program& program);
     // Hands the pending batch to GL (no-op when none is open).
@@ -724,6 +734,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     uint64_t drawMatrixSerial_ = 0;
     int drawSlotCapacity_ = 0; // slots a batch may fill; 0 when GL cannot give the slot variant
     std::vector<uint8_t> gatherVertices_, gatherIndices_;
+    std::vector<uint8_t> mixedVertices_; // a transformed draw's vertices widened to join a mixed batch
     // Renewed whenever a render state takes another value (GetRenderStateStamp).
     uint64_t renderStamp_ = NewRenderStateStamp();
     uint64_t drawCount_ = 0, glDrawCount_ = 0;

@@ -333,6 +333,8 @@ std::string GenerateVertexShader(const ProgramKey& k) {
              "u_slotNormalMatrix[a_slot]\n";
         if (k.textureSets > 1)
             s << "uniform int u_slotTextureSet[" << n << "];\nflat out int v_textureSet;\n";
+        if (k.rhw == 2)
+            s << "uniform int u_slotPretransformed[" << n << "];\n";
     } else {
         s << "uniform mat4 u_worldView;\nuniform mat3 u_normalMatrix;\n";
     }
@@ -402,6 +404,10 @@ std::string GenerateVertexShader(const ProgramKey& k) {
         else
             s << "    v_stageTex" << i << " = u_texMatrix[" << i << "] * " << in << ";\n";
     }
+    // With pre-transformed and transformed draws in one batch, each vertex takes its own draw's arithmetic.
+    const bool perSlot = k.rhw == 2 && k.drawSlots;
+    if (perSlot)
+        s << "    if (u_slotPretransformed[a_slot] != 0) {\n";
     if (k.rhw) {
         // Pre-transformed: Direct3D puts pixel centres on integer coordinates.
         s << "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
@@ -413,7 +419,10 @@ std::string GenerateVertexShader(const ProgramKey& k) {
         s << "    v_specular = " << (k.hasColor1 ? "a_color1" : "vec4(0.0, 0.0, 0.0, 1.0)") << ";\n";
         s << "    v_fog = v_specular.a;\n";
         s << "    gl_ClipDistance[0] = 1.0;\n";
-    } else {
+        if (perSlot)
+            s << "    } else {\n";
+    }
+    if (k.rhw != 1) {
         s << "    vec4 eye = u_worldView * vec4(a_position.xyz, 1.0);\n"
              "    gl_Position = d3d_to_gl_clip(u_proj * eye);\n";
         if (k.lighting) {
@@ -492,6 +501,8 @@ std::string GenerateVertexShader(const ProgramKey& k) {
             s << "    gl_ClipDistance[0] = dot(u_clipPlane0, u_world * vec4(a_position.xyz, 1.0));\n";
         else
             s << "    gl_ClipDistance[0] = 1.0;\n";
+        if (perSlot)
+            s << "    }\n";
     }
     s << "}\n";
     return s.str();

@@ -195,7 +195,7 @@ struct StageKey {
 
 // Everything the generated program depends on; compared bytewise, so always zero-filled first.
 struct ProgramKey {
-    uint8_t rhw, hasNormal, hasColor0, hasColor1;
+    uint8_t rhw, hasNormal, hasColor0, hasColor1; // rhw 2: pre-transformed or not, as each draw slot says
     uint8_t lighting, specular, colorVertex, normalize;
     uint8_t localViewer, diffuseSource, ambientSource, specularSource;
     uint8_t emissiveSource, lightCount, fogVertex, fogTable;
@@ -241,6 +241,7 @@ struct Program {
     // The per-slot matrices of a program with draw slots.
     GLint uSlotWorldView = -1, uSlotNormalMatrix = -1, uSlotWorld = -1, uSlotTexMatrix = -1;
     GLint uSlotTextureSet = -1; // the stage-0 texture of each slot
+    GLint uSlotPretransformed = -1; // whether each slot's vertices are pre-transformed
 };
 
 GLuint CompileProgram(const std::string& vs, const std::string& fs, std::string* log);

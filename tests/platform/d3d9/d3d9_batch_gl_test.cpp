@@ -10,6 +10,12 @@ namespace d3d9_batch_gl_test {
 
 namespace {
 
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
 class Batches : public D3D9DeviceTest {
   protected:
     IDirect3DTexture9* MakeTexture(UINT width, UINT height, D3DPOOL pool, uint32_t (*texel)(UINT x, UINT y)) {
@@ -39,6 +45,63 @@ class Batches : public D3D9DeviceTest {
                             {r, b, 0, 1, color, u0 + size / texels, size / texels}};
         device->SetFVF(kFvfTLTex);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    }
+
+    // A black target, both windings drawn, no depth test, blending by the source's alpha.
+    void BeginBlendedFrame(bool lighting) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetRenderState(D3DRS_LIGHTING, lighting);
+    }
+
+    // Green fog from depth 0 to 1.5 in the vertex mode given, and clip plane 0 when `clip`.
+    void SetFogAndClipPlane(bool fog, DWORD vertexMode, bool clip) {
+        device->SetRenderState(D3DRS_FOGENABLE, fog);
+        device->SetRenderState(D3DRS_FOGVERTEXMODE, vertexMode);
+        device->SetRenderState(D3DRS_FOGCOLOR, 0xFF30A030);
+        const float fogStart = 0.0f, fogEnd = 1.5f;
+        device->SetRenderState(D3DRS_FOGSTART, *reinterpret_cast<const DWORD*>(&fogStart));
+        device->SetRenderState(D3DRS_FOGEND, *reinterpret_cast<const DWORD*>(&fogEnd));
+        const float plane[4] = {1.0f, 0.2f, 0.0f, 0.35f}; // keeps x + 0.2 y + 0.35 >= 0 (world space)
+        device->SetClipPlane(0, plane);
+        device->SetRenderState(D3DRS_CLIPPLANEENABLE, clip ? D3DCLIPPLANE0 : 0);
+    }
+
+    // A view a little smaller and to the side, no projection; returns the view.
+    D3DMATRIX SetTheView() {
+        D3DMATRIX view = Identity();
+        view._11 = view._22 = 0.9f;
+        view._41 = 0.05f;
+        device->SetTransform(D3DTS_VIEW, &view);
+        const D3DMATRIX identity = Identity();
+        device->SetTransform(D3DTS_PROJECTION, &identity);
+        return view;
+    }
+
+    // `run` draws a frame and returns its GL draws and picture. After a batched frame that puts the textures
+    // in GL, a batched frame of `draws` GL draws gives the same picture as an unbatched one of `single`, with
+    // more than a `1 / coverage` part of the target drawn on.
+    template <typename Run>
+    void ExpectThePictureDrawnOneByOne(Run run, uint64_t draws, uint64_t single, size_t coverage) {
+        d3d9test::SetBatching(device, true);
+        run();
+        auto [batchedDraws, batched] = run();
+        d3d9test::SetBatching(device, false);
+        auto [singleDraws, unbatched] = run();
+        d3d9test::SetBatching(device, true);
+        EXPECT_EQ(batchedDraws, draws);
+        EXPECT_EQ(singleDraws, single);
+        size_t differing = 0, lit = 0;
+        for (size_t p = 0; p < batched.size(); ++p) {
+            differing += batched[p] != unbatched[p];
+            lit += (unbatched[p] & 0xFFFFFF) != 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(lit, batched.size() / coverage) << "the draws cover little of the target";
     }
 
     // Draws a sequence of everything that may come between UP draws and returns the back buffer after each
@@ -416,12 +479,6 @@ struct ModelVertex {
 };
 constexpr DWORD kFvfModel = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-D3DMATRIX Identity() {
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
 // Models drawn from buffers one after another, each under its own world and texture matrices (as effects
 // draw their cones and rings), each mesh perhaps through a vertex declaration of its own and each model
 // perhaps with a texture of its own, give the picture they give drawn one by one, in one GL draw until
@@ -530,35 +587,16 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
     material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
     material.Ambient = {0.2f, 0.2f, 0.3f, 1.0f};
     auto run = [&](const Case& c) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        device->SetRenderState(D3DRS_LIGHTING, c.lighting);
+        BeginBlendedFrame(c.lighting);
         device->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
         device->SetLight(0, &light);
         device->LightEnable(0, TRUE);
         device->SetMaterial(&material);
-        device->SetRenderState(D3DRS_FOGENABLE, c.fog);
-        device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-        device->SetRenderState(D3DRS_FOGCOLOR, 0xFF30A030);
-        const float fogStart = 0.0f, fogEnd = 1.5f;
-        device->SetRenderState(D3DRS_FOGSTART, *reinterpret_cast<const DWORD*>(&fogStart));
-        device->SetRenderState(D3DRS_FOGEND, *reinterpret_cast<const DWORD*>(&fogEnd));
-        const float plane[4] = {1.0f, 0.2f, 0.0f, 0.35f}; // keeps x + 0.2 y + 0.35 >= 0 (world space)
-        device->SetClipPlane(0, plane);
-        device->SetRenderState(D3DRS_CLIPPLANEENABLE, c.clip ? D3DCLIPPLANE0 : 0);
+        SetFogAndClipPlane(c.fog, D3DFOG_LINEAR, c.clip);
         device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.textureMatrix ? D3DTTFF_COUNT2 : 0);
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        D3DMATRIX view = Identity();
-        view._11 = view._22 = 0.9f;
-        view._41 = 0.05f;
-        device->SetTransform(D3DTS_VIEW, &view);
-        const D3DMATRIX identity = Identity();
-        device->SetTransform(D3DTS_PROJECTION, &identity);
+        D3DMATRIX view = SetTheView();
         device->SetFVF(kFvfModel);
         const uint64_t before = d3d9test::GLDrawCount(device);
         for (int i = 0; i < c.models; ++i) {
@@ -629,20 +667,7 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        d3d9test::SetBatching(device, true);
-        run(c); // a frame before puts the textures in GL
-        auto [draws, batched] = run(c);
-        d3d9test::SetBatching(device, false);
-        auto [singleDraws, single] = run(c);
-        EXPECT_EQ(draws, c.draws);
-        EXPECT_EQ(singleDraws, (uint64_t)c.models);
-        size_t differing = 0, lit = 0;
-        for (size_t p = 0; p < batched.size(); ++p) {
-            differing += batched[p] != single[p];
-            lit += (single[p] & 0xFFFFFF) != 0;
-        }
-        EXPECT_EQ(differing, 0u);
-        EXPECT_GT(lit, batched.size() / 8) << "the models cover little of the target";
+        ExpectThePictureDrawnOneByOne([&] { return run(c); }, c.draws, (uint64_t)c.models, 8);
     }
     d3d9test::SetBatching(device, true);
     for (int m = 0; m < 2; ++m) {
@@ -651,6 +676,102 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         declarations[m]->Release();
     }
     unlit->Release();
+    for (IDirect3DTexture9* checker : checkers)
+        checker->Release();
+}
+
+// Billboards of both kinds an effect layer draws, pre-transformed quads and quads in the world (whose vertices
+// differ only in the position's fourth component), drawn in turn give the picture they give drawn one by one,
+// in one GL draw while their programs differ in nothing else; when they differ more (fog only the
+// pre-transformed ones take, lighting, a world clip plane), each kind goes out as before.
+TEST_F(Batches, PreTransformedAndWorldBillboardsInTurnDrawAsOneAndKeepTheirPicture) {
+    struct WorldVertex {
+        float x, y, z;
+        D3DCOLOR diffuse, specular;
+        float u, v;
+    };
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+        float u, v;
+    };
+    constexpr DWORD kFvfWorld = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+    constexpr DWORD kFvfScreen = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+    IDirect3DTexture9* checkers[2] = {
+        MakeTexture(8, 8, D3DPOOL_DEFAULT,
+                    [](UINT x, UINT y) -> uint32_t { return ((x + y) & 1) ? 0xC0FFC040u : 0xFF4060FFu | x << 13; }),
+        MakeTexture(8, 8, D3DPOOL_DEFAULT,
+                    [](UINT x, UINT y) -> uint32_t { return ((x ^ y) & 2) ? 0x9020E0A0u : 0xF0F04020u | y << 3; })};
+    enum class Fog { Off, Vertex, NoMode };
+    struct Case {
+        const char* name;
+        bool screenFirst;
+        int textures;
+        Fog fog;
+        bool lighting, clip;
+        uint64_t draws; // GL draws batched, of ten
+    } cases[] = {
+        {"world first, one texture", false, 1, Fog::Off, false, false, 1},
+        {"pre-transformed first, two textures in turn", true, 2, Fog::Off, false, false, 1},
+        {"vertex fog", false, 2, Fog::Vertex, false, false, 1},
+        {"fog with no vertex or table mode", true, 1, Fog::NoMode, false, false, 10},
+        {"lighting on", false, 1, Fog::Off, true, false, 10},
+        {"a world clip plane", false, 1, Fog::Off, false, true, 10},
+    };
+    const WORD quad[6] = {0, 1, 2, 2, 1, 3};
+    auto run = [&](const Case& c) {
+        BeginBlendedFrame(c.lighting);
+        SetFogAndClipPlane(c.fog != Fog::Off, c.fog == Fog::Vertex ? D3DFOG_LINEAR : D3DFOG_NONE, c.clip);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        SetTheView();
+        const uint64_t before = d3d9test::GLDrawCount(device);
+        for (int i = 0; i < 10; ++i) {
+            device->SetTexture(0, checkers[i % c.textures]);
+            const D3DCOLOR colour = 0xB0FFFFFFu - (DWORD)i * 0x08141C, specular = 0x40000000u * (DWORD)(i % 4);
+            if ((i % 2 == 0) == c.screenFirst) {
+                // Over the pixels around (6 i, 5 i), turned a little.
+                const float x = 4.5f + 5.0f * (float)i, y = 3.5f + 4.0f * (float)i, d = 2.0f * (float)(i % 3);
+                const ScreenVertex v[4] = {{x, y + d, 0.2f, 1.0f, colour, specular, 0, 0},
+                                           {x + 20, y, 0.2f, 1.0f, colour, specular, 1.5f, 0},
+                                           {x + d, y + 18, 0.2f, 1.0f, colour, specular, 0, 1.5f},
+                                           {x + 22, y + 16 + d, 0.2f, 1.0f, colour, specular, 1.5f, 1.5f}};
+                device->SetFVF(kFvfScreen);
+                EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, quad, D3DFMT_INDEX16, v,
+                                                         sizeof v[0]),
+                          S_OK);
+            } else {
+                D3DMATRIX world = Identity();
+                const float turn = 0.3f * (float)i;
+                world._11 = std::cos(turn);
+                world._12 = std::sin(turn);
+                world._21 = -std::sin(turn);
+                world._22 = std::cos(turn);
+                world._41 = -0.6f + 0.12f * (float)i;
+                world._42 = 0.5f - 0.1f * (float)i;
+                device->SetTransform(D3DTS_WORLD, &world);
+                const float z = 0.1f * (float)(i % 5);
+                const WorldVertex v[4] = {{-0.3f, 0.3f, z, colour, specular, 0, 0},
+                                          {0.3f, 0.3f, z, colour, specular, 2, 0},
+                                          {-0.3f, -0.3f, z, colour, specular, 0, 2},
+                                          {0.3f, -0.3f, z, colour, specular, 2, 2}};
+                device->SetFVF(kFvfWorld);
+                EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, quad, D3DFMT_INDEX16, v,
+                                                         sizeof v[0]),
+                          S_OK);
+            }
+        }
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        const uint64_t draws = d3d9test::GLDrawCount(device) - before;
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+        return std::make_pair(draws, ReadBack());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectThePictureDrawnOneByOne([&] { return run(c); }, c.draws, 10, 6);
+    }
+    d3d9test::SetBatching(device, true);
     for (IDirect3DTexture9* checker : checkers)
         checker->Release();
 }
