@@ -81,11 +81,12 @@ const std::vector<uint32_t>* KindWalk(int kind) {
 // Visits, in the order of Models(), every model drawn by the field that may have records of the kind at the
 // order (with `callbacks`, also every one with a draw callback): only those on the kind's walk list while it
 // holds. A visit that adds or removes a model or moves a record to another kind or order sends the rest of
-// the walk over every model, as a visit may add models that are then met in the same walk.
+// the walk over every model, as a visit may add models that are then met in the same walk. A negative order,
+// which the maxima do not show, is looked for in every model.
 template <class Visit> void WalkModels(int kind, int order, bool callbacks, Visit visit) {
     const std::vector<CModel*>& models = Models();
     size_t next = 0;
-    if (const std::vector<uint32_t>* list = KindWalk(kind)) {
+    if (const std::vector<uint32_t>* list = order >= 0 ? KindWalk(kind) : nullptr) {
         const uint64_t passSerial = ModelPassTableSerial(), setSerial = ModelSetSerial();
         const auto held = [&] {
             return passSerial == ModelPassTableSerial() && setSerial == ModelSetSerial();

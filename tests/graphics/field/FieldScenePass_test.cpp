@@ -314,6 +314,12 @@ TEST_F(FieldScenePassTest, WalksMeetEveryModelThatCanDrawAndEveryDrawCallback) {
     static_cast<D3DMesh*>(called->object->root->pMeshContainer)->subsets[0]->kind = 5;
     EXPECT_EQ(walk(5), (std::vector<std::string>{"draw 0 kind 5 order 0", "draw 0 kind 5 order 0",
                                                  "draw 0 kind 5 order 0"}));
+    // A record of a negative order is drawn when that order is asked for.
+    Load({{6, -2, 1}}, {5});
+    g_events.clear();
+    DrawModelsOfKind(6, -2, 1, nullptr);
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(Draws()[0].substr(0, 22), "draw 0 kind 6 order -2");
 }
 
 TEST_F(FieldScenePassTest, SuspendedTableKeepsItsEntries) {
