@@ -17,6 +17,17 @@ namespace {
 int32_t g_maxOrder[CModelData::kKinds];
 bool g_tableReady = false;
 bool g_suspended = false;
+// The pass table's serial when the models' own maxima were last computed (0: never).
+uint64_t g_maximaSerial = 0;
+
+// Per kind, the models (their places in Models()) that a walk of the kind can draw: those whose object has
+// records of the kind and those with a draw callback, which every visible model gets in every walk. Made
+// again when the models' maxima or the set of models, their objects or callbacks moved on.
+struct KindWalks {
+    uint64_t passSerial = 0, setSerial = 0;
+    std::vector<uint32_t> models[CModelData::kKinds];
+};
+KindWalks g_walks;
 
 IDirect3DDevice9* FieldScenePassDevice() {
     D3DApplication* app = D3DApplication::Get();
@@ -39,6 +50,62 @@ bool DrawnByField(const CModel* model) {
     return (model->flags & CModel::kDrawn) != 0;
 }
 
+const CModelData* DataOf(const CModel* model) {
+    return model->object ? static_cast<const CModelData*>(model->object->perModel) : nullptr;
+}
+
+// The walk list of the kind, or null while the models' maxima may be behind their records (the table
+// suspended or marked stale since).
+const std::vector<uint32_t>* KindWalk(int kind) {
+    if (g_suspended || kind < 0 || kind >= CModelData::kKinds || g_maximaSerial != ModelPassTableSerial())
+        return nullptr;
+    if (g_walks.passSerial != g_maximaSerial || g_walks.setSerial != ModelSetSerial()) {
+        for (std::vector<uint32_t>& list : g_walks.models)
+            list.clear();
+        const std::vector<CModel*>& models = Models();
+        for (size_t i = 0; i < models.size(); ++i) {
+            const CModelData* data = DataOf(models[i]);
+            if (!data)
+                continue;
+            const bool called = models[i]->DrawCallback() != nullptr;
+            for (int k = 0; k < CModelData::kKinds; ++k)
+                if (called || data->maxOrder[k] >= 0)
+                    g_walks.models[k].push_back(uint32_t(i));
+        }
+        g_walks.passSerial = g_maximaSerial;
+        g_walks.setSerial = ModelSetSerial();
+    }
+    return &g_walks.models[kind];
+}
+
+// Visits, in the order of Models(), every model drawn by the field that may have records of the kind at the
+// order (with `callbacks`, also every one with a draw callback): only those on the kind's walk list while it
+// holds. A visit that adds or removes a model or moves a record to another kind or order sends the rest of
+// the walk over every model, as a visit may add models that are then met in the same walk. A negative order,
+// which the maxima do not show, is looked for in every model.
+template <class Visit> void WalkModels(int kind, int order, bool callbacks, Visit visit) {
+    const std::vector<CModel*>& models = Models();
+    size_t next = 0;
+    if (const std::vector<uint32_t>* list = order >= 0 ? KindWalk(kind) : nullptr) {
+        const uint64_t passSerial = ModelPassTableSerial(), setSerial = ModelSetSerial();
+        const auto held = [&] {
+            return passSerial == ModelPassTableSerial() && setSerial == ModelSetSerial();
+        };
+        for (size_t j = 0; j < list->size() && held(); ++j) {
+            CModel* model = models[(*list)[j]];
+            next = size_t((*list)[j]) + 1;
+            if (DrawnByField(model) &&
+                (DataOf(model)->maxOrder[kind] >= order || (callbacks && model->DrawCallback())))
+                visit(model);
+        }
+        if (held())
+            return;
+    }
+    for (size_t i = next; i < models.size(); ++i)
+        if (DrawnByField(models[i]))
+            visit(models[i]);
+}
+
 // Draws one collected list (far to near already), placing each model and container once per run.
 void DrawList(std::vector<CModelDrawEntry>& list, int kind, int order, uint32_t mask, void* context) {
     IDirect3DDevice9* device = FieldScenePassDevice();
@@ -58,7 +125,8 @@ void DrawList(std::vector<CModelDrawEntry>& list, int kind, int order, uint32_t 
             if (FAILED(D3DMesh::SetWorldTransform(frame, container)))
                 return;
         }
-        if (model->drawCallback && model->drawCallback(model, 1, kind, order, mask, context, model->drawUser))
+        const CModelPassCallback callback = model->DrawCallback();
+        if (callback && callback(model, 1, kind, order, mask, context, model->DrawUser()))
             continue;
         CModelSubset* s = e.subset;
         if (!s->draw || !s->draw(model, frame, container, s, context)) {
@@ -74,8 +142,8 @@ void DrawList(std::vector<CModelDrawEntry>& list, int kind, int order, uint32_t 
             if (!container->MeshData.pMesh || FAILED(container->MeshData.pMesh->DrawSubset(i)))
                 return;
         }
-        if (model->drawCallback)
-            model->drawCallback(model, 0, kind, order, mask, context, model->drawUser);
+        if (callback)
+            callback(model, 0, kind, order, mask, context, model->DrawUser());
     }
 }
 
@@ -97,6 +165,7 @@ void UpdateKindOrderMaxima() {
         return;
     std::fill(std::begin(g_maxOrder), std::end(g_maxOrder), -1);
     g_tableReady = true;
+    g_maximaSerial = ModelPassTableSerial();
     for (CModel* model : Models()) {
         auto* data = model->object ? static_cast<CModelData*>(model->object->perModel) : nullptr;
         if (!data)
@@ -115,19 +184,14 @@ int32_t GetKindMaxOrder(int kind) {
 
 int DrawModelsOfKind(int kind, int order, uint32_t mask, void* context) {
     WaitForSkinning();
-    // By index: a draw may add models (appended, drawn in this pass too).
-    const std::vector<CModel*>& models = Models();
+    // A draw may add models (appended, drawn in this pass too).
     if (order != INT_MAX) {
-        for (size_t i = 0; i < models.size(); ++i)
-            if (DrawnByField(models[i]))
-                models[i]->Draw(kind, order, mask, context);
+        WalkModels(kind, order, true, [&](CModel* model) { model->Draw(kind, order, mask, context); });
         return 0;
     }
     const int32_t top = GetKindMaxOrder(kind);
     for (int32_t o = 0; o <= top; ++o)
-        for (size_t i = 0; i < models.size(); ++i)
-            if (DrawnByField(models[i]))
-                models[i]->Draw(kind, o, mask, context);
+        WalkModels(kind, o, true, [&](CModel* model) { model->Draw(kind, o, mask, context); });
     return 0;
 }
 
@@ -143,9 +207,7 @@ int DrawModelsSorted(int kind, int order, uint32_t mask, void*) {
     pass.view = nullptr;
     auto run = [&](int o) {
         pass.order = o;
-        for (size_t i = 0; i < Models().size(); ++i)
-            if (DrawnByField(Models()[i]))
-                Models()[i]->Collect();
+        WalkModels(kind, o, false, [](CModel* model) { model->Collect(); });
         SortDrawListByDepth(list);
         DrawList(list, kind, o, mask, &list);
         list.clear();

@@ -33,8 +33,7 @@ void FieldServices::ClearModelLinks(CModel* model) {
 void FieldServices::SetModelStageHook(CModel* model, quillon::core::model_stage_hook_t hook, void* user) {
     if (!model)
         return;
-    model->drawCallback = hook;
-    model->drawUser = user;
+    model->SetDrawCallback(hook, user);
 }
 
 D3DObject* FieldServices::ModelMesh(CModel* model) {

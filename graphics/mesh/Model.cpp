@@ -30,6 +30,10 @@ float g_lensFactor = 0;
 // Set when a model is bound, a subset's kind or order changes, the hooks change or a suspension of the
 // table ends; the table starts out stale.
 bool g_passTableStale = true;
+// Moved on by every mark of the pass table, and by every change to the set of models, their objects or their
+// draw callbacks.
+uint64_t g_passTableSerial = 1;
+uint64_t g_modelSetSerial = 1;
 
 // The fog test's inputs as last read from a device, with the device's render-state stamp then.
 struct FogRead {
@@ -39,6 +43,34 @@ struct FogRead {
     float end = 0;
 };
 FogRead g_fog;
+
+// The camera that visibility is worked out from, as last seen, and its serial (moved on at each change).
+struct CameraInputs {
+    const D3DApplication* app = nullptr;
+    D3DMATRIX view{}, projection{};
+    D3DVIEWPORT9 viewport{};
+    float zNear = 0, zFar = 0, lensFactor = 0;
+    UINT width = 0, height = 0;
+};
+CameraInputs g_camera;
+uint64_t g_cameraSerial = 1;
+
+uint64_t CameraSerial(const D3DApplication* app) {
+    const UINT width = app->presentParameters.BackBufferWidth,
+               height = app->presentParameters.BackBufferHeight;
+    if (g_camera.app != app || std::memcmp(&g_camera.view, &app->view, sizeof app->view) != 0 ||
+        std::memcmp(&g_camera.projection, &app->projection, sizeof app->projection) != 0 ||
+        std::memcmp(&g_camera.viewport, &app->viewport, sizeof app->viewport) != 0 ||
+        std::memcmp(&g_camera.zNear, &app->zNear, sizeof(float)) != 0 ||
+        std::memcmp(&g_camera.zFar, &app->zFar, sizeof(float)) != 0 ||
+        std::memcmp(&g_camera.lensFactor, &g_lensFactor, sizeof(float)) != 0 || g_camera.width != width ||
+        g_camera.height != height) {
+        g_camera = {app,       app->view,    app->projection, app->viewport, app->zNear,
+                    app->zFar, g_lensFactor, width,           height};
+        ++g_cameraSerial;
+    }
+    return g_cameraSerial;
+}
 
 void RefreshPassTable() {
     g_passTableStale = false;
@@ -112,11 +144,20 @@ CModelPassState& ModelPassState() {
 
 void SetModelFieldHooks(const ModelFieldHooks& hooks) {
     g_hooks = hooks;
-    g_passTableStale = true;
+    MarkModelPassTableStale();
 }
 
 void MarkModelPassTableStale() {
     g_passTableStale = true;
+    ++g_passTableSerial;
+}
+
+uint64_t ModelPassTableSerial() {
+    return g_passTableSerial;
+}
+
+uint64_t ModelSetSerial() {
+    return g_modelSetSerial;
 }
 
 const std::vector<CModel*>& Models() {
@@ -250,6 +291,7 @@ CModel::CModel() {
     D3DXMatrixIdentity(&world);
     D3DXMatrixIdentity(&local);
     ModelList().push_back(this);
+    ++g_modelSetSerial;
 }
 
 CModel::~CModel() {
@@ -266,6 +308,7 @@ CModel::~CModel() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end())
         list.erase(it);
+    ++g_modelSetSerial;
     RefreshPassTable();
 }
 
@@ -274,7 +317,14 @@ void CModel::Release() {
         delete this;
 }
 
+void CModel::SetDrawCallback(CModelPassCallback callback, void* user) {
+    drawCallback_ = callback;
+    drawUser_ = user;
+    ++g_modelSetSerial;
+}
+
 void CModel::ReleaseModelData(D3DObject* object, uint32_t) {
+    ++g_modelSetSerial;
     ReleaseSubsets(object->root);
     std::free(object->perModel);
     object->perModel = nullptr;
@@ -282,8 +332,10 @@ void CModel::ReleaseModelData(D3DObject* object, uint32_t) {
 
 HRESULT CModel::Load(const WCHAR* path, const void*, void* context, const D3DXMATRIX* extra, bool forceCopy,
                      DWORD options) {
-    // Whatever the outcome, the model's part of the pass table changes.
+    // Whatever the outcome, the model's part of the pass table changes, and so does its object.
     MarkModelPassTableStale();
+    ++g_modelSetSerial;
+    seen_.camera = 0;
     if (object) {
         object->Release();
         object = nullptr;
@@ -494,7 +546,7 @@ HRESULT CModel::Draw(int kind, int order, uint32_t mask, void* context) {
     pass.context = context;
     PlaceObject();
     WaitOrSync();
-    if (drawCallback && drawCallback(this, 1, kind, order, mask, context, drawUser))
+    if (drawCallback_ && drawCallback_(this, 1, kind, order, mask, context, drawUser_))
         return S_OK;
     HRESULT hr = S_OK;
     {
@@ -512,8 +564,8 @@ HRESULT CModel::Draw(int kind, int order, uint32_t mask, void* context) {
         } else {
             hr = DrawFrame(object->root);
         }
-        if (drawCallback)
-            drawCallback(this, 0, kind, order, mask, context, drawUser);
+        if (drawCallback_)
+            drawCallback_(this, 0, kind, order, mask, context, drawUser_);
     }
     return hr;
 }
@@ -608,12 +660,46 @@ bool CModel::IsVisible() const {
     D3DApplication* app = D3DApplication::Get();
     if (!data || !app)
         return data != nullptr;
+    // The bounds against the screen and the depth range only when the camera, the object or the model's
+    // matrices moved since the last look.
+    const uint64_t camera = CameraSerial(app);
+    if (seen_.camera != camera || seen_.data != data ||
+        std::memcmp(&seen_.world, &world, sizeof world) != 0 ||
+        std::memcmp(&seen_.local, &local, sizeof local) != 0) {
+        seen_.camera = camera;
+        seen_.data = data;
+        seen_.world = world;
+        seen_.local = local;
+        seen_.onScreen = OnScreen(app, data, &seen_.nearDepth);
+    }
+    if (!seen_.onScreen)
+        return false;
+    // The fog's end last, read again only when the device's render states moved since.
+    if (IDirect3DDevice9* device = app->device) {
+        const uint64_t stamp = device->GetRenderStateStamp();
+        if (g_fog.device != device || g_fog.stamp != stamp) {
+            DWORD fog = FALSE, end = 0;
+            g_fog = {};
+            if (SUCCEEDED(device->GetRenderState(D3DRS_FOGENABLE, &fog)) &&
+                (!fog || SUCCEEDED(device->GetRenderState(D3DRS_FOGEND, &end)))) {
+                g_fog = {device, stamp, fog != FALSE, 0};
+                std::memcpy(&g_fog.end, &end, sizeof(g_fog.end));
+            }
+        }
+        if (g_fog.enabled)
+            return !(g_fog.end < seen_.nearDepth);
+    }
+    return true;
+}
+
+bool CModel::OnScreen(const D3DApplication* app, const CModelData* data, float* nearDepth) const {
     const float r = data->radius;
     D3DXMATRIX placed = local * world;
     D3DXMATRIX view(app->view);
     D3DXVECTOR3 w, v;
     D3DXVec3TransformCoord(&w, &data->centre, &placed);
     D3DXVec3TransformCoord(&v, &w, &view);
+    *nearDepth = v.z - r;
     const float zNear = app->zNear, zFar = app->zFar;
     if (zNear > v.z + r || v.z - r > zFar)
         return false;
@@ -634,22 +720,5 @@ bool CModel::IsVisible() const {
                         (float)viewport.Y + (1.0f - s.y) * (float)viewport.Height / 2.0f, 0);
     const float width = float(app->presentParameters.BackBufferWidth);
     const float height = float(app->presentParameters.BackBufferHeight);
-    if (!(-p.x < q.x && q.x < width + p.x && -p.y < q.y && q.y < height + p.y))
-        return false;
-    // The fog's end last, read again only when the device's render states moved since.
-    if (IDirect3DDevice9* device = app->device) {
-        const uint64_t stamp = device->GetRenderStateStamp();
-        if (g_fog.device != device || g_fog.stamp != stamp) {
-            DWORD fog = FALSE, end = 0;
-            g_fog = {};
-            if (SUCCEEDED(device->GetRenderState(D3DRS_FOGENABLE, &fog)) &&
-                (!fog || SUCCEEDED(device->GetRenderState(D3DRS_FOGEND, &end)))) {
-                g_fog = {device, stamp, fog != FALSE, 0};
-                std::memcpy(&g_fog.end, &end, sizeof(g_fog.end));
-            }
-        }
-        if (g_fog.enabled)
-            return !(g_fog.end < v.z - r);
-    }
-    return true;
+    return -p.x < q.x && q.x < width + p.x && -p.y < q.y && q.y < height + p.y;
 }

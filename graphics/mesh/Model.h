@@ -13,6 +13,7 @@
 
 class CModel;
 class CModelSubset;
+class D3DApplication;
 
 // Data a subset set-up hook keeps with a record (deleted with it).
 class CModelSubsetData {
@@ -34,6 +35,11 @@ using CModelPassCallback = int (*)(CModel* model, int phase, int kind, int order
 
 // Marks the field's pass table for rebuilding at the end of the next CModel::UpdateAll.
 void MarkModelPassTableStale();
+// Moves on with every mark of the pass table (a subset's kind or order, a model's load, the hooks).
+uint64_t ModelPassTableSerial();
+// Moves on whenever a model is made or deleted, loads an object, loses its object's data or changes its draw
+// callback.
+uint64_t ModelSetSerial();
 
 // A subset's pass kind or order: a change of value marks the pass table stale, whoever makes it.
 class CModelPassValue {
@@ -128,6 +134,10 @@ class CModel {
     HRESULT Draw(int kind, int order, uint32_t mask, void* context);
     HRESULT Collect();
     bool IsVisible() const;
+    // The callback called around each draw of the model (null: none), with its user value.
+    void SetDrawCallback(CModelPassCallback callback, void* user);
+    CModelPassCallback DrawCallback() const { return drawCallback_; }
+    void* DrawUser() const { return drawUser_; }
     // Forwards to the object's SetAnimation (an object without a controller answers E_FAIL).
     HRESULT SetAnimation(double transition, int index);
     // Raises the object's per-kind maxima by the records below the frame (the caller resets them first).
@@ -142,8 +152,6 @@ class CModel {
     double clock = 0;
     double speed = 1.0;
     uint8_t flags = kDrawn | kUpdated;
-    CModelPassCallback drawCallback = nullptr;
-    void* drawUser = nullptr;
 
   private:
     HRESULT PrepareSubsets(D3DFrame* frame, CModelData* data);
@@ -151,6 +159,22 @@ class CModel {
     HRESULT DrawFrame(D3DFrame* frame);
     HRESULT CollectFrame(D3DFrame* frame);
     void PlaceObject();
+    // Whether the bounding sphere, placed, falls within the depth range and (widened by the lens margin)
+    // on the back buffer; its nearest view depth goes to `nearDepth`.
+    bool OnScreen(const D3DApplication* app, const CModelData* data, float* nearDepth) const;
+
+    CModelPassCallback drawCallback_ = nullptr;
+    void* drawUser_ = nullptr;
+    // What IsVisible last found, with the inputs it found it from: the camera's serial, the object's data and
+    // the model's matrices. `nearDepth` is the bounding sphere's nearest view depth, for the fog test.
+    struct SeenFrom {
+        uint64_t camera = 0;
+        const void* data = nullptr;
+        D3DXMATRIX world, local;
+        bool onScreen = false;
+        float nearDepth = 0;
+    };
+    mutable SeenFrom seen_;
 };
 
 // Every live model in order of construction.

@@ -175,8 +175,7 @@ model_t::model_t(const wide_t& name, bool fast_turn, int32_t load_flag, implemen
       turn_rate(fast_turn ? 10.0f : 5.0f) {
     model = load_model(name, load_flag, 0x110);
     if (model && owner) {
-        model->drawCallback = &implement_t::model_render_hook;
-        model->drawUser = owner;
+        model->SetDrawCallback(&implement_t::model_render_hook, owner);
     }
 }
 
@@ -195,8 +194,7 @@ model_t::~model_t() {
             model->object->eventCallback = nullptr;
             model->object->eventUser = nullptr;
         }
-        model->drawCallback = nullptr;
-        model->drawUser = nullptr;
+        model->SetDrawCallback(nullptr, nullptr);
         model->Release();
     }
 }

@@ -20,6 +20,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace FieldRender_gl_test {
 
@@ -147,6 +149,71 @@ TEST_F(FieldRenderGlTest, WallFadesWhileItHidesTheTargetAndComesBack) {
         Frame(0.1);
     EXPECT_FLOAT_EQ(ext->fadeAlpha, 1.0f);
     EXPECT_EQ(wall->kind, ext->blend);
+}
+
+// A model left unchanged for some frames and then moved into view, hidden, shown, moved away, or made anew,
+// is drawn where it is in the very next frame: each picture is the field alone or the field with the model
+// in view, as a first frame draws them.
+TEST_F(FieldRenderGlTest, AModelChangedAfterStillFramesIsDrawnWhereItIsTheNextFrame) {
+    // Pixels of the two pictures that differ by more than a rounding step in a colour channel.
+    const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)) > 2) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    record.cameraValues.x = 0, record.cameraValues.y = 10, record.cameraValues.z = -80;
+    record.cameraValues.yaw = 0, record.cameraValues.pitch = 0.2f, record.cameraValues.distance = 120;
+    D3DXMATRIX inView, away, scale, place;
+    D3DXMatrixScaling(&scale, 8, 8, 8);
+    D3DXMatrixTranslation(&place, 0, 10, -80);
+    inView = scale * place;
+    D3DXMatrixTranslation(&away, 100000, 10, -80);
+    const auto load = [&] {
+        FieldLoadRecord loadRecord;
+        CModel* model =
+            FieldModels().LoadModel(CreateFileName(20, u"obj\\crush_break"), loadRecord, 0, 0, 0x110);
+        EXPECT_NE(model, nullptr) << log.text();
+        return model;
+    };
+    CModel* model = load();
+    ASSERT_NE(model, nullptr);
+    model->SetMatrix(away);
+    Frame(0.0);
+    const std::vector<uint32_t> alone = ReadBack();
+    model->SetMatrix(inView);
+    Frame(0.0);
+    const std::vector<uint32_t> shown = ReadBack();
+    ASSERT_GT(differing(alone, shown), size_t(200)) << "the model must take a good part of the picture";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool inView;
+    };
+    const Step steps[] = {
+        {"moved away", [&] { model->SetMatrix(away); }, false},
+        {"moved back into view", [&] { model->SetMatrix(inView); }, true},
+        {"hidden", [&] { model->flags &= uint8_t(~CModel::kDrawn); }, false},
+        {"shown", [&] { model->flags |= CModel::kDrawn; }, true},
+        {"placed away by its world matrix alone", [&] { model->world = away; }, false},
+        {"released", [&] { FieldModels().ReleaseModel(std::exchange(model, nullptr)); }, false},
+        {"made anew in view", [&] { (model = load())->SetMatrix(inView); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int still = 0; still < 3; ++still)
+            Frame(0.0);
+        step.change();
+        Frame(0.0);
+        const std::vector<uint32_t> now = ReadBack();
+        EXPECT_LT(differing(now, step.inView ? shown : alone), now.size() / 200);
+    }
+    FieldModels().ReleaseModel(model);
 }
 
 // The effects' field level darkens the whole field as it is drawn, the record's own brightness kept as it is.

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace FieldScenePass_test {
 
@@ -258,6 +260,66 @@ TEST_F(FieldScenePassTest, ASubsetMovedToAnotherKindOrOrderIsDrawnThereTheNextFr
             m->Release();
         models.clear();
     }
+}
+
+// Made by the first draw of a subset that spawns (once): a model of one kind-5 subset.
+std::function<void()> g_spawn;
+int SpawningDraw(CModel* model, D3DFrame* frame, D3DMesh* container, CModelSubset* s, void* context) {
+    if (g_spawn)
+        std::exchange(g_spawn, nullptr)();
+    return RecordDraw(model, frame, container, s, context);
+}
+
+// A walk of a kind draws the models with subsets of that kind, in the order the models were made, whatever
+// happened since the last walk; a model with a draw callback hears of every walk, of whatever kind; a model
+// that a draw makes is drawn later in the same walk.
+TEST_F(FieldScenePassTest, WalksMeetEveryModelThatCanDrawAndEveryDrawCallback) {
+    static std::vector<std::string> heard;
+    heard.clear();
+    const auto walk = [&](int kind) {
+        g_events.clear();
+        DrawModelsOfKind(kind, INT_MAX, 1, nullptr);
+        std::vector<std::string> drawn;
+        for (const std::string& d : Draws())
+            drawn.push_back(d.substr(0, d.find(" cull")));
+        return drawn;
+    };
+    CModel* first = Load({{5, 0, 1}, {1, 0, 1}}, {5, 5});
+    CModel* called = Load({{1, 0, 1}}, {5});
+    CModel::UpdateAll(map, 1.0 / 60);
+    EXPECT_EQ(walk(5), (std::vector<std::string>{"draw 0 kind 5 order 0"}));
+    called->SetDrawCallback(
+        [](CModel*, int phase, int kind, int order, uint32_t, void*, void*) {
+            heard.push_back(std::to_string(phase) + " kind " + std::to_string(kind) + " order " +
+                            std::to_string(order));
+            return 0;
+        },
+        nullptr);
+    EXPECT_EQ(walk(5), (std::vector<std::string>{"draw 0 kind 5 order 0"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"1 kind 5 order 0", "0 kind 5 order 0"}));
+    called->SetDrawCallback(nullptr, nullptr);
+    heard.clear();
+    walk(5);
+    EXPECT_TRUE(heard.empty());
+
+    // The first model's kind-5 subset makes a third model as it draws; a hidden model is passed over.
+    static_cast<D3DMesh*>(first->object->root->pMeshContainer)->subsets[0]->draw = SpawningDraw;
+    g_spawn = [&] { Load({{5, 0, 1}}, {5}); };
+    EXPECT_EQ(walk(5), (std::vector<std::string>{"draw 0 kind 5 order 0", "draw 0 kind 5 order 0"}));
+    EXPECT_EQ(models.size(), 3u);
+    first->flags &= uint8_t(~CModel::kDrawn);
+    EXPECT_EQ(walk(5), (std::vector<std::string>{"draw 0 kind 5 order 0"}));
+    first->flags |= CModel::kDrawn;
+    // A subset moved to kind 5 since the last update is drawn there too.
+    static_cast<D3DMesh*>(called->object->root->pMeshContainer)->subsets[0]->kind = 5;
+    EXPECT_EQ(walk(5), (std::vector<std::string>{"draw 0 kind 5 order 0", "draw 0 kind 5 order 0",
+                                                 "draw 0 kind 5 order 0"}));
+    // A record of a negative order is drawn when that order is asked for.
+    Load({{6, -2, 1}}, {5});
+    g_events.clear();
+    DrawModelsOfKind(6, -2, 1, nullptr);
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(Draws()[0].substr(0, 22), "draw 0 kind 6 order -2");
 }
 
 TEST_F(FieldScenePassTest, SuspendedTableKeepsItsEntries) {

@@ -10,6 +10,7 @@
 #include "tests/support/graphics/SpriteFixtures.h"
 
 #include <cstring>
+#include <functional>
 
 namespace Model_test {
 
@@ -146,7 +147,7 @@ TEST_F(ModelTest, EveryOrderIsDrawnInTurnAndTheDrawCallbackMayVeto) {
     D3DApplication::Get()->zNear = 0.1f;
     D3DApplication::Get()->zFar = 1000;
     m->flags |= CModel::kMirrored;
-    m->drawCallback = nullptr;
+    m->SetDrawCallback(nullptr, nullptr);
     // Visibility needs a camera looking at the model.
     const D3DXVECTOR3 eye(2.5f, 0, -10), at(2.5f, 0, 0), up(0, 1, 0);
     D3DApplication::Get()->SetView(&eye, &at, &up);
@@ -179,18 +180,22 @@ TEST_F(ModelTest, EveryOrderIsDrawnInTurnAndTheDrawCallbackMayVeto) {
     // A phase-1 veto draws nothing and makes no phase-0 call.
     static std::vector<int> phases;
     phases.clear();
-    m->drawCallback = [](CModel*, int phase, int, int, uint32_t, void*, void*) {
-        phases.push_back(phase);
-        return phase == 1 ? 1 : 0;
-    };
+    m->SetDrawCallback(
+        [](CModel*, int phase, int, int, uint32_t, void*, void*) {
+            phases.push_back(phase);
+            return phase == 1 ? 1 : 0;
+        },
+        nullptr);
     g_drawn.clear();
     m->Draw(5, INT_MAX, 1, nullptr);
     EXPECT_TRUE(g_drawn.empty());
     EXPECT_EQ(phases, (std::vector<int>{1}));
-    m->drawCallback = [](CModel*, int phase, int, int, uint32_t, void*, void*) {
-        phases.push_back(phase);
-        return 0;
-    };
+    m->SetDrawCallback(
+        [](CModel*, int phase, int, int, uint32_t, void*, void*) {
+            phases.push_back(phase);
+            return 0;
+        },
+        nullptr);
     phases.clear();
     m->Draw(5, 2, 1, nullptr);
     EXPECT_EQ(phases, (std::vector<int>{1, 0}));
@@ -341,6 +346,46 @@ TEST_F(ModelTest, VisibilityPlacesTheModelInTheViewportBeforeTestingTheScreen) {
         const D3DVIEWPORT9 viewport{c.x, c.y, 1280, 720, 0.0f, 1.0f};
         app->SetViewport(&viewport);
         EXPECT_EQ(m->IsVisible(), c.visible) << "viewport at " << c.x << ", " << c.y;
+    }
+}
+
+// Each input of the test changed alone after a look, by a setter or written directly, decides the next look.
+TEST_F(ModelTest, VisibilityFollowsEachOfItsInputsChangedAloneAfterALook) {
+    CModel* m = Load(u"three"); // centre (2.5, 0.5, 0), radius about 2.55
+    D3DApplication* app = LookAlongZ();
+    app->presentParameters.BackBufferWidth = 1280;
+    app->presentParameters.BackBufferHeight = 720;
+    const D3DVIEWPORT9 viewport{0, 0, 1280, 720, 0.0f, 1.0f};
+    app->SetViewport(&viewport);
+    world.device().SetRenderState(D3DRS_FOGENABLE, FALSE);
+    const D3DXMATRIX local = m->local;
+    const D3DMATRIX view = app->view;
+    struct Case {
+        const char* what;
+        float x, z; // where the model stands
+        std::function<void()> change, undo;
+        bool visible; // before the change
+    } cases[] = {
+        {"the world matrix written", 0, 50, [&] { m->world._41 = 150; }, [&] { m->world._41 = 0; }, true},
+        {"the local matrix written", 0, 50, [&] { m->local._43 = local._43 + 60; }, [&] { m->local = local; },
+         true},
+        {"the view written", 0, 50, [&] { app->view._43 += 60; }, [&] { app->view = view; }, true},
+        {"the far plane", 0, 50, [&] { app->SetPerspective(3.14159265f / 2, 16.0f / 9, 1.0f, 40.0f); },
+         [&] { app->SetPerspective(3.14159265f / 2, 16.0f / 9, 1.0f, 100.0f); }, true},
+        {"the back buffer's width", 0, 50, [&] { app->presentParameters.BackBufferWidth = 100; },
+         [&] { app->presentParameters.BackBufferWidth = 1280; }, true},
+        {"the lens factor", 150, 50, [] { SetModelLensFactor(60); }, [] { SetModelLensFactor(0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DXMATRIX move;
+        D3DXMatrixTranslation(&move, c.x, 0, c.z);
+        m->SetMatrix(move);
+        EXPECT_EQ(m->IsVisible(), c.visible);
+        c.change();
+        EXPECT_EQ(m->IsVisible(), !c.visible);
+        c.undo();
+        EXPECT_EQ(m->IsVisible(), c.visible);
     }
 }
 
