@@ -32,7 +32,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -67,8 +69,8 @@ struct descent_t;
 class DemoCave : public battletest::BattleSimulation {
   protected:
     // The descent's cave on its recorded input, floor after floor to the Deepwarden's defeat, against the
-    // descent's golden.
-    void Descend(const descent_t& descent);
+    // descent's golden; the trace of the whole run.
+    std::string Descend(const descent_t& descent);
     // The second floor of a descent's cave played through, then again saved and loaded after turns 1, 4
     // and 8, each compared with the unsaved run.
     void PlaySavedAndLoaded(const descent_t& cave, const std::vector<battletest::recorded_input_t>& inputs);
@@ -138,6 +140,8 @@ struct descent_t {
     std::optional<std::array<int32_t, 4>> words;
     std::array<const char*, 3> floors;
     const char* golden;
+    // Whether its input was recorded with the skills she cannot pay for refused, as a player meets them.
+    bool refuses_unaffordable_skills = false;
 };
 
 const descent_t descents[] = {
@@ -150,6 +154,14 @@ const descent_t descents[] = {
      {"cave_b_21.txt", "cave_b_22.txt", "cave_b_23.txt"},
      "replay_cave_descent_b.txt"},
 };
+
+// A third cave, played as a player plays it: a Magpie Imp on its second floor, the Deepwarden and Gloom Rats on
+// its last.
+const descent_t third_descent{{0x8A16EE95u, 0xAF48CB97u, 0x717461CAu, 0x54E6B2ECu},
+                              std::array<int32_t, 4>{0x55D50591, 0x5984FB62, 0x1BFB9AD6, 0x7C84FE46},
+                              {"cave_c_21.txt", "cave_c_22.txt", "cave_c_23.txt"},
+                              "replay_cave_descent_c.txt",
+                              true};
 
 // What the effect catalogue was asked to make while it is installed: each request's effect id and position,
 // the position read back in the cells of the floor it was made on, and whether the game's catalogue
@@ -380,15 +392,75 @@ TEST_F(DemoCave, TheCaveDescendsFloorAfterFloorToTheBoss) {
     }
 }
 
-void DemoCave::Descend(const descent_t& descent) {
+// The log lines of a trace's turn blocks, a block to a turn.
+std::vector<std::vector<std::string>> logged_turns(const std::string& trace) {
+    std::vector<std::vector<std::string>> turns;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("turn ") || turns.empty())
+            turns.emplace_back();
+        if (line.starts_with("  log "))
+            turns.back().push_back(line.substr(6));
+    }
+    return turns;
+}
+
+// Whether a turn logs `first` and then, later in the same turn, `then`.
+bool logged_in_turn(const std::vector<std::vector<std::string>>& turns, const std::string& first,
+                    const std::string& then) {
+    for (const std::vector<std::string>& lines : turns) {
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.find(first) != std::string::npos; });
+        if (at != lines.end() && std::any_of(at + 1, lines.end(), [&](const std::string& l) {
+                return l.find(then) != std::string::npos;
+            }))
+            return true;
+    }
+    return false;
+}
+
+// A cave played as a player plays it (a skill she cannot pay for is refused as the skill screen refuses it)
+// shows on its way down what the cave's battle offers: Brannoc's own blows (his actor's attack motion), a
+// Magpie Imp's skill that steals from the party's bag, the Deepwarden's Venom Spit that poisons one of the
+// party, the last floor reached, and the Deepwarden's defeat that wins the battle.
+TEST_F(DemoCave, AThirdCaveShowsTheValetsBlowATheftAndAnEnemysPoisonOnTheWayToTheBoss) {
+    battletest::TraceRecorder acts;
+    const std::string trace = Descend(third_descent);
+    const std::vector<std::vector<std::string>> turns = logged_turns(trace);
+    std::set<std::string> valet_ids;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        int64_t id = 0;
+        char row[16] = {};
+        if (std::sscanf(line.c_str(), "  unit %" SCNd64 " row %15s", &id, row) == 2 && std::string(row) == "20000001")
+            valet_ids.insert(std::to_string(id));
+    }
+    ASSERT_FALSE(valet_ids.empty()) << "Brannoc came down with the party";
+    size_t valet_blows = 0;
+    for (const battletest::TraceRecorder::entry_t* entry : acts.Named("play_motion"))
+        for (const std::string& id : valet_ids)
+            if (entry->arguments.starts_with(id + ", \"ATTACK"))
+                ++valet_blows;
+    EXPECT_GT(valet_blows, 0u) << "Brannoc struck on his own";
+    EXPECT_TRUE(logged_in_turn(turns, "Magpie Imp[] uses a skill.", " was stolen!")) << trace;
+    EXPECT_TRUE(logged_in_turn(turns, "Deepwarden[] uses a skill.", "[] is poisoned!")) << trace;
+    EXPECT_NE(trace.find("floor 23\n"), std::string::npos);
+    EXPECT_TRUE(logged_in_turn(turns, "Deepwarden[] takes", "Deepwarden[] is defeated.")) << trace;
+}
+
+std::string DemoCave::Descend(const descent_t& descent) {
     BuildFloor(21, descent.seed, descent.words);
+    refuse_unaffordable_skills = descent.refuses_unaffordable_skills;
     std::string trace;
     for (int32_t serial = 21; serial <= 23; ++serial) {
         SCOPED_TRACE("floor " + std::to_string(serial));
         if (serial > 21) {
             EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil")
                 << "the label waits under the next floor's battle";
-            ASSERT_NE(quillon::battle::current_battle(), nullptr);
+            if (!quillon::battle::current_battle()) {
+                ADD_FAILURE() << "no battle on floor " << serial;
+                return trace;
+            }
             EXPECT_EQ(data::last_result().code, -1) << "a new floor's battle starts undecided";
         }
         EXPECT_EQ(data::ivalue_at(7), serial);
@@ -410,6 +482,30 @@ void DemoCave::Descend(const descent_t& descent) {
     EXPECT_EQ(quillon::battle::current_battle(), nullptr);
     EXPECT_EQ(data::ivalue_at(7), 23) << "no further floor";
     floortest::ExpectGoldenText(descent.golden, trace);
+    return trace;
+}
+
+// Through the controller a replay refuses a skill she cannot pay for, as the skill screen and the shortcut keys
+// refuse it, and uses it once the gauge holds its cost: Mirelle's Mending Light (4 points) on the cave's first
+// floor with the gauge's maximum (game variable 14) below, at and above its cost.
+TEST_F(DemoCave, AReplayRefusesASkillTheGaugeCannotPayFor) {
+    constexpr int32_t mending_light = 0x10000104;
+    const struct {
+        int32_t gauge;
+        bool used;
+    } cases[] = {{1, false}, {3, false}, {4, true}, {10, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("gauge " + std::to_string(c.gauge));
+        TearDown();
+        SetUp();
+        BuildDemoBattle("cave", seed);
+        data::set_ivalue(14, c.gauge);
+        refuse_unaffordable_skills = true;
+        through_controller = true;
+        const std::string trace = Replay({{0.5, "skill", {mending_light, 4}}});
+        EXPECT_EQ(trace.find("(refused)") == std::string::npos, c.used) << trace;
+        EXPECT_EQ(trace.find("engine execute_action") != std::string::npos, c.used) << trace;
+    }
 }
 
 // The demo's skills play their effects where their range reaches: each skill's motion names an effect row

@@ -186,6 +186,7 @@ void BattleSimulation::TearDown() {
         quillon::hooks::reset_all_hooks_for_testing();
     }
     through_controller = false;
+    refuse_unaffordable_skills = false;
     dressed_floor = false;
     log_seen_ = 0;
     platform::SetMonotonicClockSource(nullptr);
@@ -570,8 +571,11 @@ bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostrea
         controller->turn_player(input.args[1]);
         std::optional<quillon::info::skillinf_t> row = quillon::info::skill_row(input.args[0]);
         const uint8_t* record = row ? row->data() : nullptr;
-        taken = (input.args.size() > 2 ? view.use_special(record, input.args[2], context)
-                                       : view.use_skill(record, context)) != quillon::camp::io_t::not_started;
+        if (refuse_unaffordable_skills && !view.can_act(record))
+            taken = false;
+        else
+            taken = (input.args.size() > 2 ? view.use_special(record, input.args[2], context)
+                                           : view.use_skill(record, context)) != quillon::camp::io_t::not_started;
     } else if (input.command == "answer") {
         // The question the floor asks (an exit's): the player decides its accept row (1) or cancels it (0),
         // as Y on the accept row and N do.

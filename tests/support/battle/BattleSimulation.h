@@ -122,6 +122,9 @@ class BattleSimulation : public BattleBench {
     // with its after-action step, the floor objects under the player's path, the queued requests and the
     // next turn's start) until the player may act again.
     bool through_controller = false;
+    // Through the controller, a skill the player cannot pay for (the gauge, the limit, a valet call without
+    // a valet) is refused as the skill screen and the shortcut keys refuse it, before the skill is used.
+    bool refuse_unaffordable_skills = false;
     // The wiring of the modules above the battle, run right after the battle's own as the program installs
     // them (a camp test sets the camp's install here); none by default. Set before the battle is built.
     std::function<void()> more_wiring;
