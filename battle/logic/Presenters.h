@@ -18,6 +18,7 @@ class conditioninf_t;
 }
 
 namespace quillon::battle {
+class battle_state_t;
 class system_t;
 namespace unit {
 class unit_t;

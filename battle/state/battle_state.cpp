@@ -6,6 +6,7 @@
 #include "script/LuaScript.h"
 
 #include <bit>
+#include <stdexcept>
 #include <utility>
 
 namespace quillon::battle {
@@ -121,6 +122,12 @@ battle_state_t::battle_state_t(bool first, bool second)
 }
 
 battle_state_t::~battle_state_t() = default;
+
+unit_makers_t& battle_state_t::makers() const {
+    if (!unit_makers)
+        throw std::logic_error("battle state: no unit makers are set (the battle system sets itself)");
+    return *unit_makers;
+}
 
 bool battle_state_t::player_ready() const {
     std::shared_ptr<controller_link_t> controller = player_controller.lock();

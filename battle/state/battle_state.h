@@ -9,6 +9,7 @@
 #include "battle/state/lowers_t.h"
 #include "battle/state/object_registry.h"
 #include "battle/state/unit_key_t.h"
+#include "battle/state/unit_makers.h"
 #include "data/MasterRows.h"
 #include "qlib/Xorshift.h"
 
@@ -188,6 +189,11 @@ class battle_state_t {
     // Keeps (awake) or forgets a non-player unit whose presence the controller must look at again.
     void set_awake(unit::unit_t& unit, bool awake);
 
+    // ---- the makers of units and floor objects ----
+    // The makers the battle system set on itself when it was made; a logic error names them when none are
+    // set.
+    unit_makers_t& makers() const;
+
     // ---- fields, in the order of the design ----
     info::difficultyinf_t difficulty;
     Xorshift::xorshift_t<128> seeds;
@@ -296,6 +302,8 @@ class battle_state_t {
     std::unique_ptr<std::set<int32_t>> covered_units;
     // Whether reinforcements may join at the end of a non-player phase; set when the battle is built.
     bool reinforcements_on = true;
+    // Set by the battle system on itself (never owning).
+    unit_makers_t* unit_makers = nullptr;
 };
 
 } // namespace quillon::battle

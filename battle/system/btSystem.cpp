@@ -98,6 +98,7 @@ std::shared_ptr<presentation_link_t> make_presentation_link(system_t& battle) {
 system_t::system_t(const std::shared_ptr<system_t>& self, bool first, bool second)
     : core::stepping::core_t(self, this, this), core::has_3d_t(), core::has_adv_t(this),
       battle_state_t(first, second) {
+    unit_makers = this;
     presentation = make_presentation();
     presentation_link = make_presentation_link(*this);
     logic::action_serial() = 1;
