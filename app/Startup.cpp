@@ -22,6 +22,7 @@
 #include "app/ShellServices.h"
 #include "app/Volume.h"
 #include "app/WndProc.h"
+#include "platform/user/display.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/startupmarks.h"
 #include "platform/win32/time.h"
@@ -639,6 +640,9 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SaveFile(GetLogFileName(), nullptr, 0, 0);
     OpenPackArchives(CreateFileName(0, u"*.pak"));
     platform::StartupMark("archives-opened");
+    // The GL driver's libraries load beside the rest of the start-up until the main window needs them. Not
+    // before the archives' threads are started: a thread made while a library loads waits for the load.
+    platform::PreloadGraphicsDriver();
     ScreenMode size = ChooseDefaultScreenSize();
     g_screen.width = size.width;
     g_screen.height = size.height;

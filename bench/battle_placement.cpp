@@ -1,5 +1,6 @@
 // Unit placement: the placement area and 30 free-cell searches on the largest demo floor (room key 2) and on
 // a floor of one 9 x 9 room, with a few units standing on each.
+#include "battle/logic/placement.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
 #include "bench/BenchDemoTables.h"
@@ -68,11 +69,11 @@ void PlacementArea(benchmark::State& s) {
     bytes[16] = 1;
     const info::unitinf_t row(bytes.data());
     for (auto _ : s) {
-        std::vector<stratum::grid_no> cells = battle->placement_area(2, false, false, true, nullptr);
+        std::vector<stratum::grid_no> cells = logic::placement_area(*battle, 2, false, false, true, nullptr);
         for (int i = 0; i < 30; ++i) {
             stratum::grid_point p = stratum::unset_point;
             int32_t facing = 8;
-            benchmark::DoNotOptimize(battle->find_free_cell(row, p, facing, cells, 0.5));
+            benchmark::DoNotOptimize(logic::find_free_cell(*battle, row, p, facing, cells, 0.5));
             if (!cells.empty())
                 cells.pop_back();
         }

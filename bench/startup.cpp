@@ -95,27 +95,24 @@ std::filesystem::path GameFolder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "game";
 }
 
-// The processor time in milliseconds a process has spent so far, over all its threads; 0 when unknown.
+// The processor time in milliseconds a process has spent so far, over all its threads, those that have
+// ended included (the process's own line counts them; the lines of its living threads do not); 0 when
+// unknown.
 double ProcessCpuMs(pid_t pid) {
-    double ticks = 0;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        FILE* f = std::fopen((task.path() / "stat").c_str(), "r");
-        if (!f)
-            continue;
-        char line[1024] = {};
-        const size_t n = std::fread(line, 1, sizeof line - 1, f);
-        std::fclose(f);
-        const char* end = std::strrchr(line, ')');
-        if (!end || n == 0)
-            continue;
-        // Fields after the name: state is field 3; utime and stime are fields 14 and 15.
-        unsigned long utime = 0, stime = 0;
-        if (std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) == 2)
-            ticks += double(utime + stime);
-    }
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return 0;
+    char line[1024] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    const char* end = std::strrchr(line, ')');
+    if (!end || n == 0)
+        return 0;
+    // Fields after the name: state is field 3; utime and stime are fields 14 and 15.
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return 0;
+    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 // One cache folder (the GL driver's shader cache) for every start of this benchmark program.

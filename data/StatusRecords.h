@@ -75,7 +75,7 @@ using identified_map_t = std::map<int32_t, identification_t>;
 
 struct dungeon_t {
     static constexpr int seed_count = 29;
-    int32_t first = 0;
+    int32_t first = 0; // the dungeon's music kept across a time stop
     // seed[k] for k = 1..29 (seed[0] unused); 32-bit generator states, so adjacent seeds make the pairs that
     // Xorshift::bernoulli32_pair draws from.
     Xorshift::xorshift_t<32> seed[seed_count + 1];
@@ -87,7 +87,7 @@ struct dungeon_t {
     uint8_t flag_b = 1;
     std::map<int32_t, std::pair<uint32_t, int32_t>> marks;
     uint8_t after_marks = 0;
-    int32_t after_seed24 = 0;
+    int32_t after_seed24 = 0; // the passive-14 counter
     int32_t after_seed25 = 0;
     uint8_t byte_b = 0;
     int32_t after_byte_b[2] = {0, 0};

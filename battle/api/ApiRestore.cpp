@@ -1,5 +1,6 @@
 #include "battle/api/ApiRestore.h"
 
+#include "battle/logic/btFloorStart.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
@@ -26,8 +27,8 @@ int on_initialized_floor(lua_State* L) {
         return luaL_error(L, "BTL_OnInitializedFloor takes no argument");
     if (system_t* battle = current_battle()) {
         logic::set_reveal_flags(battle->difficulty.u32(192));
-        battle->floor_start_passives();
-        battle->floor_start_reveal();
+        logic::floor_start_passives(*battle);
+        logic::floor_start_reveal(*battle);
     }
     return 0;
 }

@@ -89,7 +89,7 @@ main_t::main_t(const std::shared_ptr<main_t>& self, system_t* system, int32_t un
     system->busy_tokens->tokens.push_back(std::weak_ptr<void>(self));
     // A dash leaves the cells it passes on this controller's trail while the controller lives.
     logic::set_dash_trail_sink(
-        [weak = std::weak_ptr<main_t>(self)](system_t& battle, const stratum::grid_rect& cell) {
+        [weak = std::weak_ptr<main_t>(self)](battle_state_t& battle, const stratum::grid_rect& cell) {
             if (const std::shared_ptr<main_t> c = weak.lock(); c && c->system == &battle)
                 c->trail.push_back({cell, 0});
         });

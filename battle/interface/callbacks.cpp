@@ -104,12 +104,12 @@ void music_hooks_t::play(int32_t number) {
 }
 
 void store_dungeon_music(int32_t number) {
-    data::dungeon().edit().after_seed24 = number;
+    data::dungeon().edit().first = number;
 }
 
 int32_t dungeon_music() {
     data::dungeon_section_t* section = data::dungeon_if_present();
-    return section ? section->get().after_seed24 : 0;
+    return section ? section->get().first : 0;
 }
 
 music_hooks_t& music_hooks() {

@@ -17,9 +17,10 @@ class music_hooks_t {
     // A piece played with mode 2 at full volume.
     virtual void play(int32_t number);
 };
-// The dungeon's music kept across a time stop: the dungeon record's int after seed 24, a stored word that no
-// other rule reads. `store_dungeon_music` writes it (marking the record changed); `dungeon_music` reads it, 0
-// while no game state exists.
+// The dungeon's music kept across a time stop: the dungeon record's `first`, a stored word that no other rule
+// reads (the int after seed 24 is the passive-14 counter, which each player turn clears).
+// `store_dungeon_music` writes it (marking the record changed); `dungeon_music` reads it, 0 while no game
+// state exists.
 void store_dungeon_music(int32_t number);
 int32_t dungeon_music();
 music_hooks_t& music_hooks();

@@ -14,7 +14,8 @@
 #include "battle/logic/turn_hooks.h"
 #include "battle/logic/warpable.h"
 #include "battle/state/btRowFields.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
@@ -127,7 +128,7 @@ bool has_special_skill(unit::unit_t& unit, const std::vector<skill_candidate_t>&
 // The reach gate of the attempt: whether anybody the unit could act on stands within its reach.
 bool reach_gate(unit::unit_t& unit, const ai_attempt_t& args, std::vector<skill_candidate_t>& candidates,
                 int32_t reach, bool warping, bool forced) {
-    system_t* battle = system_of(unit.state);
+    battle_state_t* battle = unit.state;
     if (unit.enemy_flags() != 0) {
         bool allowed = false;
         if (args.reference && on_field(*args.reference) && !args.reference->is_hidden() &&
@@ -433,7 +434,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
     const bool confused = unit.has_passive(26);
     const bool forced = args.blind || args.aim.direction != -1;
     const bool hostile1 = hostile_bit1(unit);
-    system_t* battle = system_of(unit.state);
+    battle_state_t* battle = unit.state;
     const uint32_t turn = battle ? battle->turn_number() : 1;
     // 3. Filters.
     if (warping)

@@ -3,7 +3,7 @@
 #include "battle/logic/ai_usefulness.h"
 #include "battle/logic/predicates.h"
 #include "battle/state/btRowFields.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_chain.h"
@@ -97,7 +97,7 @@ void add_passive_123_slots(unit::unit_t& unit, std::vector<skill_candidate_t>& c
         return;
     auto set = [](int32_t w) { return w != 0 && w != INT32_MIN; };
     std::vector<skill_candidate_t> added;
-    system_t* battle = system_of(unit.state);
+    battle_state_t* battle = unit.state;
     unit.any_passive_if(123, [&](const uint8_t* row) {
         const int32_t mode = int32_t(row_real(row, 36) + 0.1f);
         const int32_t subject = row_int(row, 16);

@@ -2,11 +2,11 @@
 
 #include "battle/logic/range_cells.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
-#include "battle/unit/registry.h"
 #include "data/MasterTables.h"
 
 #include <algorithm>
@@ -179,7 +179,7 @@ unit::unit_t* better_target(const std::vector<unit::unit_t*>& candidates, const 
 
 // ---- registry passes ----
 
-void nearby_threats(system_t& system, const stratum::grid_rect& reference, const int32_t* room,
+void nearby_threats(battle_state_t& system, const stratum::grid_rect& reference, const int32_t* room,
                     std::vector<std::pair<const unit::normal_attack_t*, unit::unit_t*>>& out) {
     const bool one_cell = reference.high.x - reference.low.x == 1 && reference.high.y - reference.low.y == 1;
     const int32_t reference_room = room ? *room : stratum::cell_link_at(reference.low);
@@ -196,20 +196,20 @@ void nearby_threats(system_t& system, const stratum::grid_rect& reference, const
     });
 }
 
-void unit_centres(system_t& system, std::vector<stratum::float_point>& out) {
+void unit_centres(battle_state_t& system, std::vector<stratum::float_point>& out) {
     unit::for_each_registered_unit(system.object_registry, [&out](unit::unit_t& u) {
         out.push_back(stratum::cell_center(u.area));
         return false;
     });
 }
 
-bool anyone_near(system_t& system, const unit::unit_t& asking, int32_t margin) {
+bool anyone_near(battle_state_t& system, const unit::unit_t& asking, int32_t margin) {
     return unit::for_each_registered_unit(system.object_registry, [&](unit::unit_t& u) {
         return !skipped(u) && overlaps_with_margin(asking, u, margin);
     });
 }
 
-bool anyone_in_reach(system_t& system, const unit::unit_t& asking, int32_t room_index,
+bool anyone_in_reach(battle_state_t& system, const unit::unit_t& asking, int32_t room_index,
                      const margin_request_t& request) {
     return unit::for_each_registered_unit(system.object_registry, [&](unit::unit_t& u) {
         return !skipped(u) && in_unit_reach(asking, u, room_index, request);

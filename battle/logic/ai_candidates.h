@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 }
 
 namespace quillon::battle::logic {
@@ -68,13 +68,13 @@ unit::unit_t* better_target(const std::vector<unit::unit_t*>& candidates, const 
 
 // Units whose area origin is within 4 steps of the reference area, in its room (the room of the reference
 // area, or `room` when given), with a normal attack record: (the record, the unit).
-void nearby_threats(system_t& system, const stratum::grid_rect& reference, const int32_t* room,
+void nearby_threats(battle_state_t& system, const stratum::grid_rect& reference, const int32_t* room,
                     std::vector<std::pair<const unit::normal_attack_t*, unit::unit_t*>>& out);
-void unit_centres(system_t& system, std::vector<stratum::float_point>& out);
+void unit_centres(battle_state_t& system, std::vector<stratum::float_point>& out);
 // A registered unit, not skipped and not hidden, whose area overlaps the asking unit's widened by the margin.
-bool anyone_near(system_t& system, const unit::unit_t& asking, int32_t margin);
+bool anyone_near(battle_state_t& system, const unit::unit_t& asking, int32_t margin);
 // A registered unit, not skipped and not hidden, in reach of the asking unit's action.
-bool anyone_in_reach(system_t& system, const unit::unit_t& asking, int32_t room_index,
+bool anyone_in_reach(battle_state_t& system, const unit::unit_t& asking, int32_t room_index,
                      const margin_request_t& request);
 
 // ---- a unit's cell ----

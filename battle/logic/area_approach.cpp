@@ -9,7 +9,7 @@
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/unit_t.h"

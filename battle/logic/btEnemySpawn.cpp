@@ -6,6 +6,7 @@
 #include "battle/logic/spiral.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/logic/placement.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
@@ -125,7 +126,7 @@ void system_t::note_watch_motion(unit::unit_t& u) {
     watch_motion_length = std::isfinite(watch_motion_length) ? std::max(watch_motion_length, d) : d;
 }
 
-system_t::race_distributer_t& system_t::races() {
+race_distributer_t& system_t::races() {
     if (!race_distributer)
         race_distributer = std::make_unique<race_distributer_t>(seeds);
     if (race_distributer->entries.empty())
@@ -186,15 +187,15 @@ system_t::made_unit_t system_t::place_enemy(const info::unitinf_t& row, stratum:
         }
         if (!holder || holder->empty())
             holder = std::make_unique<std::vector<stratum::grid_no>>(
-                placement_area(0, false, false, false, nullptr));
+                logic::placement_area(*this, 0, false, false, false, nullptr));
     }
     if (!holder || holder->empty())
-        holder =
-            std::make_unique<std::vector<stratum::grid_no>>(placement_area(6, false, false, true, nullptr));
+        holder = std::make_unique<std::vector<stratum::grid_no>>(
+            logic::placement_area(*this, 6, false, false, true, nullptr));
 
     stratum::grid_point cell = stratum::unset_point;
     int32_t facing = 4;
-    if (!find_free_cell(row, cell, facing, *holder, balance_chance))
+    if (!logic::find_free_cell(*this, row, cell, facing, *holder, balance_chance))
         return {};
     made_unit_t made = add_enemy(row, cell, facing, request);
     if (made.unit) {
@@ -229,7 +230,7 @@ bool system_t::add_initial_enemies(int32_t kind, int32_t count) {
     std::unique_ptr<std::vector<stratum::grid_no>> holder;
     if (kind == 2)
         holder = std::make_unique<std::vector<stratum::grid_no>>(
-            placement_area(data::ivalue_at(22) != 0 ? 3 : 1, false, false, false, nullptr));
+            logic::placement_area(*this, data::ivalue_at(22) != 0 ? 3 : 1, false, false, false, nullptr));
 
     int32_t made = 0;
     const int32_t attempts = 5 + int32_t(std::floor(1.5 * count));

@@ -3,6 +3,7 @@
 #include "battle/state/dungeon_roles.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
@@ -244,7 +245,7 @@ std::u16string floor_name_ex(int32_t serial) {
     return INTERNATIONAL::format_local(format, {std::u16string_view(name), int64_t(current & 0xFFFF)});
 }
 
-stratum::field_entry_t system_t::floor_terrain(const info::floorinf_t& row) {
+stratum::field_entry_t floor_terrain(const info::floorinf_t& row) {
     const std::string name = row.field_set_name();
     return stratum::find_field_entry(name.empty() ? std::string_view() : stratum::field_key(name));
 }
@@ -255,7 +256,7 @@ int32_t floor_terrain_id(int32_t serial) {
         return 0;
     if (!(uint32_t(row->stage_id()) & 0x00F00000u))
         return row->stage_id();
-    return fld_detail::le_i32(system_t::floor_terrain(*row).data());
+    return fld_detail::le_i32(floor_terrain(*row).data());
 }
 
 int32_t opposite_direction(const battle_state_t* battle, int32_t x, int32_t z, int32_t race) {
@@ -276,7 +277,7 @@ int32_t opposite_direction(const battle_state_t* battle, int32_t x, int32_t z, i
     return dir8_from_vector({centre.x - point.x, centre.y - point.y});
 }
 
-void fill_race_table(system_t::race_distributer_t& races, const info::floorinf_t& row) {
+void fill_race_table(race_distributer_t& races, const info::floorinf_t& row) {
     if (std::optional<info::floorinf_t> header = info::floor_row(INT32_MIN))
         for (int k = 0; k < info::floorinf_t::weight_count; ++k) {
             const float weight = row.weight(k);

@@ -3,7 +3,11 @@
 // battle's floor layout hands its 3D layer.
 #pragma once
 
-#include "battle/system/btSystem.h"
+#include "battle/logic/distributer.h"
+#include "battle/state/battle_state.h"
+#include "battle/stratum/field_set.h"
+#include "data/MasterRows.h"
+#include "scene/has_3d.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +31,8 @@ int32_t find_entry_floor_serial(int32_t id);
 // The short and the full display name of the floor of a serial; empty when it has none.
 std::u16string floor_name(int32_t serial);
 std::u16string floor_name_ex(int32_t serial);
+// The terrain record of a row's field set (the table's default record for an empty or unknown name).
+stratum::field_entry_t floor_terrain(const info::floorinf_t& row);
 // The terrain id of a floor of a stage with any of bits 20 to 23, else its stage id; 0 for no floor.
 int32_t floor_terrain_id(int32_t serial);
 // The direction from a cell (grid coordinates; INT32_MIN unset) to the battle's player's centre, the cell
@@ -35,7 +41,7 @@ int32_t opposite_direction(const battle_state_t* battle, int32_t x, int32_t z, i
 
 // Fills an empty race table from a floor row: {the row's weight, the race} for every race column of the
 // floor table's header row (id 0x80000000) whose weight in the row is above 0; then prepares the table.
-void fill_race_table(system_t::race_distributer_t& races, const info::floorinf_t& row);
+void fill_race_table(race_distributer_t& races, const info::floorinf_t& row);
 
 // A field set name the layout accepts: one plain name component (no separator, no "..", no drive prefix,
 // no control character); the empty name is accepted (no dressing).

@@ -5,6 +5,7 @@
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/grid.h"
+#include "battle/logic/placement.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "data/DropTables.h"
@@ -199,18 +200,19 @@ bool system_t::add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, 
         if (const int32_t* id = logic::pick_weighted_canonical(rng_trap, table, total))
             sort_row(*id);
 
-    const std::vector<stratum::grid_no> cells = placement_area(1, false, corridors_only, rooms_only, nullptr);
+    const std::vector<stratum::grid_no> cells =
+        logic::placement_area(*this, 1, false, corridors_only, rooms_only, nullptr);
     bool placed = false;
     for (const info::unitinf_t& row : units_to_place) {
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (find_free_cell(row, cell, facing, cells, 0.0))
+        if (logic::find_free_cell(*this, row, cell, facing, cells, 0.0))
             placed |= add_enemy(row, cell, 4, enemy_request_t{}).unit != nullptr;
     }
     for (const info::unitinf_t& row : objects_to_place) {
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (find_free_cell(row, cell, facing, cells, 0.0))
+        if (logic::find_free_cell(*this, row, cell, facing, cells, 0.0))
             placed |= add_lower(row, cell, 0, 0, nullptr) != nullptr;
     }
     return placed;
@@ -239,7 +241,7 @@ int32_t system_t::add_initial_traps(const trap_request_t& request) {
     std::optional<info::floorinf_t> entry = request.entry ? request.entry : logic::current_floor_entry(*this);
     if (!entry)
         return 0;
-    const std::vector<stratum::grid_no> cells = placement_area(1, false, false, true, nullptr);
+    const std::vector<stratum::grid_no> cells = logic::placement_area(*this, 1, false, false, true, nullptr);
     const int floor = int(uint32_t((*stage_record)[0]) & 0xFFFF);
     std::vector<std::pair<double, info::unitinf_t>> candidates;
     for (const info::drop_candidate_t& c : info::floor_drop_candidates(floor, script_difficulty()).entries)
@@ -261,7 +263,7 @@ int32_t system_t::add_initial_traps(const trap_request_t& request) {
     auto place = [&](const info::unitinf_t& row) {
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (!find_free_cell(row, cell, facing, cells, 0.0))
+        if (!logic::find_free_cell(*this, row, cell, facing, cells, 0.0))
             return;
         if (!add_lower(row, cell, 0, 0, request.container))
             return;
@@ -358,7 +360,7 @@ bool system_t::add_initial_items(bool all_at_maximum) {
         }
     }
 
-    const std::vector<stratum::grid_no> cells = placement_area(1, false, false, true, nullptr);
+    const std::vector<stratum::grid_no> cells = logic::placement_area(*this, 1, false, false, true, nullptr);
     bool placed = false;
     auto place = [&](int32_t id) {
         std::optional<info::unitinf_t> row = info::unit_row(id);
@@ -366,7 +368,7 @@ bool system_t::add_initial_items(bool all_at_maximum) {
             return;
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (!find_free_cell(*row, cell, facing, cells, 0.0))
+        if (!logic::find_free_cell(*this, *row, cell, facing, cells, 0.0))
             return;
         data::item_t item = data::item_ref_t(row->data(), 0);
         const int32_t kind = row->type();

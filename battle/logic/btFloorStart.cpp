@@ -1,8 +1,9 @@
 // The work of a floor's start once it is laid out: items in the party's bag that the player's passives turn
 // into other items (each with a chance that grows from floor to floor), and what the difficulty's flags
 // reveal: the whole radar, and the grid markers of the enemies, traps and items lying there.
-#include "battle/system/btSystem.h"
+#include "battle/logic/btFloorStart.h"
 
+#include "battle/state/battle_state.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/unit/player_unit_t.h"
@@ -24,7 +25,7 @@
 #include <set>
 #include <string>
 
-namespace quillon::battle {
+namespace quillon::battle::logic {
 
 namespace {
 
@@ -48,14 +49,14 @@ struct item_change_t {
 
 } // namespace
 
-bool system_t::floor_start_passives() {
-    if ((saved_value && (uint32_t(*saved_value) >> 10) & 1u))
+bool floor_start_passives(battle_state_t& state) {
+    if ((state.saved_value && (uint32_t(*state.saved_value) >> 10) & 1u))
         return false;
-    const std::shared_ptr<unit::player_unit_t> hero = player();
+    const std::shared_ptr<unit::player_unit_t> hero = state.player();
     if (!hero)
         return false;
     data::item_list_t& items = data::sections().items.edit();
-    const Interface::interface_t& p = *presentation;
+    const Interface::interface_t& p = *state.presentation;
     bool first = true;
     bool changed = false;
     hero->any_passive_if(item_change_kind, [&](const uint8_t* row) {
@@ -66,7 +67,7 @@ bool system_t::floor_start_passives() {
             if (item.id != rule.subject)
                 continue;
             const double chance = item.is_unique() ? 0.0 : double(item.rot()) / 100.0;
-            if (!Xorshift::bernoulli(rng_item, chance))
+            if (!Xorshift::bernoulli(state.rng_item, chance))
                 continue;
             const uint8_t* target = data::item_row_of(rule.target);
             if (!target)
@@ -75,7 +76,7 @@ bool system_t::floor_start_passives() {
                 btText::message_t text = btText::expand(209);
                 item.count_suffix(text.text);
                 p.driver()->push(
-                    p.log(logic::action_serial(), wstring_t(text.text.c_str(), int32_t(text.text.size()))));
+                    p.log(action_serial(), wstring_t(text.text.c_str(), int32_t(text.text.size()))));
                 if (first) {
                     first = false;
                     p.driver()->push(p.se(u"ef098", 1.0f));
@@ -107,9 +108,9 @@ bool system_t::floor_start_passives() {
     return changed;
 }
 
-std::set<int32_t> system_t::floor_start_marks(uint32_t flags) {
+std::set<int32_t> floor_start_marks(const battle_state_t& state, uint32_t flags) {
     std::set<int32_t> marked;
-    for (const auto& [cell, object] : lowers.entries) {
+    for (const auto& [cell, object] : state.lowers.entries) {
         if (!object)
             continue;
         const int32_t kind = object->row_kind();
@@ -117,7 +118,7 @@ std::set<int32_t> system_t::floor_start_marks(uint32_t flags) {
             marked.insert(object->id);
     }
     if (flags & mark_enemies)
-        for (const auto& [id, u] : units) {
+        for (const auto& [id, u] : state.units) {
             const auto* enemy = dynamic_cast<const unit::enemy_unit_t*>(u.get());
             if (!enemy || !((enemy->type & 0x100) || enemy->area.low.x >= 0))
                 continue;
@@ -127,15 +128,15 @@ std::set<int32_t> system_t::floor_start_marks(uint32_t flags) {
     return marked;
 }
 
-void system_t::floor_start_reveal() {
-    const uint32_t flags = logic::reveal_flags();
+void floor_start_reveal(battle_state_t& state) {
+    const uint32_t flags = reveal_flags();
     if (flags & reveal_radar)
         radar_reveal_all();
     if (!(flags & (mark_enemies | mark_traps | mark_items)))
         return;
-    auto marked = std::make_shared<std::set<int32_t>>(floor_start_marks(flags));
+    auto marked = std::make_shared<std::set<int32_t>>(floor_start_marks(state, flags));
     if (!marked->empty())
-        presentation->driver()->push(presentation->marker(std::move(marked)));
+        state.presentation->driver()->push(state.presentation->marker(std::move(marked)));
 }
 
-} // namespace quillon::battle
+} // namespace quillon::battle::logic

@@ -1,5 +1,6 @@
 // Units, floor objects and stops the scripts put on the floor: one of any btUnit row near a cell, and stops
 // scattered over a share of the free room cells.
+#include "battle/logic/placement.h"
 #include "battle/system/btSystem.h"
 
 #include "battle/stratum/grid.h"
@@ -37,7 +38,7 @@ int32_t system_t::add_any_unit(int32_t row_id, stratum::grid_point cell, int32_t
             radius = 6;
         }
     }
-    while (!locate_unit(*row, cell, facing, radius, exclude, 0.0))
+    while (!logic::locate_unit(*this, *row, cell, facing, radius, exclude, 0.0))
         if (--radius < 0)
             return 0;
     switch (row->type()) {
@@ -74,7 +75,7 @@ int32_t system_t::scatter_stops(double percent, const std::map<int32_t, double>&
     }
     if (picks.empty())
         return 0;
-    std::vector<stratum::grid_no> candidates = placement_area(1, false, false, true, nullptr);
+    std::vector<stratum::grid_no> candidates = logic::placement_area(*this, 1, false, false, true, nullptr);
     for (const auto& [id, unit] : units) {
         if (!unit)
             continue;
@@ -95,7 +96,7 @@ int32_t system_t::scatter_stops(double percent, const std::map<int32_t, double>&
         const info::unitinf_t& row = picks[size_t(attempt) % picks.size()];
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (!find_free_cell(row, cell, facing, candidates, 0.0))
+        if (!logic::find_free_cell(*this, row, cell, facing, candidates, 0.0))
             continue;
         if (!add_lower(row, cell, 0, 0, nullptr))
             continue;

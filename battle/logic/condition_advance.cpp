@@ -7,7 +7,7 @@
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/order_makers.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
@@ -47,7 +47,7 @@ void present_unit_change(order_list_t& orders, unit::unit_t& unit, const std::ve
 }
 
 // The traps count down while time runs: a trap at 0 leaves the floor.
-void tick_traps(system_t& battle, condition_advance_t& result) {
+void tick_traps(battle_state_t& battle, condition_advance_t& result) {
     std::vector<int32_t> removed;
     for (const lowers_t::entry_t& entry : battle.lowers.entries) {
         auto trap = std::dynamic_pointer_cast<unit::ltrap_t>(entry.second);
@@ -68,7 +68,7 @@ void tick_traps(system_t& battle, condition_advance_t& result) {
 }
 
 // The timed floor states ("gacnd": turns, bits) count down; an entry below 0 ends.
-void tick_floor_states(system_t& battle, condition_advance_t& result) {
+void tick_floor_states(battle_state_t& battle, condition_advance_t& result) {
     condition_record_t& record = battle.condition_record;
     bool removed = false;
     uint32_t bits_before = 0;
@@ -128,7 +128,7 @@ condition_advance_t advance_conditions(unit::unit_t& unit) {
     if (!condition_advance_is_player(unit) || !unit.state)
         return result;
     result.is_player = true;
-    system_t& battle = *system_of(unit.state);
+    battle_state_t& battle = *unit.state;
     ++battle.turn.element[4];
     // The turns that pass while time stands still are counted apart, so the turn warnings leave them out.
     if (battle.condition_record.stw)

@@ -74,5 +74,12 @@ template <> class hitcheck_distributer_t<gameid::RACE_ID> : public hitcheck_dist
     ~hitcheck_distributer_t() = default;
 };
 
+// The distributer of the races of random enemies and summons (saved as "renemy"), made with mode 1.
+class race_distributer_t final : public hitcheck_distributer_t<gameid::RACE_ID> {
+  public:
+    explicit race_distributer_t(const Xorshift::xorshift_t<128>& seeds)
+        : hitcheck_distributer_t<gameid::RACE_ID>(seeds, 1) {}
+};
+
 } // namespace battle
 } // namespace quillon

@@ -2,9 +2,9 @@
 
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/order_makers.h"
-#include "battle/system/btSystem.h"
-#include "battle/unit/npc_unit_t.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/registry.h"
+#include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/DropTables.h"
 #include "data/ItemRolls.h"
@@ -68,7 +68,7 @@ void keep_reference_units(std::vector<std::shared_ptr<unit::unit_t>>& units) {
     std::erase_if(units, [](const std::shared_ptr<unit::unit_t>& u) { return !u || !is_reference_unit(*u); });
 }
 
-void collect_living_units(system_t& system, std::set<std::shared_ptr<unit::unit_t>>& out) {
+void collect_living_units(battle_state_t& system, std::set<std::shared_ptr<unit::unit_t>>& out) {
     unit::for_each_registered_unit(system.object_registry, [&out](unit::unit_t& u) {
         if (u.life() >= 1.0)
             out.insert(shared_of(u));
@@ -76,14 +76,15 @@ void collect_living_units(system_t& system, std::set<std::shared_ptr<unit::unit_
     });
 }
 
-void number_units(system_t& system, std::map<std::shared_ptr<unit::unit_t>, int32_t>& out, int32_t& number) {
+void number_units(battle_state_t& system, std::map<std::shared_ptr<unit::unit_t>, int32_t>& out,
+                  int32_t& number) {
     unit::for_each_registered_unit(system.object_registry, [&](unit::unit_t& u) {
         out.emplace(shared_of(u), ++number);
         return false;
     });
 }
 
-void lift_units(system_t& system, std::map<std::shared_ptr<unit::unit_t>, stratum::grid_point>& out) {
+void lift_units(battle_state_t& system, std::map<std::shared_ptr<unit::unit_t>, stratum::grid_point>& out) {
     unit::for_each_registered_unit(system.object_registry, [&out](unit::unit_t& u) {
         if (out.emplace(shared_of(u), u.area.low).second)
             u.area = {{-1, -1}, {u.size - 1, u.size - 1}};
@@ -91,14 +92,14 @@ void lift_units(system_t& system, std::map<std::shared_ptr<unit::unit_t>, stratu
     });
 }
 
-void index_unit_origins(system_t& system, std::map<int32_t, std::pair<int32_t, int32_t>>& out) {
+void index_unit_origins(battle_state_t& system, std::map<int32_t, std::pair<int32_t, int32_t>>& out) {
     unit::for_each_registered_unit(system.object_registry, [&out](unit::unit_t& u) {
         out.emplace(u.origin_row_id(), std::make_pair(u.dir, unit_cell_index(u)));
         return false;
     });
 }
 
-void collect_npc_units(system_t& system, std::vector<std::shared_ptr<unit::npc_unit_t>>& out) {
+void collect_npc_units(battle_state_t& system, std::vector<std::shared_ptr<unit::npc_unit_t>>& out) {
     unit::for_each_registered_unit(system.object_registry, [&out](unit::unit_t& u) {
         if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&u))
             out.push_back(npc->shared_npc());
@@ -106,7 +107,7 @@ void collect_npc_units(system_t& system, std::vector<std::shared_ptr<unit::npc_u
     });
 }
 
-std::shared_ptr<unit::unit_t> living_unit_on(system_t& system, stratum::grid_point cell) {
+std::shared_ptr<unit::unit_t> living_unit_on(battle_state_t& system, stratum::grid_point cell) {
     std::shared_ptr<unit::unit_t> found;
     unit::for_each_registered_unit(system.object_registry, [&](unit::unit_t& u) {
         const stratum::grid_rect& a = u.area;
@@ -119,7 +120,7 @@ std::shared_ptr<unit::unit_t> living_unit_on(system_t& system, stratum::grid_poi
     return found;
 }
 
-void collect_units(system_t& system, std::vector<unit::unit_t*>& out) {
+void collect_units(battle_state_t& system, std::vector<unit::unit_t*>& out) {
     unit::for_each_registered_unit(system.object_registry, [&out](unit::unit_t& u) {
         out.push_back(&u);
         return false;
@@ -134,7 +135,7 @@ bool cremation_tally_t::add(const data::item_t& item) {
     return false;
 }
 
-void update_awake_presence(system_t& system, unit::presence_orders_t& orders, bool force) {
+void update_awake_presence(battle_state_t& system, unit::presence_orders_t& orders, bool force) {
     for (auto it = system.awake_units.begin(); it != system.awake_units.end();) {
         std::shared_ptr<unit::unit_t> unit = it->second.lock();
         if (!unit) {

@@ -17,7 +17,7 @@ struct item_t;
 }
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 namespace unit {
 class unit_t;
 class npc_unit_t;
@@ -38,21 +38,22 @@ void keep_reference_units(std::vector<std::shared_ptr<unit::unit_t>>& units);
 // ---- registry passes (every live unit of the object registry in key order) ----
 
 // Units with life 1.0 or more.
-void collect_living_units(system_t& system, std::set<std::shared_ptr<unit::unit_t>>& out);
+void collect_living_units(battle_state_t& system, std::set<std::shared_ptr<unit::unit_t>>& out);
 // Each unit with a running number, raised before each insertion; a unit already there keeps its number.
-void number_units(system_t& system, std::map<std::shared_ptr<unit::unit_t>, int32_t>& out, int32_t& number);
+void number_units(battle_state_t& system, std::map<std::shared_ptr<unit::unit_t>, int32_t>& out,
+                  int32_t& number);
 // Each unit with its area origin; a unit new to the map is lifted off the grid (its area becomes
 // (-1, -1, size - 1, size - 1)) until a warp places it again.
-void lift_units(system_t& system, std::map<std::shared_ptr<unit::unit_t>, stratum::grid_point>& out);
+void lift_units(battle_state_t& system, std::map<std::shared_ptr<unit::unit_t>, stratum::grid_point>& out);
 // Each race id of the units' own rows, first met, with the unit's direction and its origin's cell index (-1
 // off the floor).
-void index_unit_origins(system_t& system, std::map<int32_t, std::pair<int32_t, int32_t>>& out);
+void index_unit_origins(battle_state_t& system, std::map<int32_t, std::pair<int32_t, int32_t>>& out);
 // Every non-player unit.
-void collect_npc_units(system_t& system, std::vector<std::shared_ptr<unit::npc_unit_t>>& out);
+void collect_npc_units(battle_state_t& system, std::vector<std::shared_ptr<unit::npc_unit_t>>& out);
 // The first living unit whose area holds the cell, or none.
-std::shared_ptr<unit::unit_t> living_unit_on(system_t& system, stratum::grid_point cell);
+std::shared_ptr<unit::unit_t> living_unit_on(battle_state_t& system, stratum::grid_point cell);
 // Every unit.
-void collect_units(system_t& system, std::vector<unit::unit_t*>& out);
+void collect_units(battle_state_t& system, std::vector<unit::unit_t*>& out);
 
 // ---- items ----
 
@@ -68,6 +69,6 @@ struct cremation_tally_t {
 // ---- presence ----
 
 // The presence update of every non-player unit the battle keeps awake; expired entries are removed.
-void update_awake_presence(system_t& system, unit::presence_orders_t& orders, bool force);
+void update_awake_presence(battle_state_t& system, unit::presence_orders_t& orders, bool force);
 
 } // namespace quillon::battle::logic

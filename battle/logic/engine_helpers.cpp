@@ -329,7 +329,7 @@ void apply_passive_160_conditions(const exec_request_t& request, act::action_t& 
     }
 }
 
-void refresh_identified_floor_items(system_t& system, act::action_t& action,
+void refresh_identified_floor_items(battle_state_t& system, act::action_t& action,
                                     const std::function<bool(int32_t item_id)>& identified) {
     identify_items(system, identified, action);
 }

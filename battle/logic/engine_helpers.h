@@ -18,7 +18,7 @@ class item_list_t;
 } // namespace quillon::data
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 namespace act {
 class action_t;
 class order_t;
@@ -92,7 +92,7 @@ bool passive_matches(const uint8_t* record, const uint8_t* passive_row);
 
 // The floor items (and carried items) whose id the predicate accepts become known, with footers in the
 // action.
-void refresh_identified_floor_items(system_t& system, act::action_t& action,
+void refresh_identified_floor_items(battle_state_t& system, act::action_t& action,
                                     const std::function<bool(int32_t item_id)>& identified);
 
 // What the engine keeps of the units that died during one use.

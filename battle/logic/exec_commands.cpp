@@ -8,13 +8,13 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
-#include "battle/logic/pending_reaction.h"
+#include "battle/state/pending_reaction.h"
 #include "battle/logic/player_commands.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
 #include "battle/logic/unit_division.h"
 #include "battle/state/btGlobals.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterRows.h"
@@ -91,7 +91,7 @@ int32_t run_twice(command_orders_t& orders, std::shared_ptr<act::action_t>& slot
 
 } // namespace
 
-void clear_command_fields(system_t& battle) {
+void clear_command_fields(battle_state_t& battle) {
     const std::shared_ptr<unit::player_unit_t> player = battle.player();
     if (!player)
         return;
@@ -144,7 +144,7 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
     // moved meanwhile, so it is taken only when someone follows the moves up here.
     std::optional<unit_cell_tracker_t> tracker;
     if (unit.state && moved_follow_up())
-        tracker.emplace(*system_of(unit.state));
+        tracker.emplace(*unit.state);
     std::shared_ptr<act::action_t> slot;
     int32_t result = 0;
     if (request.record && (request.record[82] & 0x80)) {
@@ -245,13 +245,11 @@ void install_exec_engine() {
         };
     // New units of a transformation, a split or a division are enemies of the battle made on their cell.
     set_unit_spawner([](battle_state_t& state, const spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
-        system_t& battle = *system_of(&state);
-        system_t::enemy_request_t request;
+        enemy_request_t request;
         request.level_rule = 0;
         request.level = r.level;
         request.variant_a = r.special;
-        const system_t::made_unit_t made =
-            battle.add_enemy(info::unitinf_t(r.row), r.cell, r.facing, request);
+        const made_unit_t made = state.makers().add_enemy(info::unitinf_t(r.row), r.cell, r.facing, request);
         if (made.unit && r.bit_4)
             made.unit->type |= 0x400u;
         return made.unit;

@@ -13,7 +13,7 @@
 
 namespace quillon::battle {
 class battle_state_t;
-class system_t;
+struct pending_reaction_t;
 namespace unit {
 class object_t;
 }
@@ -22,7 +22,6 @@ class object_t;
 namespace quillon::battle::logic {
 
 struct moved_units_t;
-struct pending_reaction_t;
 
 using command_orders_t = std::vector<std::shared_ptr<act::order_t>>;
 // A command closure: (the turn's orders, the use's act-action slot, the weapon-flick result) → whether the
@@ -35,7 +34,7 @@ using command_closure_t =
 void reset_command_state(battle_state_t* battle);
 // The player controller's command fields (the current effect record, the current skill id and the flag)
 // cleared; nothing without a player.
-void clear_command_fields(system_t& battle);
+void clear_command_fields(battle_state_t& battle);
 
 // The closure of a request: empty (answers false) when the request names no record, chained when bit 7 of
 // byte 82 of the deciding record (the second when there is one) is set, else plain. The unit and the request

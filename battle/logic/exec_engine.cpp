@@ -12,7 +12,7 @@
 #include "battle/logic/target_resolution.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -355,7 +355,7 @@ int32_t execute_action(std::vector<std::shared_ptr<act::order_t>>& orders,
 
     // 1. Actor and side.
     r.self = std::static_pointer_cast<unit::unit_t>(actor.weak_from_this().lock());
-    r.battle = system_of(actor.state);
+    r.battle = actor.state;
     const std::shared_ptr<unit::player_unit_t> player = r.battle ? r.battle->player() : nullptr;
     r.player = player;
     r.is_player = player && player.get() == &actor;

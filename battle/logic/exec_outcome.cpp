@@ -17,7 +17,7 @@
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/logic_makers.h"
 #include "battle/logic/move_scope.h"
-#include "battle/logic/pending_reaction.h"
+#include "battle/state/pending_reaction.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
@@ -27,7 +27,7 @@
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -481,7 +481,7 @@ namespace {
 
 // The battle's last call for help: the turn, the calling unit and its side (one battle at a time).
 struct call_stamp_t {
-    const system_t* battle = nullptr;
+    const battle_state_t* battle = nullptr;
     uint32_t turn = 0;
     int32_t unit = 0;
     bool player_side = false;

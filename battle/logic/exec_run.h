@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 namespace act {
 class show_consumed_t;
 }
@@ -62,7 +62,7 @@ class exec_run_t {
     unit::unit_t& actor;
     exec_request_t& request;
     std::shared_ptr<unit::unit_t> self;
-    system_t* battle = nullptr;
+    battle_state_t* battle = nullptr;
     std::shared_ptr<unit::player_unit_t> player; // the battle's player when the run starts
     std::shared_ptr<act::action_t> action;
     const uint8_t* skill_row = nullptr;

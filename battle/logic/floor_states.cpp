@@ -8,7 +8,7 @@
 #include "battle/logic/periodic_traps.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/Passives.h"
@@ -97,7 +97,7 @@ void show_dark_suborder(battle_state_t& state, act::action_t& action) {
 void spawn_periodic_traps(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
     if (!player.state)
         return;
-    system_t& system = *system_of(player.state);
+    battle_state_t& system = *player.state;
     const int32_t next = passive_14_counter();
     if (!player.has_passive(14)) {
         if (next != 0)

@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 #include "battle/act/state_orders.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/state/btText.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/state/dungeon_roles.h"
@@ -80,7 +80,7 @@ void set_object_marker(pending_view_t& view, unit::object_t& object, bool reveal
     if (marked)
         view.markers.emplace(object.id, 1);
     view.dirty = true;
-    system_t* system = system_of(object.state);
+    battle_state_t* system = object.state;
     const unit::unit_t* enemy = exclamation_upkeep() && system ? watched_enemy(object) : nullptr;
     if (revealed) {
         if (!object.view_token)
@@ -128,8 +128,8 @@ bool marker_rule(const unit::object_t& object, int32_t mode) {
     return enemy && row && fld_detail::le_i32(row + 12) == 1 && (marker_flag_byte() & 0x02);
 }
 
-void update_markers_in_range(pending_view_t& view, system_t& system, const unit::unit_t& unit, int32_t margin,
-                             std::unique_ptr<std::set<int32_t>>& previous, int32_t room) {
+void update_markers_in_range(pending_view_t& view, battle_state_t& system, const unit::unit_t& unit,
+                             int32_t margin, std::unique_ptr<std::set<int32_t>>& previous, int32_t room) {
     const bool revealed = room != -1;
     const int32_t mode = enemy_reveal_mode();
     const auto marked_of = [&](unit::object_t& object, bool with_rule) {
@@ -163,7 +163,8 @@ void update_marker_of(pending_view_t& view, const unit::unit_t& unit, int32_t ma
     mark_seen(view, unit, margin, object, true, mode);
 }
 
-void update_all_markers(pending_view_t& view, system_t& system, const unit::unit_t& unit, int32_t margin) {
+void update_all_markers(pending_view_t& view, battle_state_t& system, const unit::unit_t& unit,
+                        int32_t margin) {
     const int32_t mode = enemy_reveal_mode();
     system.lowers.refresh_index();
     for (const auto& [cell, object] : system.lowers.entries) {

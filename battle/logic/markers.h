@@ -30,13 +30,14 @@ bool marker_rule(const unit::object_t& object, int32_t mode);
 // After the unit moved into `room` (-1: no room): everything hidden and unmarked outside rooms; otherwise
 // marked when marked before, in the room, within the margin of the unit or by the marker rule (floor
 // objects only). `previous` is consumed.
-void update_markers_in_range(pending_view_t& view, system_t& system, const unit::unit_t& unit, int32_t margin,
-                             std::unique_ptr<std::set<int32_t>>& previous, int32_t room);
+void update_markers_in_range(pending_view_t& view, battle_state_t& system, const unit::unit_t& unit,
+                             int32_t margin, std::unique_ptr<std::set<int32_t>>& previous, int32_t room);
 // One object seen from the unit (within the margin, or by the marker rule).
 void update_marker_of(pending_view_t& view, const unit::unit_t& unit, int32_t margin, unit::object_t& object,
                       int32_t mode);
 // Every floor object (with the marker rule) and every unit (without it) seen from the unit.
-void update_all_markers(pending_view_t& view, system_t& system, const unit::unit_t& unit, int32_t margin);
+void update_all_markers(pending_view_t& view, battle_state_t& system, const unit::unit_t& unit,
+                        int32_t margin);
 
 // The names of a set of detection bits (empty for none): the detection effect's names (floor_detection.h),
 // unless a test installs others.

@@ -1,7 +1,7 @@
 #include "battle/logic/move_follow_up.h"
 
 #include "battle/act/state_orders.h"
-#include "battle/system/btSystem.h"
+#include "battle/logic/btFloor.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/lower_t.h"
@@ -22,9 +22,9 @@ current_target_query_t& target_query() {
 }
 
 // The floor's definition lets the passive work on every cell (bit 1 of its second byte).
-bool active_everywhere(system_t& system) {
+bool active_everywhere(battle_state_t& system) {
     const std::optional<info::floorinf_t> row = system.floor_row();
-    return row && (system_t::floor_terrain(*row)[1] & 0x02) != 0;
+    return row && (floor_terrain(*row)[1] & 0x02) != 0;
 }
 
 } // namespace
@@ -45,7 +45,7 @@ uint32_t player_action_count(const battle_state_t& battle) {
     return battle.turn.element[5];
 }
 
-uint32_t npc_action_count(const system_t& battle) {
+uint32_t npc_action_count(const battle_state_t& battle) {
     return battle.turn.element[6];
 }
 
@@ -65,7 +65,7 @@ std::shared_ptr<unit::unit_t> current_target(unit::unit_t& unit) {
 tile_passive_t tile_passive_state(unit::unit_t& unit, log_t& controller, bool has_79) {
     int32_t state = -1;
     if (has_79 && unit.state) {
-        if (active_everywhere(*system_of(unit.state))) {
+        if (active_everywhere(*unit.state)) {
             state = 1;
         } else {
             unit.state->lowers.refresh_index();

@@ -12,7 +12,6 @@
 
 namespace quillon::battle {
 class battle_state_t;
-class system_t;
 }
 
 namespace quillon::battle::logic {
@@ -35,7 +34,7 @@ void record_move_history(log_t& controller, int32_t old_cell, int32_t new_cell, 
 // The battle's two action counts: the step count ("turn" element 5) the player's history follows and the
 // turn count (element 6) the non-player units' history follows.
 uint32_t player_action_count(const battle_state_t& battle);
-uint32_t npc_action_count(const system_t& battle);
+uint32_t npc_action_count(const battle_state_t& battle);
 // A room entrance the unit should not take next: it joins the front of the route.
 void remember_entrance(ai_t& controller, int32_t cell);
 

@@ -12,7 +12,7 @@
 #include "battle/logic/view_presenters.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/radar.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/controllers.h"
@@ -39,7 +39,7 @@ void update_scope_and_markers(unit::unit_t& unit, int32_t cell, const sight_t& s
     std::shared_ptr<pc_t> pc = unit.get_pc();
     if (!pc || !unit.state)
         return;
-    system_t& system = *system_of(unit.state);
+    battle_state_t& system = *unit.state;
     const int32_t room = cell >= 0 ? stratum::cell_link_at(stratum::cell_point(cell)) : -1;
     scoped_t scoped;
     scoped.unit = &unit;
@@ -229,7 +229,7 @@ namespace {
 // the flush the callback makes of it).
 void update_view_of_mover(unit::unit_t& mover, int32_t new_room, int32_t old_room, bool stayed,
                           const scoped_callback_t& on_scoped) {
-    system_t& battle = *system_of(mover.state);
+    battle_state_t& battle = *mover.state;
     const std::shared_ptr<unit::player_unit_t> player = battle.player();
     if (!player)
         return;
@@ -258,7 +258,7 @@ void update_npc_after_move(unit::unit_t& unit, int32_t new_cell, int32_t old_cel
     auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
     if (!npc || !unit.state)
         return;
-    system_t& battle = *system_of(unit.state);
+    battle_state_t& battle = *unit.state;
     const info::unitinf_t row(unit.current_row());
     if (row.data() && (row.flags70() & 0x02))
         battle.blocking_cells[0].reset();

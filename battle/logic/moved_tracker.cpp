@@ -7,7 +7,7 @@
 #include "battle/logic/targets.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/HookRegistry.h"
@@ -38,7 +38,7 @@ std::shared_ptr<act::log_t> pickup_log(const unit::unit_t& unit, int32_t text_id
 
 } // namespace
 
-unit_cell_tracker_t::unit_cell_tracker_t(system_t& battle) : system(&battle) {
+unit_cell_tracker_t::unit_cell_tracker_t(battle_state_t& battle) : system(&battle) {
     snapshot_unit_cells(*this, battle);
 }
 
@@ -49,7 +49,7 @@ int32_t tracked_cell_of(const unit::unit_t& unit) {
     return stratum::cell_index(o);
 }
 
-void snapshot_unit_cells(unit_cell_tracker_t& tracker, system_t& system) {
+void snapshot_unit_cells(unit_cell_tracker_t& tracker, battle_state_t& system) {
     moved_units().clear();
     tracker.system = &system;
     if (tracker.taken && tracker.stamp == system.units_change)

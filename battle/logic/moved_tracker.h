@@ -22,7 +22,7 @@ namespace quillon::battle::logic {
 // The cell of every unit of the battle's unit map when the snapshot was taken.
 class unit_cell_tracker_t {
   public:
-    explicit unit_cell_tracker_t(system_t& system);
+    explicit unit_cell_tracker_t(battle_state_t& system);
 
     struct entry_t {
         std::weak_ptr<unit::unit_t> unit;
@@ -31,7 +31,7 @@ class unit_cell_tracker_t {
     int32_t stamp = 0; // the unit map's change counter at the snapshot
     std::vector<entry_t> entries;
     int32_t words[4] = {}; // the caller's
-    system_t* system = nullptr;
+    battle_state_t* system = nullptr;
     bool taken = false;
 };
 
@@ -39,7 +39,7 @@ class unit_cell_tracker_t {
 int32_t tracked_cell_of(const unit::unit_t& unit);
 
 // Empties the moved-meanwhile list; takes the cells again only when the unit map changed since.
-void snapshot_unit_cells(unit_cell_tracker_t& tracker, system_t& system);
+void snapshot_unit_cells(unit_cell_tracker_t& tracker, battle_state_t& system);
 
 // The units whose cell changed since the snapshot (mapped to their old cell), and those the moved-meanwhile
 // list names (mapped to their current cell; `extra` then true). The list is emptied.

@@ -7,10 +7,10 @@
 #include "battle/unit/ai_t.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/moved_tracker.h"
-#include "battle/logic/pending_reaction.h"
+#include "battle/state/pending_reaction.h"
 #include "battle/logic/targets.h"
 #include "battle/state/btGlobals.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -114,7 +114,7 @@ int32_t npc_phase_read_int(const uint8_t* row, size_t offset) {
 }
 
 // The turn-start byte of the side of a round ("turn" elements 2 and 3).
-uint32_t& turn_start_byte(system_t& battle, int32_t round) {
+uint32_t& turn_start_byte(battle_state_t& battle, int32_t round) {
     return battle.turn.element[round < 2 ? 2 : 3];
 }
 
@@ -127,7 +127,7 @@ template <class Less> void order_units(std::vector<std::weak_ptr<unit::unit_t>>&
 
 // The first reaction of the command's reactions that may run: a living reactor that is an enemy or answers
 // with a skill of class 0x13, and a living target. The records passed over stay.
-std::unique_ptr<pending_reaction_t> take_command_reaction(system_t& battle) {
+std::unique_ptr<pending_reaction_t> take_command_reaction(battle_state_t& battle) {
     auto& queue = battle.reactions;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         const pending_reaction_t& r = **it;
@@ -173,7 +173,7 @@ void drain_reactions(npc_phase_t& phase, int32_t round) {
 
 // The units arrived onto units that act at once when stepped on take their steps.
 void drain_arrivals(npc_phase_t& phase) {
-    system_t& battle = phase.battle;
+    battle_state_t& battle = phase.battle;
     while (battle.hi && !battle.hi->empty()) {
         const int32_t id = battle.hi->front();
         battle.hi->pop_front();
@@ -342,7 +342,7 @@ void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& comm
 
 } // namespace
 
-act::order_list_t least_player_turn_start(system_t& battle) {
+act::order_list_t least_player_turn_start(battle_state_t& battle) {
     ++action_serial();
     for (const auto& [id, unit] : battle.units)
         if (unit)
@@ -353,7 +353,7 @@ act::order_list_t least_player_turn_start(system_t& battle) {
     return {};
 }
 
-act::order_list_t begin_player_turn(system_t& battle) {
+act::order_list_t begin_player_turn(battle_state_t& battle) {
     const npc_phase_hooks_t& hooks = npc_phase_hooks();
     return hooks.begin_player_turn ? hooks.begin_player_turn(battle) : least_player_turn_start(battle);
 }
@@ -366,7 +366,7 @@ void reset_npc_phase_hooks() {
     g_hooks = npc_phase_hooks_t();
 }
 
-bool has_pending_request(const system_t& battle) {
+bool has_pending_request(const battle_state_t& battle) {
     if (!battle.player_controller.lock())
         return false;
     return !battle.control.step_requests.empty() || !battle.control.request_heap.empty();
@@ -374,7 +374,7 @@ bool has_pending_request(const system_t& battle) {
 
 // ---- the guard ----
 
-turn_end_guard_t::turn_end_guard_t(system_t& battle, act::order_list_t& orders)
+turn_end_guard_t::turn_end_guard_t(battle_state_t& battle, act::order_list_t& orders)
     : battle(&battle), orders(&orders) {
     const size_t room = battle.units.size() * 120 / 100;
     if (orders.capacity() < room)
@@ -514,7 +514,7 @@ bool passes_follow_on(const uint8_t* passive_row, const unit::unit_t& unit, cons
 // ---- the phase ----
 
 act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bool skip_npcs, bool resume) {
-    system_t& battle = *system_of(unit.state);
+    battle_state_t& battle = *unit.state;
     npc_phase_t phase(battle, unit);
     const npc_phase_hooks_t& hooks = npc_phase_hooks();
     turn_end_guard_t guard(battle, phase.orders);

@@ -12,7 +12,8 @@
 #include <vector>
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
+struct pending_reaction_t;
 namespace act {
 class action_t;
 }
@@ -23,7 +24,6 @@ class unit_t;
 
 namespace quillon::battle::logic {
 
-struct pending_reaction_t;
 class unit_cell_tracker_t;
 struct moved_units_t;
 
@@ -38,7 +38,7 @@ using command_t = std::function<bool(act::order_list_t&, std::shared_ptr<act::ac
 class turn_end_guard_t {
   public:
     // Reserves room for the orders of a turn (units x 120 / 100) and clears the player's command fields.
-    turn_end_guard_t(system_t& battle, act::order_list_t& orders);
+    turn_end_guard_t(battle_state_t& battle, act::order_list_t& orders);
     ~turn_end_guard_t();
     turn_end_guard_t(const turn_end_guard_t&) = delete;
     turn_end_guard_t& operator=(const turn_end_guard_t&) = delete;
@@ -52,16 +52,16 @@ class turn_end_guard_t {
     bool count_turn = true;
 
   private:
-    system_t* battle;
+    battle_state_t* battle;
     act::order_list_t* orders;
     bool done = false;
 };
 
 // The state of one run of the phase, as the unit steps and the hooks see it.
 struct npc_phase_t {
-    npc_phase_t(system_t& battle, unit::unit_t& reference) : battle(battle), reference(reference) {}
+    npc_phase_t(battle_state_t& battle, unit::unit_t& reference) : battle(battle), reference(reference) {}
 
-    system_t& battle;
+    battle_state_t& battle;
     unit::unit_t& reference; // the player unit that gave the input
     act::order_list_t orders;
     std::set<int32_t> acted; // object ids that had their turn in this phase
@@ -102,7 +102,7 @@ struct npc_phase_hooks_t {
 
     // The player's turn start, run by the input controller before it takes a command; the caller plays the
     // orders. Without it the least start runs (see least_player_turn_start).
-    std::function<act::order_list_t(system_t& battle)> begin_player_turn;
+    std::function<act::order_list_t(battle_state_t& battle)> begin_player_turn;
     // The units that changed cell are followed up (`in_command`: after the player's command): 1 when the
     // player itself changed cell, -1 when the player's view must be refreshed, else 0. Without it: 1 when
     // the player is among them, else 0.
@@ -146,12 +146,12 @@ void reset_npc_phase_hooks();
 // The player's turn start through its hook, else the least one: the action serial advances, every unit's
 // turn marks are reset, the player's turn is counted ("turn" element 4) and both sides' turn-start bytes are
 // set; no orders.
-act::order_list_t begin_player_turn(system_t& battle);
-act::order_list_t least_player_turn_start(system_t& battle);
+act::order_list_t begin_player_turn(battle_state_t& battle);
+act::order_list_t least_player_turn_start(battle_state_t& battle);
 
 // Whether the battle's input controller holds a request of the player's still to be served (false without a
 // controller).
-bool has_pending_request(const system_t& battle);
+bool has_pending_request(const battle_state_t& battle);
 
 // The non-player phase after one input of `unit` (the player): the command (not on `resume`), the reaction
 // to it, every valet's and enemy's turn in the schedule, the end-of-phase updates and the turn end.

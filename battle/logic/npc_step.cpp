@@ -6,7 +6,7 @@
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 

@@ -1,6 +1,6 @@
 #include "battle/logic/periodic_traps.h"
 
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "qlib/HookRegistry.h"
 
@@ -13,14 +13,14 @@ trap_placer_t& installed_placer() {
     return placer;
 }
 
-int32_t place_from_floor_tables(system_t& system, int32_t n, bool show, placed_lowers_t& placed) {
+int32_t place_from_floor_tables(battle_state_t& system, int32_t n, bool show, placed_lowers_t& placed) {
     (void)show; // the floor's own placement shows every new object
     if (!system.stage_record || !system.shared_counter)
         return 0;
     const size_t before = system.lowers.entries.size();
-    system_t::trap_request_t request;
+    trap_request_t request;
     request.count = n;
-    const int32_t count = system.add_initial_traps(request);
+    const int32_t count = system.makers().add_initial_traps(request);
     for (size_t i = before; i < system.lowers.entries.size(); ++i)
         placed.push_back(system.lowers.entries[i].second);
     return count;
@@ -28,7 +28,7 @@ int32_t place_from_floor_tables(system_t& system, int32_t n, bool show, placed_l
 
 } // namespace
 
-int32_t place_periodic_traps(system_t& system, int32_t n, bool show, placed_lowers_t& placed) {
+int32_t place_periodic_traps(battle_state_t& system, int32_t n, bool show, placed_lowers_t& placed) {
     if (const trap_placer_t& placer = installed_placer())
         return placer(system, n, show, placed);
     return place_from_floor_tables(system, n, show, placed);

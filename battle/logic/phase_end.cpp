@@ -10,7 +10,7 @@
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/grid.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -65,8 +65,8 @@ bool hostile_and_living(const unit::unit_t& unit) {
     return unit.enemy_flags() != 0 && !(unit.row && (unit.row[70] & 0x02)) && unit.life() >= 1.0;
 }
 
-std::vector<std::shared_ptr<unit::unit_t>> default_reinforcement(system_t& battle) {
-    return battle.spawn_enemies(stratum::unset_point, 4, 1, false, 0.0f);
+std::vector<std::shared_ptr<unit::unit_t>> default_reinforcement(battle_state_t& battle) {
+    return battle.makers().spawn_enemies(stratum::unset_point, 4, 1, false, 0.0f);
 }
 
 } // namespace
@@ -86,7 +86,7 @@ bool tick_anacoustic(const std::weak_ptr<unit::unit_t>& current_actor, order_lis
     return tick_state<act::show_anacoustic_t>(current_actor, orders, record.anacoustic, text_silence_ends);
 }
 
-reinforcement_check_t reinforcement_check(system_t& battle) {
+reinforcement_check_t reinforcement_check(battle_state_t& battle) {
     reinforcement_check_t check;
     if (!battle.reinforcements_on)
         return check;
@@ -119,7 +119,7 @@ reinforcement_check_t reinforcement_check(system_t& battle) {
     return check;
 }
 
-std::vector<std::shared_ptr<unit::unit_t>> reinforce(system_t& battle, order_list_t& orders,
+std::vector<std::shared_ptr<unit::unit_t>> reinforce(battle_state_t& battle, order_list_t& orders,
                                                      const std::weak_ptr<unit::unit_t>& current_actor) {
     const reinforcement_check_t check = reinforcement_check(battle);
     if (!check.due || check.cap < 0)
@@ -154,7 +154,7 @@ std::vector<std::shared_ptr<unit::unit_t>> reinforce(system_t& battle, order_lis
     return made;
 }
 
-void advance_reservations(system_t& battle, order_list_t& orders,
+void advance_reservations(battle_state_t& battle, order_list_t& orders,
                           const std::weak_ptr<unit::unit_t>& current_actor) {
     count_down_reservations(
         battle, [&](data::reserve_t<0>& due) { carry_out_reservation(battle, orders, due, current_actor); });
@@ -198,7 +198,7 @@ void refresh_phase_view(npc_phase_t& phase, bool after_new_units) {
 }
 
 void run_end_of_phase(npc_phase_t& phase, bool full) {
-    system_t& battle = phase.battle;
+    battle_state_t& battle = phase.battle;
     if (phase.view_marker == -1 && battle.player()) {
         refresh_phase_view(phase, false);
         phase.view_marker = 0;

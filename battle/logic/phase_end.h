@@ -34,14 +34,14 @@ struct reinforcement_check_t {
     int32_t interval = 0; // after the alert and silence bonuses and the halving
     int32_t cap = -1;     // before the extra counts
 };
-reinforcement_check_t reinforcement_check(system_t& battle);
+reinforcement_check_t reinforcement_check(battle_state_t& battle);
 // One reinforcement step: a new enemy when the living hostile units are at most the cap; the units made.
-std::vector<std::shared_ptr<unit::unit_t>> reinforce(system_t& battle, order_list_t& orders,
+std::vector<std::shared_ptr<unit::unit_t>> reinforce(battle_state_t& battle, order_list_t& orders,
                                                      const std::weak_ptr<unit::unit_t>& current_actor);
 
 // Every reserved action counts down (by 2, by 1 for an owner that skips turns); the due ones are carried out
 // as orders bound to the current actor.
-void advance_reservations(system_t& battle, order_list_t& orders,
+void advance_reservations(battle_state_t& battle, order_list_t& orders,
                           const std::weak_ptr<unit::unit_t>& current_actor);
 
 // The player's view after units moved or appeared (`after_new_units`): its scope and markers brought up to
@@ -52,7 +52,7 @@ void refresh_phase_view(npc_phase_t& phase, bool after_new_units);
 void run_end_of_phase(npc_phase_t& phase, bool full);
 
 // A maker of a reinforcement in place of the battle's own (tests).
-using add_enemies_t = std::function<std::vector<std::shared_ptr<unit::unit_t>>(system_t& battle)>;
+using add_enemies_t = std::function<std::vector<std::shared_ptr<unit::unit_t>>(battle_state_t& battle)>;
 void set_reinforcement_maker_for_testing(add_enemies_t maker);
 
 } // namespace quillon::battle::logic

@@ -1,8 +1,10 @@
 // Unit placement on the floor: the candidate cells of a placement, the choice of a free cell with optional
 // room balancing and a unit's facing.
+#include "battle/logic/placement.h"
+
+#include "battle/state/battle_state.h"
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/floor_t.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -11,7 +13,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace quillon::battle {
+namespace quillon::battle::logic {
 
 namespace {
 
@@ -21,7 +23,7 @@ using stratum::grid_rect;
 using cells_t = std::vector<grid_no>;
 
 // The floor candidates are drawn from: the battle's own, else the held one.
-const stratum::floor_t* placement_floor(const system_t& battle) {
+const stratum::floor_t* placement_floor(const battle_state_t& battle) {
     if (battle.field_view && battle.field_view->floor)
         return battle.field_view->floor.get();
     return stratum::held_floor();
@@ -51,16 +53,16 @@ bool is_set(grid_point p) {
 
 // Whether a unit or object of the row may stand at a point: its id, size (word 4) and kind (word 3) as the
 // entry mode, exits not avoided, every floor object counted.
-bool may_enter(system_t& battle, const info::unitinf_t& row, grid_point p) {
-    return logic::can_enter_cell(battle, p, row.id(), row.placement_word(), row.type(), false);
+bool may_enter(battle_state_t& battle, const info::unitinf_t& row, grid_point p) {
+    return can_enter_cell(battle, p, row.id(), row.placement_word(), row.type(), false);
 }
 
 } // namespace
 
-std::vector<grid_no> system_t::placement_area(int32_t radius, bool exclude_player_room, bool corridors_only,
-                                              bool rooms_only, const grid_rect* excluded) {
-    const stratum::floor_t* floor = placement_floor(*this);
-    const std::shared_ptr<unit::player_unit_t> player = this->player();
+std::vector<grid_no> placement_area(battle_state_t& state, int32_t radius, bool exclude_player_room,
+                                    bool corridors_only, bool rooms_only, const grid_rect* excluded) {
+    const stratum::floor_t* floor = placement_floor(state);
+    const std::shared_ptr<unit::player_unit_t> player = state.player();
     const int32_t room_count = floor ? floor->room_count : 0;
 
     grid_no last = floor ? stratum::cell_index_of(floor->width - 1, floor->height - 1) : -1;
@@ -121,7 +123,7 @@ std::vector<grid_no> system_t::placement_area(int32_t radius, bool exclude_playe
     }
 
     cells_t occupied;
-    for (const auto& [id, unit] : units)
+    for (const auto& [id, unit] : state.units)
         if (unit)
             placement_append_rect(occupied, unit->area);
     std::sort(occupied.begin(), occupied.end());
@@ -142,24 +144,24 @@ std::vector<grid_no> system_t::placement_area(int32_t radius, bool exclude_playe
     }
     const auto split = std::find_if_not(r.begin(), r.end(), taken);
 
-    Xorshift::xorshift_t<64> copy = rng_locate;
-    rng_locate.next();
+    Xorshift::xorshift_t<64> copy = state.rng_locate;
+    state.rng_locate.next();
     Xorshift::shuffle(r.begin(), split, copy);
     Xorshift::shuffle(split, r.end(), copy);
     return r;
 }
 
-bool system_t::find_free_cell(const info::unitinf_t& row, grid_point& position, int32_t& facing,
-                              const std::vector<grid_no>& candidates, double balance_chance) {
+bool find_free_cell(battle_state_t& state, const info::unitinf_t& row, grid_point& position, int32_t& facing,
+                    const std::vector<grid_no>& candidates, double balance_chance) {
     if (uint32_t(facing) >= 8)
-        facing = int32_t(Xorshift::uniform_below(rng_locate, 8));
+        facing = int32_t(Xorshift::uniform_below(state.rng_locate, 8));
     if (is_set(position))
         return true;
 
-    const stratum::floor_t* floor = placement_floor(*this);
+    const stratum::floor_t* floor = placement_floor(state);
     const int32_t room_count = floor ? floor->room_count : 0;
 
-    if (room_count >= 3 && Xorshift::bernoulli(rng_reloc, balance_chance)) {
+    if (room_count >= 3 && Xorshift::bernoulli(state.rng_reloc, balance_chance)) {
         std::vector<int32_t> counts(size_t(room_count), 0);
         auto count = [&counts](grid_point p) {
             const int32_t room = stratum::cell_link_at(p);
@@ -168,11 +170,11 @@ bool system_t::find_free_cell(const info::unitinf_t& row, grid_point& position, 
         };
         const int32_t kind = row.type();
         if (kind == 1) {
-            for (const auto& [id, unit] : units)
+            for (const auto& [id, unit] : state.units)
                 if (unit)
                     count(unit->area.low);
         } else if (kind >= 3 && kind <= 12) {
-            for (const auto& [cell, object] : lowers.entries)
+            for (const auto& [cell, object] : state.lowers.entries)
                 if (object)
                     count(object->occupied().low);
         }
@@ -182,7 +184,7 @@ bool system_t::find_free_cell(const info::unitinf_t& row, grid_point& position, 
             if (room < 0 || size_t(room) >= counts.size() || counts[size_t(room)] > least)
                 continue;
             const grid_point p = stratum::cell_point(*it);
-            if (may_enter(*this, row, p)) {
+            if (may_enter(state, row, p)) {
                 position = p;
                 return true;
             }
@@ -191,7 +193,7 @@ bool system_t::find_free_cell(const info::unitinf_t& row, grid_point& position, 
 
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
         const grid_point p = stratum::cell_point(*it);
-        if (may_enter(*this, row, p)) {
+        if (may_enter(state, row, p)) {
             position = p;
             return true;
         }
@@ -199,18 +201,19 @@ bool system_t::find_free_cell(const info::unitinf_t& row, grid_point& position, 
     return false;
 }
 
-bool system_t::locate_unit(const info::unitinf_t& row, grid_point& position, int32_t& facing, int32_t radius,
-                           bool exclude_player_room, double balance_chance) {
+bool locate_unit(battle_state_t& state, const info::unitinf_t& row, grid_point& position, int32_t& facing,
+                 int32_t radius, bool exclude_player_room, double balance_chance) {
     if (uint32_t(facing) >= 8) {
         if (row.unit_flags() & 0x01)
-            facing = 3 + 2 * int32_t(rng_locate.next() & 1);
+            facing = 3 + 2 * int32_t(state.rng_locate.next() & 1);
         else
-            facing = int32_t(Xorshift::uniform_below(rng_locate, 8));
+            facing = int32_t(Xorshift::uniform_below(state.rng_locate, 8));
     }
     if (is_set(position))
         return true;
-    const std::vector<grid_no> candidates = placement_area(radius, exclude_player_room, false, true, nullptr);
-    return find_free_cell(row, position, facing, candidates, balance_chance);
+    const std::vector<grid_no> candidates =
+        placement_area(state, radius, exclude_player_room, false, true, nullptr);
+    return find_free_cell(state, row, position, facing, candidates, balance_chance);
 }
 
-} // namespace quillon::battle
+} // namespace quillon::battle::logic

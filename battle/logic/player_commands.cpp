@@ -2,7 +2,7 @@
 #include "battle/logic/player_commands.h"
 
 #include "battle/state/btGlobals.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/turn_hooks.h"
@@ -54,7 +54,7 @@ act::order_list_t run_player_stand(unit::unit_t& unit, bool skip, int32_t direct
         unit.dir = direction;
     if (!unit.state)
         return run_npc_phase(unit, command_t(), skip, false);
-    return run_npc_phase(unit, make_wait_hook(*system_of(unit.state), direction, run_in_place), skip, false);
+    return run_npc_phase(unit, make_wait_hook(*unit.state, direction, run_in_place), skip, false);
 }
 
 act::order_list_t run_others_turn(unit::unit_t& unit, bool skip) {

@@ -1,6 +1,7 @@
 #include "battle/logic/skill_usability.h"
 
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -15,7 +16,7 @@ namespace quillon::battle {
 
 namespace {
 
-bool world_stopped(const system_t* system) {
+bool world_stopped(const battle_state_t* system) {
     return system && system->condition_record.stw && system->condition_record.stw->value != 0;
 }
 
@@ -36,7 +37,7 @@ uint32_t unit_t::bar_word() const {
 int32_t unit_t::action_block_reason() const {
     if (row_flag_2_unless_40())
         return 1;
-    if (enemy_flags() != 0 && world_stopped(system_of(state)))
+    if (enemy_flags() != 0 && world_stopped(state))
         return 6;
     if (!has_passive(54))
         return 0;
@@ -83,7 +84,7 @@ bool target_mask_bit(const uint8_t* row, int bit) {
 
 // The living registered valets in registry order (with `living`, life of at least 1 and no kind-131
 // passive).
-std::vector<unit::valet_unit_t*> chain_valets(system_t& system) {
+std::vector<unit::valet_unit_t*> chain_valets(battle_state_t& system) {
     std::vector<unit::valet_unit_t*> out;
     for_each_registered_unit(system, [&](unit::unit_t& u) {
         if (auto* valet = dynamic_cast<unit::valet_unit_t*>(&u))
@@ -199,7 +200,7 @@ bool can_valet_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
 bool is_usable_now(const unit::unit_t& unit, const uint8_t* row, bool skip) {
     if (!row)
         return false;
-    system_t* system = system_of(unit.state);
+    battle_state_t* system = unit.state;
     const int32_t key = word(row, 0);
     if (!skip) {
         if (!can_use_skill(unit, row) || !system)

@@ -2,7 +2,8 @@
 // area key, and the building blocks the range phase shares.
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/target_resolution.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -92,7 +93,7 @@ cell_list_t placed(const offset_list_t& offsets, grid_point at, size_t extra) {
 
 // Area 0x220000FD: only the candidate cells on which a floor object of each matching row lies.
 void keep_cells_with_object(resolution_t& r) {
-    system_t* system = system_of(r.actor.state);
+    battle_state_t* system = r.actor.state;
     auto keep = [&](int32_t object_row) {
         if (!system) {
             r.cells.clear();
@@ -135,7 +136,7 @@ void floor_area(resolution_t& r, int32_t area_id) {
 
 void around_valets_area(resolution_t& r) {
     std::set<std::pair<int32_t, int32_t>> corners;
-    if (system_t* system = system_of(r.actor.state))
+    if (battle_state_t* system = r.actor.state)
         for_each_registered_unit(*system, [&](unit::unit_t& u) {
             if (dynamic_cast<unit::valet_unit_t*>(&u))
                 corners.insert({u.area.low.x, u.area.low.y});
@@ -299,7 +300,7 @@ void other_area(resolution_t& r, int32_t area_id, int32_t index) {
 
 target_areas_unit_list_t units_on_cells(const resolution_t& r, const cell_list_t& cells, bool all_sides) {
     target_areas_unit_list_t out;
-    system_t* system = system_of(r.actor.state);
+    battle_state_t* system = r.actor.state;
     if (!system || cells.empty())
         return out;
     const cell_list_t* list = &cells;

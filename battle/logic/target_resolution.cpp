@@ -3,7 +3,8 @@
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/members.h"
 #include "battle/stratum/CRogueMap.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -78,7 +79,7 @@ bool target_resolution_contains(const grid_rect& r, grid_point p) {
 
 // The registered valets in registry order (with `living`, only those with life of at least 1 and no
 // passive of kind 131).
-template <class Visit> void for_each_chain_valet(system_t& system, bool living, Visit&& visit) {
+template <class Visit> void for_each_chain_valet(battle_state_t& system, bool living, Visit&& visit) {
     for_each_registered_unit(system, [&](unit::unit_t& u) {
         if (!dynamic_cast<unit::valet_unit_t*>(&u))
             return false;
@@ -89,7 +90,7 @@ template <class Visit> void for_each_chain_valet(system_t& system, bool living, 
     });
 }
 
-size_t registry_size(system_t& system) {
+size_t registry_size(battle_state_t& system) {
     return system.object_registry.entries.size();
 }
 
@@ -117,7 +118,7 @@ void visit_object_rows(const uint8_t* row, const unit::unit_t& actor, int mask, 
 
 // Range 0x220000FD: the cell under the bounding sphere's centre of the matching floor objects.
 void object_centre_cells(resolution_t& r) {
-    system_t* system = system_of(r.actor.state);
+    battle_state_t* system = r.actor.state;
     if (!system)
         return;
     lowers_t& lowers = system->lowers;
@@ -311,7 +312,7 @@ void range_entry_cells(resolution_t& r) {
 }
 
 void candidate_cells(resolution_t& r) {
-    system_t* system = system_of(r.actor.state);
+    battle_state_t* system = r.actor.state;
     const int32_t id = r.choice.range_id;
     auto sort_unique = [&] {
         std::sort(r.cells.begin(), r.cells.end(), target_resolution_less_yx);

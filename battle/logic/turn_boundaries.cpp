@@ -10,7 +10,7 @@
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
 #include "battle/stratum/grid.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -18,7 +18,7 @@
 
 namespace quillon::battle::logic {
 
-int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, system_t& battle,
+int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battle_state_t& battle,
                               const moved_units_t& moved, bool in_command) {
     std::shared_ptr<unit::unit_t> moved_player;
     int32_t old_player_cell = -1;
@@ -92,12 +92,12 @@ void install_turn_boundary_hooks() {
         for (const auto& [unit, cell] : moved.cells) {
             if (!unit || !unit->state)
                 continue;
-            follow_up_moved_units(orders, action, *system_of(unit->state), moved, true);
+            follow_up_moved_units(orders, action, *unit->state, moved, true);
             return;
         }
     });
     if (!hooks.begin_player_turn)
-        hooks.begin_player_turn = [](system_t& battle) { return begin_player_turn_full(battle); };
+        hooks.begin_player_turn = [](battle_state_t& battle) { return begin_player_turn_full(battle); };
     if (!hooks.valet_turn_start)
         hooks.valet_turn_start = [](npc_phase_t& phase, unit::unit_t& valet, bool full) {
             process_valet_turn_start(valet, phase.orders, nullptr, full);

@@ -11,7 +11,7 @@
 #include "battle/logic/turn_start.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
@@ -207,7 +207,7 @@ bool friendly(const unit::unit_t& unit) {
 }
 
 uint32_t floor_bits(const unit::unit_t& unit) {
-    return unit.state ? turn_floor_rules(*system_of(unit.state)).bits : 0u;
+    return unit.state ? turn_floor_rules(*unit.state).bits : 0u;
 }
 
 void turn_effects_append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject,

@@ -10,7 +10,8 @@
 #include "battle/logic/targets.h"
 #include "battle/logic/unit_step.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/controllers.h"
@@ -19,7 +20,6 @@
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
-#include "battle/unit/registry.h"
 #include "data/ItemText.h"
 #include "data/MasterRows.h"
 #include "data/StatusRecords.h"
@@ -43,7 +43,7 @@ bool identify(data::item_t& item, const identify_predicate_t& accept) {
     return true;
 }
 
-void identify_with(system_t& system, const identify_predicate_t& accept,
+void identify_with(battle_state_t& system, const identify_predicate_t& accept,
                    const std::function<void(unit::litem_t&, data::item_t&)>& report) {
     // A copy of the entries: a report may change the index.
     const std::vector<lowers_t::entry_t> entries = system.lowers.entries;
@@ -116,7 +116,7 @@ warp_edges_t warp_edges_to_player(const unit::unit_t& warping) {
 
 // ---- registry queries ----
 
-void units_by_reach(system_t& system, const unit::unit_t& asking, stratum::grid_point reference,
+void units_by_reach(battle_state_t& system, const unit::unit_t& asking, stratum::grid_point reference,
                     int32_t room_index, const margin_request_t& request,
                     std::multimap<int32_t, unit::unit_t*>& out) {
     unit::for_each_registered_unit(system.object_registry, [&](unit::unit_t& u) {
@@ -127,14 +127,15 @@ void units_by_reach(system_t& system, const unit::unit_t& asking, stratum::grid_
     });
 }
 
-void for_each_unit(system_t& system, const std::function<void(unit::unit_t&)>& visit) {
+void for_each_unit(battle_state_t& system, const std::function<void(unit::unit_t&)>& visit) {
     unit::for_each_registered_unit(system.object_registry, [&](unit::unit_t& u) {
         visit(u);
         return false;
     });
 }
 
-bool same_cell_units_before(system_t& system, const unit::unit_t& unit, std::vector<unit::unit_t*>& out) {
+bool same_cell_units_before(battle_state_t& system, const unit::unit_t& unit,
+                            std::vector<unit::unit_t*>& out) {
     return unit::for_each_registered_unit(system.object_registry, [&](unit::unit_t& u) {
         if (&u == &unit)
             return true;
@@ -144,12 +145,12 @@ bool same_cell_units_before(system_t& system, const unit::unit_t& unit, std::vec
     });
 }
 
-bool any_unit(system_t& system, const std::function<bool(unit::unit_t&)>& predicate) {
+bool any_unit(battle_state_t& system, const std::function<bool(unit::unit_t&)>& predicate) {
     return unit::for_each_registered_unit(system.object_registry,
                                           [&](unit::unit_t& u) { return predicate(u); });
 }
 
-bool threat_in_range(system_t& system, unit::unit_t& asking) {
+bool threat_in_range(battle_state_t& system, unit::unit_t& asking) {
     const cell_list_t cells = attack_range_cells(asking);
     const bool line = asking.own_attack_profile().line;
     return unit::for_each_registered_unit(system.object_registry, [&](unit::unit_t& u) {
@@ -157,7 +158,7 @@ bool threat_in_range(system_t& system, unit::unit_t& asking) {
     });
 }
 
-void pairwise_visit(system_t& system, unit::unit_t& first, const pair_visit_t& first_visit,
+void pairwise_visit(battle_state_t& system, unit::unit_t& first, const pair_visit_t& first_visit,
                     unit::unit_t& second, const pair_visit_t& second_visit) {
     unit::for_each_registered_unit(system.object_registry, [&](unit::unit_t& u) {
         if (&u != &first)
@@ -168,11 +169,11 @@ void pairwise_visit(system_t& system, unit::unit_t& first, const pair_visit_t& f
     });
 }
 
-void status_step_all(system_t& system, const std::function<void(unit::unit_t&)>& status) {
+void status_step_all(battle_state_t& system, const std::function<void(unit::unit_t&)>& status) {
     for_each_unit(system, status);
 }
 
-unit::unit_t* blocking_unit_in_area(system_t& system, const unit::unit_t& asking,
+unit::unit_t* blocking_unit_in_area(battle_state_t& system, const unit::unit_t& asking,
                                     const stratum::grid_rect& area,
                                     const std::function<bool(const unit::unit_t&, unit::unit_t&)>& may_pass) {
     for (auto& [id, u] : system.units) {
@@ -192,7 +193,7 @@ unit::unit_t* blocking_unit_in_area(system_t& system, const unit::unit_t& asking
     return nullptr;
 }
 
-void living_unit_ids(system_t& system, std::vector<int32_t>& out) {
+void living_unit_ids(battle_state_t& system, std::vector<int32_t>& out) {
     for_each_unit(system, [&out](unit::unit_t& u) {
         if (u.life() >= 1.0)
             out.push_back(u.id);
@@ -220,7 +221,7 @@ std::vector<stratum::grid_point> cells_of_indexes(const std::vector<int32_t>& in
 
 // ---- reserved effects ----
 
-void count_down_reservations(system_t& system, const std::function<void(data::reserve_t<0>&)>& run) {
+void count_down_reservations(battle_state_t& system, const std::function<void(data::reserve_t<0>&)>& run) {
     auto& reservations = data::dung2().reservations;
     for (auto it = reservations.begin(); it != reservations.end();) {
         data::reserve_t<0>* reservation = it->second.get();
@@ -258,16 +259,16 @@ bool needs_identification(const data::item_t& item) {
     return !(row && info::unitinf_t(row).identified_by_default());
 }
 
-void identify_items(system_t& system, const identify_predicate_t& accept,
+void identify_items(battle_state_t& system, const identify_predicate_t& accept,
                     const std::function<void(unit::litem_t&, data::item_t&)>& report) {
     identify_with(system, accept, report);
 }
 
-void identify_items(system_t& system, const identify_predicate_t& accept, act::action_t& action) {
+void identify_items(battle_state_t& system, const identify_predicate_t& accept, act::action_t& action) {
     identify_items(system, accept, action.suborders);
 }
 
-void identify_items(system_t& system, const identify_predicate_t& accept,
+void identify_items(battle_state_t& system, const identify_predicate_t& accept,
                     std::vector<std::unique_ptr<act::suborder_t>>& suborders) {
     identify_with(system, accept, [&suborders](unit::litem_t& object, data::item_t& item) {
         suborders.push_back(footer_of(object, item));
@@ -276,7 +277,7 @@ void identify_items(system_t& system, const identify_predicate_t& accept,
 
 // ---- the player's turn-end hooks ----
 
-turn_end_hook_t make_wait_hook(system_t& system, int32_t direction, bool run_in_place) {
+turn_end_hook_t make_wait_hook(battle_state_t& system, int32_t direction, bool run_in_place) {
     return
         [&system, direction, run_in_place](order_list_t& orders, std::shared_ptr<act::action_t>&, int32_t&) {
             note_last_action(system, wait_action_id);
@@ -302,7 +303,7 @@ turn_end_hook_t make_walk_hook(unit::unit_t& unit, int32_t direction) {
     };
 }
 
-turn_end_hook_t make_hug_release_hook(system_t& system, int32_t direction) {
+turn_end_hook_t make_hug_release_hook(battle_state_t& system, int32_t direction) {
     return [&system, direction](order_list_t& orders, std::shared_ptr<act::action_t>&, int32_t&) {
         note_last_action(system, hug_release_action_id);
         std::shared_ptr<unit::player_unit_t> player = system.player();
@@ -324,7 +325,7 @@ make_ai_subjects_hook(unit::unit_t& acting, bool remember_target, bool self_acti
         return {};
     // The hook holds the controller rather than the unit, which the use may take off the floor.
     std::shared_ptr<ai_t> ai = npc->get_ai();
-    system_t* battle = system_of(acting.state);
+    battle_state_t* battle = acting.state;
     const int32_t acting_id = acting.id;
     return [ai, battle, acting_id, remember_target,
             self_action](const std::vector<act::subject_t>& subjects) {

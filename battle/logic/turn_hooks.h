@@ -49,29 +49,30 @@ stratum::grid_point decode_cell_index(uint32_t index);
 
 // Units of the registry in reach of the asking unit's action, by their cell-link distance from a reference
 // point; units whose skip flag is set or that are hidden are left out.
-void units_by_reach(system_t& system, const unit::unit_t& asking, stratum::grid_point reference,
+void units_by_reach(battle_state_t& system, const unit::unit_t& asking, stratum::grid_point reference,
                     int32_t room_index, const margin_request_t& request,
                     std::multimap<int32_t, unit::unit_t*>& out);
-void for_each_unit(system_t& system, const std::function<void(unit::unit_t&)>& visit);
+void for_each_unit(battle_state_t& system, const std::function<void(unit::unit_t&)>& visit);
 // The units registered before `unit` on its area origin; true when `unit` was reached.
-bool same_cell_units_before(system_t& system, const unit::unit_t& unit, std::vector<unit::unit_t*>& out);
-bool any_unit(system_t& system, const std::function<bool(unit::unit_t&)>& predicate);
+bool same_cell_units_before(battle_state_t& system, const unit::unit_t& unit,
+                            std::vector<unit::unit_t*>& out);
+bool any_unit(battle_state_t& system, const std::function<bool(unit::unit_t&)>& predicate);
 // Another unit the asking unit may target as a threat (kind 2) within its normal attack's cells.
-bool threat_in_range(system_t& system, unit::unit_t& asking);
+bool threat_in_range(battle_state_t& system, unit::unit_t& asking);
 // Each callback with its reference unit and every registered unit other than that reference.
 using pair_visit_t = std::function<void(unit::unit_t& reference, unit::unit_t& unit)>;
-void pairwise_visit(system_t& system, unit::unit_t& first, const pair_visit_t& first_visit,
+void pairwise_visit(battle_state_t& system, unit::unit_t& first, const pair_visit_t& first_visit,
                     unit::unit_t& second, const pair_visit_t& second_visit);
 // The non-player phase's status routine for every registered unit.
-void status_step_all(system_t& system, const std::function<void(unit::unit_t&)>& status);
+void status_step_all(battle_state_t& system, const std::function<void(unit::unit_t&)>& status);
 // The first unit of the unit map, other than `asking`, whose area overlaps `area` and that blocks movement.
 // An ally carrying ally bit 0x02 with no hug that the asking ally may pass (`may_pass`, the swap test of the
 // two) is skipped. Null when none blocks.
 unit::unit_t*
-blocking_unit_in_area(system_t& system, const unit::unit_t& asking, const stratum::grid_rect& area,
+blocking_unit_in_area(battle_state_t& system, const unit::unit_t& asking, const stratum::grid_rect& area,
                       const std::function<bool(const unit::unit_t& asking, unit::unit_t& other)>& may_pass);
 // The ids of the registered units living (life 1.0 or more) as an action starts.
-void living_unit_ids(system_t& system, std::vector<int32_t>& out);
+void living_unit_ids(battle_state_t& system, std::vector<int32_t>& out);
 
 // ---- cells ----
 
@@ -87,7 +88,7 @@ std::vector<stratum::grid_point> cells_of_indexes(const std::vector<int32_t>& in
 // Once per turn end: every pending reservation counts down by 2 (by 1 when its owner is on the floor and its
 // passives of kinds 27 and 28 yield a value); at 0 or less `run` runs it and it is removed. Entries without
 // a reservation are removed at once.
-void count_down_reservations(system_t& system,
+void count_down_reservations(battle_state_t& system,
                              const std::function<void(data::reserve_t<0>& reservation)>& run);
 
 // ---- identification ----
@@ -99,10 +100,10 @@ bool needs_identification(const data::item_t& item);
 // `report`, or as footer suborders of an action or of a suborder list); the items the enemies carry are then
 // identified the same way without a report.
 using identify_predicate_t = std::function<bool(int32_t item_id)>;
-void identify_items(system_t& system, const identify_predicate_t& accept,
+void identify_items(battle_state_t& system, const identify_predicate_t& accept,
                     const std::function<void(unit::litem_t& object, data::item_t& item)>& report);
-void identify_items(system_t& system, const identify_predicate_t& accept, act::action_t& action);
-void identify_items(system_t& system, const identify_predicate_t& accept,
+void identify_items(battle_state_t& system, const identify_predicate_t& accept, act::action_t& action);
+void identify_items(battle_state_t& system, const identify_predicate_t& accept,
                     std::vector<std::unique_ptr<act::suborder_t>>& suborders);
 
 // ---- the player's turn-end hooks ----
@@ -116,7 +117,7 @@ constexpr uint32_t wait_action_id = 0x10000082;
 constexpr uint32_t walk_action_id = 0x10000081;
 constexpr uint32_t hug_release_action_id = walk_action_id;
 // The wait: the player's last action becomes the wait and it stands still (facing, in place).
-turn_end_hook_t make_wait_hook(system_t& system, int32_t direction, bool run_in_place);
+turn_end_hook_t make_wait_hook(battle_state_t& system, int32_t direction, bool run_in_place);
 // The walk of a unit (the player): its last action becomes the walk, and for a direction up to 8 it takes one
 // step through take_step (the confusion stagger, the side step and the walk interrupt apply). A direction
 // the unit cannot step toward (a wall, a unit) only turns it where it stands.
@@ -124,7 +125,7 @@ turn_end_hook_t make_walk_hook(unit::unit_t& unit, int32_t direction);
 // The hug release: the last action becomes the release, and for a direction up to 8 the player's hug ends
 // toward it: the player turns to the direction (8 keeps its facing) and the hug-end order shows it standing
 // on its own cell again with that facing.
-turn_end_hook_t make_hug_release_hook(system_t& system, int32_t direction);
+turn_end_hook_t make_hug_release_hook(battle_state_t& system, int32_t direction);
 
 // ---- the AI's subjects hook ----
 

@@ -21,9 +21,10 @@
 #include "battle/state/btText.h"
 #include "battle/stratum/field_set.h"
 #include "battle/stratum/grid.h"
-#include "battle/system/btSystem.h"
+#include "battle/logic/btFloor.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -106,7 +107,7 @@ void take_accumulated(unit::unit_t& unit, turn_life_change_t& record, bool popup
     int32_t n = life_accumulator_take(unit.get_log().life_store);
     if (n == 0)
         return;
-    if (unit.state && (turn_floor_rules(*system_of(unit.state)).bits & 0x10) && n < -1)
+    if (unit.state && (turn_floor_rules(*unit.state).bits & 0x10) && n < -1)
         n = -1;
     record.delta = int32_t(std::clamp<int64_t>(int64_t(record.delta) + n, INT32_MIN, INT32_MAX));
     if (n < 0) {
@@ -117,7 +118,7 @@ void take_accumulated(unit::unit_t& unit, turn_life_change_t& record, bool popup
     }
 }
 
-void reset_turn(system_t& battle) {
+void reset_turn(battle_state_t& battle) {
     for (const auto& [id, unit] : battle.units)
         if (unit)
             unit->get_log().reset_turn_flags();
@@ -140,20 +141,20 @@ void update_turn_presence(unit::unit_t& unit, order_list_t& orders) {
 
 // The party's valets in the order of the valet registry (the party's own order, not the unit ids');
 // `visit` answers true to stop the walk, which then answers true.
-template <class Visit> bool for_each_registered_valet(system_t& battle, Visit&& visit) {
+template <class Visit> bool for_each_registered_valet(battle_state_t& battle, Visit&& visit) {
     return for_each_registered_unit(
         battle, [&visit](unit::unit_t& unit) { return (unit.ally_flags() & 0x02) && visit(unit); });
 }
 
 } // namespace
 
-turn_floor_rules_t turn_floor_rules(const system_t& battle) {
+turn_floor_rules_t turn_floor_rules(const battle_state_t& battle) {
     if (const turn_floor_rules_query_t& hook = rules_hook())
         return hook(battle);
     turn_floor_rules_t rules;
     if (const std::optional<info::floorinf_t> row = battle.floor_row(); row && row->data()) {
         rules.bits = row->flags();
-        rules.hunger = (system_t::floor_terrain(*row)[1] & 0x10) != 0;
+        rules.hunger = (floor_terrain(*row)[1] & 0x10) != 0;
     }
     return rules;
 }
@@ -209,7 +210,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
     const double cur = unit.life_clamped();
     double now = cur + double(record.delta);
     const bool keeps_one =
-        unit.state && (turn_floor_rules(*system_of(unit.state)).bits & 0x04) && unit.ally_flags() != 0;
+        unit.state && (turn_floor_rules(*unit.state).bits & 0x04) && unit.ally_flags() != 0;
     if (keeps_one && now < 1.0) {
         record.delta = saturate(1.0 - cur);
         now = 1.0;
@@ -269,7 +270,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
 void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
     if (!player.state)
         return;
-    system_t& battle = *system_of(player.state);
+    battle_state_t& battle = *player.state;
     int32_t n = btConfig::held_int_or(108, 20);
     auto apply_kind_10 = [&n](const unit::unit_t& unit) {
         for (const auto& [passive, count] : unit.collect_passives(10)) {
@@ -322,7 +323,7 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
 void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
     if (last_result_set() || !player.state)
         return;
-    system_t& battle = *system_of(player.state);
+    battle_state_t& battle = *player.state;
     log_t& log = player.get_log();
     const bool started = log.keep_flag;
     log.keep_flag = true;
@@ -385,7 +386,7 @@ void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subje
     }
 }
 
-order_list_t begin_player_turn_full(system_t& battle) {
+order_list_t begin_player_turn_full(battle_state_t& battle) {
     order_list_t orders;
     ++action_serial();
     reset_turn(battle);
@@ -497,7 +498,7 @@ bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_
     return true;
 }
 
-bool any_valet_alive(system_t& battle) {
+bool any_valet_alive(battle_state_t& battle) {
     return for_each_registered_valet(battle, [](unit::unit_t& valet) { return valet.life() >= 1.0; });
 }
 
@@ -506,7 +507,7 @@ bool place_keeps_awake(unit::unit_t& enemy) {
     const int32_t room = stratum::cell_link_at(at);
     if (room < 0 || !enemy.state)
         return true;
-    system_t& battle = *system_of(enemy.state);
+    battle_state_t& battle = *enemy.state;
     if (const auto player = battle.player(); player && player.get() != &enemy && perceives(enemy, *player))
         return true;
     if (for_each_registered_valet(
@@ -539,7 +540,7 @@ bool wake_dozing_enemy(unit::unit_t& enemy, order_list_t& orders) {
 
 bool try_doze(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject) {
     (void)subject;
-    system_t* battle = system_of(enemy.state);
+    battle_state_t* battle = enemy.state;
     auto adjacent = [&enemy](const unit::unit_t& other) {
         const auto a = enemy.area.low, b = other.area.low;
         return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;

@@ -9,7 +9,8 @@
 #include "battle/logic/targets.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/lower_t.h"
@@ -115,7 +116,7 @@ int32_t avoid_ambush(unit::unit_t& unit, int32_t direction) {
     const int32_t room = stratum::cell_link_at(unit.area.low);
     if (room == -1 || !unit.state)
         return direction;
-    system_t& system = *system_of(unit.state);
+    battle_state_t& system = *unit.state;
     const stratum::grid_rect target = shifted(unit.area, direction);
     std::shared_ptr<unit::unit_t> player = system.player();
     const int32_t player_room = player ? stratum::cell_link_at(player->area.low) : -1;
@@ -187,7 +188,7 @@ bool next_to(const stratum::grid_rect& area, stratum::grid_point cell) {
 bool interrupts(unit::unit_t& unit) {
     if (!unit.state || g_settings.btlSkipEnable != 0)
         return false;
-    system_t& system = *system_of(unit.state);
+    battle_state_t& system = *unit.state;
     const stratum::grid_rect wide{{unit.area.low.x - 1, unit.area.low.y - 1},
                                   {unit.area.high.x + 1, unit.area.high.y + 1}};
     const stratum::grid_point p = unit.area.low;

@@ -11,7 +11,8 @@
 #include "battle/logic/unit_step.h"
 #include "battle/logic/warpable.h"
 #include "battle/stratum/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
@@ -165,7 +166,7 @@ bool sacrifice_holds(const unit::unit_t& unit) {
 // The threat test: on a stage of kind 3, whether the valet's normal attack finds a target from where it
 // stands.
 bool enemy_in_reach(unit::unit_t& unit, const perception_t& perception) {
-    system_t* battle = system_of(unit.state);
+    battle_state_t* battle = unit.state;
     if (!battle || !battle->stage_record || (*battle->stage_record)[3] != 3)
         return false;
     return first_target_in_reach(unit, margin_request_t{perception.margin, perception.blind ? 1 : 0}) !=

@@ -8,6 +8,7 @@
 #include "battle/state/btControlState.h"
 #include "battle/state/lowers_t.h"
 #include "battle/state/object_registry.h"
+#include "battle/state/pending_reaction.h"
 #include "battle/state/unit_key_t.h"
 #include "battle/state/unit_makers.h"
 #include "data/MasterRows.h"
@@ -302,6 +303,8 @@ class battle_state_t {
     std::unique_ptr<std::set<int32_t>> covered_units;
     // Whether reinforcements may join at the end of a non-player phase; set when the battle is built.
     bool reinforcements_on = true;
+    // The reactions the execution engine queues for the non-player phase.
+    std::deque<std::unique_ptr<pending_reaction_t>> reactions;
     // Set by the battle system on itself (never owning).
     unit_makers_t* unit_makers = nullptr;
 };

@@ -1,14 +1,17 @@
-// What makes floor objects on the battle's floor with their actors: the items lying on cells, and the sinking
-// of a dropped object's actor. The rules reach it through the battle state; the battle system answers for
-// itself from the moment it is made.
+// What makes units and floor objects on the battle's floor with their actors: the enemies, the called valets,
+// the traps and fixtures, the items lying on cells, and the sinking of a dropped object's actor. The rules
+// reach it through the battle state; the battle system answers for itself from the moment it is made.
 #pragma once
 
 #include "battle/stratum/grid.h"
 #include "data/MasterRows.h"
 #include "scene/driver.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quillon::data {
 struct item_t;
@@ -17,9 +20,16 @@ struct item_t;
 namespace quillon::battle {
 
 namespace unit {
+class unit_t;
 class lower_t;
 class litem_t;
 } // namespace unit
+
+// A unit made on the floor and its actor command (both empty when none was made).
+struct made_unit_t {
+    std::shared_ptr<unit::unit_t> unit;
+    driver::node_ptr command;
+};
 
 // An item made on a cell and its actor command.
 struct made_lower_t {
@@ -27,15 +37,66 @@ struct made_lower_t {
     driver::node_ptr command;
 };
 
+// How a valet is called: next to the player (or onto `cell` when it is set), registered, in the unit map,
+// with its actor, then (when asked) its cockpit panel and its showing while the command container lives.
+struct valet_request_t {
+    int32_t carried = 0;
+    bool keep_facing = false;
+    std::shared_ptr<driver::container_t> container;
+    const stratum::grid_point* origin = nullptr;
+    std::shared_ptr<driver::container_t> cockpit; // the panel waits until this container is gone
+    stratum::grid_point cell = stratum::unset_point;
+    uint8_t flag_byte = 0;
+    bool keep_life = false;
+};
+
+// How an enemy is made: its level rule and stage level, its variants, its actor and where it shows.
+struct enemy_request_t {
+    int32_t level_rule = 1;
+    int32_t level = INT32_MIN; // the stage level
+    bool variant_a = false;
+    bool variant_b = false;
+    bool no_actor = false;
+    std::shared_ptr<driver::container_t> container;
+    bool show = false;
+    int32_t binding_id = 0;
+};
+
+// Which traps a floor draws and how many.
+struct trap_request_t {
+    std::optional<info::floorinf_t> entry; // none: the current floor entry
+    int32_t count = 0;
+    bool exclude = false;
+    bool fixed_list = false;
+    bool limited = false;
+    std::shared_ptr<driver::container_t> container;
+};
+
 class unit_makers_t {
   public:
     virtual ~unit_makers_t() = default;
 
+    // An enemy of a row at a cell (a variant-B row's replacement chain followed while it reaches new rows).
+    virtual made_unit_t add_enemy(const info::unitinf_t& row, stratum::grid_point cell, int32_t direction,
+                                  const enemy_request_t& request) = 0;
+    // A group of random enemies near a position (unset: in rooms anywhere); the units made, in order.
+    virtual std::vector<std::shared_ptr<unit::unit_t>>
+    spawn_enemies(stratum::grid_point position, int32_t start, int32_t count, bool force, float chance) = 0;
+    // A valet of the row; empty when it is on the floor already, without a player or row, or without a cell.
+    virtual made_unit_t call_valet(int32_t row_id, const valet_request_t& request) = 0;
+    // A floor object of a trap or fixture row on a cell (item rows are refused): its trap number (0: the
+    // row's), a reveal switch (> 0 shown, < 0 hidden, 0 as the row says), shown while the container lives.
+    virtual std::shared_ptr<unit::lower_t>
+    add_lower(const info::unitinf_t& row, stratum::grid_point cell, int32_t parameter, int32_t reveal,
+              const std::shared_ptr<driver::container_t>& container) = 0;
     // An item lying on a cell; items found on the floor (origins 0, 2 to 4, and 5 when still undecided) are
     // known at once when the dungeon remembers their id as identified.
     virtual made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
                                   data::item_t item,
                                   const std::shared_ptr<driver::container_t>& container) = 0;
+    // Traps drawn from the floor's candidates onto room cells (a unique trap at most once); the number
+    // placed.
+    virtual int32_t add_initial_traps(const trap_request_t& request) = 0;
     // The object's actor raised and, after the command waited for and a delay, sunk into the floor (nothing
     // without an actor command); the sinking command.
     virtual driver::node_ptr present_sinking(const driver::node_ptr& command, unit::lower_t& object,

@@ -1,5 +1,6 @@
 // What the summons ask of the battle beyond making an enemy, answered by the battle system.
 #include "battle/logic/actions/summon_calls.h"
+#include "battle/logic/placement.h"
 #include "battle/system/btSystem.h"
 
 namespace quillon::battle {
@@ -14,7 +15,7 @@ void install_battle_summon_services() {
     };
     s.draw_floor_unit = [](battle_state_t& state) { return system_of(&state)->races().pick(0); };
     s.free_cells = [](battle_state_t& state) {
-        return system_of(&state)->placement_area(0, false, false, true, nullptr);
+        return logic::placement_area(state, 0, false, false, true, nullptr);
     };
     logic::set_summon_services(std::move(s));
 }

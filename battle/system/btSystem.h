@@ -6,7 +6,6 @@
 
 #include "battle/interface/interface_t.h"
 #include "battle/logic/distributer.h"
-#include "battle/logic/pending_reaction.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/battle_state.h"
 #include "battle/state/btControlState.h"
@@ -81,20 +80,11 @@ class system_t : public core::stepping::core_t,
                  public unit_makers_t {
   public:
     // The makers' records, named through the system as well.
+    using made_unit_t = battle::made_unit_t;
     using made_lower_t = battle::made_lower_t;
-
-    // The distributer of the races of random enemies and summons (saved as "renemy"), made with mode 1.
-    class race_distributer_t final : public hitcheck_distributer_t<gameid::RACE_ID> {
-      public:
-        explicit race_distributer_t(const Xorshift::xorshift_t<128>& seeds)
-            : hitcheck_distributer_t<gameid::RACE_ID>(seeds, 1) {}
-    };
-
-    // A unit made on the floor and its actor command (both empty when none was made).
-    struct made_unit_t {
-        std::shared_ptr<unit::unit_t> unit;
-        driver::node_ptr command;
-    };
+    using valet_request_t = battle::valet_request_t;
+    using enemy_request_t = battle::enemy_request_t;
+    using trap_request_t = battle::trap_request_t;
 
     system_t(const std::shared_ptr<system_t>& self, bool first, bool second);
     ~system_t() override;
@@ -119,8 +109,6 @@ class system_t : public core::stepping::core_t,
     // ---- floors (btFloor.cpp) ----
     // Writes game variables 6, 7, 18 and 22 for entering a floor row; true.
     static bool enter_floor_row(const info::floorinf_t& row);
-    // The terrain record of a row's field set (the table's default record for an empty or unknown name).
-    static stratum::field_entry_t floor_terrain(const info::floorinf_t& row);
     // Lays out the floor of the current row (game variables 6, 7 and 18); true on success.
     bool load_stratum(bool flag);
     // A floor built by number in a mode (0 generated, 1 and 2 one room of the parameter row), or one room of
@@ -130,19 +118,6 @@ class system_t : public core::stepping::core_t,
     bool load_sized_floor(int32_t x, int32_t z, const std::string& name, int32_t version, bool flag);
     // Dresses the laid-out floor with a field set through the 3D layer; the field set loader's result.
     bool load_field(const std::string& name, int32_t version, bool flag);
-
-    // ---- placement (logic/placement.cpp) ----
-    // The candidate cells of the current floor, unoccupied ones at the back in random order (empty when
-    // fewer than 10 remain). `excluded` may be null.
-    std::vector<stratum::grid_no> placement_area(int32_t radius, bool exclude_player_room,
-                                                 bool corridors_only, bool rooms_only,
-                                                 const stratum::grid_rect* excluded);
-    // A cell for a unit of `row` from the back of `candidates` (a set position is kept), and a facing when
-    // `facing` is 8 or more; true when the position is set.
-    bool find_free_cell(const info::unitinf_t& row, stratum::grid_point& position, int32_t& facing,
-                        const std::vector<stratum::grid_no>& candidates, double balance_chance);
-    bool locate_unit(const info::unitinf_t& row, stratum::grid_point& position, int32_t& facing,
-                     int32_t radius, bool exclude_player_room, double balance_chance);
 
     // ---- turn warnings and the player's start (btPlayerStart.cpp) ----
     // Shows the warning of the highest level the elapsed turns reached since the last one; `continuing`
@@ -158,17 +133,7 @@ class system_t : public core::stepping::core_t,
     // Calls a valet of the row next to the player (or onto `cell` when it is set): registered, in the unit
     // map, with its actor, then (when asked) its cockpit panel and its showing while the command container
     // lives. Empty when it is on the floor already, without a player or row, or without a cell.
-    struct valet_request_t {
-        int32_t carried = 0;
-        bool keep_facing = false;
-        std::shared_ptr<driver::container_t> container;
-        const stratum::grid_point* origin = nullptr;
-        std::shared_ptr<driver::container_t> cockpit; // the panel waits until this container is gone
-        stratum::grid_point cell = stratum::unset_point;
-        uint8_t flag_byte = 0;
-        bool keep_life = false;
-    };
-    made_unit_t call_valet(int32_t row_id, const valet_request_t& request);
+    made_unit_t call_valet(int32_t row_id, const valet_request_t& request) override;
 
     // ---- unit makers and stage actors (btUnitActors.cpp) ----
     // Each object is made in one allocation with its control block; its weak self pointer is set.
@@ -232,7 +197,7 @@ class system_t : public core::stepping::core_t,
     // row's), a reveal switch (> 0 shown, < 0 hidden, 0 as the row says), shown while the container lives.
     std::shared_ptr<unit::lower_t> add_lower(const info::unitinf_t& row, stratum::grid_point cell,
                                              int32_t parameter, int32_t reveal,
-                                             const std::shared_ptr<driver::container_t>& container);
+                                             const std::shared_ptr<driver::container_t>& container) override;
     // An item lying on a cell; items found on the floor (origins 0, 2 to 4, and 5 when still undecided) are
     // known at once when the dungeon remembers their id as identified.
     made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
@@ -241,17 +206,9 @@ class system_t : public core::stepping::core_t,
     // allows), on corridor or room cells; true when one was placed.
     bool add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, bool corridors_only,
                            bool rooms_only, bool fixed_list);
-    struct trap_request_t {
-        std::optional<info::floorinf_t> entry; // none: the current floor entry
-        int32_t count = 0;
-        bool exclude = false;
-        bool fixed_list = false;
-        bool limited = false;
-        std::shared_ptr<driver::container_t> container;
-    };
     // Traps drawn from the floor's candidates onto room cells (a unique trap at most once); the number
     // placed.
-    int32_t add_initial_traps(const trap_request_t& request);
+    int32_t add_initial_traps(const trap_request_t& request) override;
     bool add_script_traps(bool take_maximum, bool exclude);
     // The items of a fresh floor: the count pairs of the item floor entry fitted to their total, two special
     // drops, the floor's fixed items and weighted draws per category; true when one was placed.
@@ -285,19 +242,9 @@ class system_t : public core::stepping::core_t,
     bool present_reward_item(const made_lower_t& made);
 
     // ---- enemies (btEnemySpawn.cpp) ----
-    struct enemy_request_t {
-        int32_t level_rule = 1;
-        int32_t level = INT32_MIN; // the stage level
-        bool variant_a = false;
-        bool variant_b = false;
-        bool no_actor = false;
-        std::shared_ptr<driver::container_t> container;
-        bool show = false;
-        int32_t binding_id = 0;
-    };
     // An enemy of a row at a cell (a variant-B row's replacement chain followed while it reaches new rows).
     made_unit_t add_enemy(const info::unitinf_t& row, stratum::grid_point cell, int32_t direction,
-                          const enemy_request_t& request);
+                          const enemy_request_t& request) override;
     void note_watch_motion(unit::unit_t& unit);
     // The race distributer, made on first use and filled from the floor row when empty.
     race_distributer_t& races();
@@ -328,7 +275,8 @@ class system_t : public core::stepping::core_t,
                                    double balance_chance);
     // A group of random enemies near a position (unset: in rooms anywhere); the units made, in order.
     std::vector<std::shared_ptr<unit::unit_t>> spawn_enemies(stratum::grid_point position, int32_t start,
-                                                             int32_t count, bool force, float chance);
+                                                             int32_t count, bool force,
+                                                             float chance) override;
     // The enemies of the floor's start: kind 1 makes its first one strong, kind 2 all of them with
     // btConfig 86's chance, on cells near the player's room; count INT32_MIN reads the floor row.
     bool add_initial_enemies(int32_t kind, int32_t count);
@@ -397,18 +345,6 @@ class system_t : public core::stepping::core_t,
     // the camera, the view angle and the orbit. False, after the regard and the light, when no boss lives.
     bool look_at(const look_request_t& request);
 
-    // ---- the floor's start (btFloorStart.cpp) ----
-    // The player's passives of kind 110 turn bag items into others: each matching item changes by its chance
-    // (drawn on rng_item; an identified one logged, the first with a sound), then the chance of those that
-    // stayed grows for the next floor. Nothing without a player or with flag bit 10; true when one changed.
-    bool floor_start_passives();
-    // The difficulty's reveal flags at the floor's start (from the dungeon record): bit 8 the whole radar,
-    // bits 9, 10 and 11 mark the enemies, the traps and the items on the grid.
-    void floor_start_reveal();
-    // The objects those flags mark: traps of kind 3, items of kinds 6 to 11, and the enemies on the grid
-    // (or flagged 0x100) that are neither hidden nor carry passive 85.
-    std::set<int32_t> floor_start_marks(uint32_t flags);
-
     // Pushes a command that lets the presentation's animations and the effects catch up at once (30 steps of
     // 1/30 s).
     void push_settle_command();
@@ -418,8 +354,6 @@ class system_t : public core::stepping::core_t,
 
     // ---- fields the state does not hold ----
     std::unique_ptr<race_distributer_t> race_distributer;
-    // The reactions the engine queues for the non-player phase.
-    std::deque<std::unique_ptr<logic::pending_reaction_t>> reactions;
 
   private:
     // An enemy of a row on the enterable cell nearest a requested position (spiral from `start`), else on a

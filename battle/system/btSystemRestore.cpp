@@ -4,6 +4,8 @@
 // goes on where it was saved. The record comes from a save file, so every value is checked as outside input.
 #include "battle/system/btSystem.h"
 
+#include "battle/logic/btFloorStart.h"
+
 #include "battle/interface/interface_t.h"
 #include "battle/logic/condition_change.h"
 #include "battle/stratum/floor_t.h"
@@ -515,7 +517,7 @@ void system_t::restore(const tagged_value_t& root) {
     warning_base = int32_t(turn.element[4]);
     warning_state.last_warned = 0;
     check_turn_warnings(true);
-    floor_start_reveal();
+    logic::floor_start_reveal(*this);
 }
 
 } // namespace quillon::battle

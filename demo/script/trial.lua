@@ -58,7 +58,8 @@ end
 -- What the first floor hands out: three scrolls to try on the floor, on shortcut keys 2 to 4: the Blink
 -- Scroll, the Dusk Scroll and the Seeker's Lens (when the belongings are there to hold them). Beside them the
 -- Whetstone Scroll on key 5, which hones the worn blade, the Hush Scroll on key 6, which quiets the floor so
--- that the cave calls its reinforcements more slowly, and a stack of Glass Tonics, which may shatter when
+-- that the cave calls its reinforcements more slowly, the Stillness Scroll on key 8, which stops time on the
+-- floor for three turns while the music falls silent, and a stack of Glass Tonics, which may shatter when
 -- they fall from the player's hands.
 function cave_gifts()
     if _DAT_MakeItem then
@@ -68,11 +69,13 @@ function cave_gifts()
         give_item(0x02000051, 0x10)
         give_item(0x02000052, 0x10)
         give_item(0x0200000B, 0x10)
+        give_item(0x0200000C, 0x10)
         _BTL_SetShortcut(1, 0x02000008, 0)
         _BTL_SetShortcut(2, 0x02000006, 0)
         _BTL_SetShortcut(3, 0x02000007, 0)
         _BTL_SetShortcut(4, 0x02000051, 0)
         _BTL_SetShortcut(5, 0x0200000B, 0)
+        _BTL_SetShortcut(7, 0x0200000C, 0)
     end
 end
 

@@ -90,9 +90,11 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     glBindVertexArray(vao_);
     glGenFramebuffers(1, &framebuffer_);
     glGenFramebuffers(1, &blitFramebuffer_);
-    makeRing(&vertexRing_, GL_ARRAY_BUFFER, 4u << 20);
-    makeRing(&indexRing_, GL_ELEMENT_ARRAY_BUFFER, 1u << 20);
-    makeRing(&slotRing_, GL_ARRAY_BUFFER, 256u << 10);
+    // The rings start small and grow to what a frame uploads: the software renderer clears every byte of new
+    // storage, page by page, and a 2D screen uploads a few kilobytes a frame.
+    makeRing(&vertexRing_, GL_ARRAY_BUFFER, 1u << 20);
+    makeRing(&indexRing_, GL_ELEMENT_ARRAY_BUFFER, 256u << 10);
+    makeRing(&slotRing_, GL_ARRAY_BUFFER, 64u << 10);
     // A slot holds at most 108 vertex uniform components (world-view, normal, world and four texture
     // matrices); the rest of a program needs well under a thousand.
     GLint attributes = 0, components = 0;

@@ -5,6 +5,7 @@
 #include "battle/api/BattleServices.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/logic/btFloor.h"
+#include "battle/logic/btFloorStart.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/floor_t.h"
@@ -387,8 +388,8 @@ TEST_F(BattleRestore, TheFloorStartRevealsAsTheDifficultySays) {
             cell.radar = 0;
         logic::set_reveal_flags(c.flags);
         EXPECT_EQ(logic::reveal_flags(), c.flags);
-        b.floor_start_reveal();
-        EXPECT_EQ(b.floor_start_marks(c.flags), c.marked);
+        logic::floor_start_reveal(b);
+        EXPECT_EQ(logic::floor_start_marks(b, c.flags), c.marked);
         bool all = true;
         for (const auto& cell : floor.map.cells)
             all = all && (cell.radar & stratum::radar_revealed);
@@ -398,7 +399,7 @@ TEST_F(BattleRestore, TheFloorStartRevealsAsTheDifficultySays) {
     enemy->type = 0x200;
     enemy->area.low.x = -1;
     enemy->area.high.x = 0;
-    EXPECT_TRUE(b.floor_start_marks(1u << 9).empty());
+    EXPECT_TRUE(logic::floor_start_marks(b, 1u << 9).empty());
     Step(2);
 }
 

@@ -4,6 +4,7 @@
 // one changed silently, and the chance growing for the next floor up to its cap.
 #include "battle/api/BattleServices.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/btFloorStart.h"
 #include "battle/state/btText.h"
 #include "battle/system/btOpening.h"
 #include "battle/system/btProcess.h"
@@ -109,7 +110,7 @@ TEST_F(FloorStartPassives, ItemsChangeByTheirChanceAndTheChanceGrows) {
         bag.items.push_back(c.item);
     const uint64_t item_stream = current_battle()->rng_item.state();
 
-    EXPECT_TRUE(current_battle()->floor_start_passives());
+    EXPECT_TRUE(logic::floor_start_passives(*current_battle()));
     const data::item_list_t& after = data::sections().items.get();
     ASSERT_EQ(after.items.size(), cases.size());
     for (size_t k = 0; k < cases.size(); ++k) {
@@ -132,12 +133,12 @@ TEST_F(FloorStartPassives, NothingChangesWithoutAPlayerOrWithTheFloorFlag) {
     data::item_list_t& bag = data::sections().items.edit();
     bag.items = {Stack(201, 1, 100.0f)};
     *current_battle()->saved_value = 1 << 10;
-    EXPECT_FALSE(current_battle()->floor_start_passives());
+    EXPECT_FALSE(logic::floor_start_passives(*current_battle()));
     EXPECT_EQ(data::sections().items.get().items[0].id, 201);
     *current_battle()->saved_value = 0;
     current_battle()->units.clear();
     current_battle()->cached_player.reset();
-    EXPECT_FALSE(current_battle()->floor_start_passives());
+    EXPECT_FALSE(logic::floor_start_passives(*current_battle()));
     EXPECT_EQ(Eval("return BTL_OnInitializedFloor()"), "");
 }
 

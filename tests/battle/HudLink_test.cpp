@@ -2,6 +2,8 @@
 // Its opening and player start leave the player's panels and the valets' column on the cockpit, and every
 // question of the link becomes the cockpit's or the stage's own change when its command is driven.
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/auras.h"
+#include "battle/interface/actor/fader.h"
 #include "battle/interface/battle_link.h"
 #include "battle/interface/hud/alert_overlays.h"
 #include "battle/interface/hud/cockpit_t.h"
@@ -190,6 +192,44 @@ TEST_F(HudLink, ASkillsRangeCellsSurroundItsOriginAndATouchedCellIsKnownOnTheRad
     link.touch_radar({index, -1, floor->cell_count});
     EXPECT_EQ(cell.radar & (stratum::radar_walked | stratum::radar_seen),
               stratum::radar_walked | stratum::radar_seen);
+}
+
+// The settle command catches the animations up by a second, in thirty steps: the link's step reaches the
+// program's auras.
+TEST_F(HudLink, TheSettleCommandAdvancesTheAurasByASecondInThirtySteps) {
+    struct counted_aura_t : Interface::aura_i {
+        void update(double dt) override {
+            ++steps;
+            seconds += dt;
+        }
+        int steps = 0;
+        double seconds = 0.0;
+    };
+    const auto aura = std::make_shared<counted_aura_t>();
+    Interface::aura_registry().push_back(aura);
+    Battle().push_settle_command();
+    EXPECT_EQ(aura->steps, 30);
+    EXPECT_NEAR(aura->seconds, 1.0, 1e-9);
+    std::erase_if(Interface::aura_registry(), [&](const auto& entry) { return entry.lock() == aura; });
+}
+
+// A unit's actor hidden by a request of lower rank is shown again at once while the hold lives; once the hold
+// is gone the hiding request takes the actor out of sight again.
+TEST_F(HudLink, AnActorShownAgainStaysInSightWhileItsHoldLives) {
+    ASSERT_TRUE(player_unit);
+    std::shared_ptr<Interface::actor_t> actor = Battle().presentation->implement->find_actor(player_unit->id);
+    ASSERT_TRUE(actor) << "the demo's player stands on the stage";
+    const auto alpha = [&] { return actor->fader && actor->fader->alpha ? *actor->fader->alpha : 1.0; };
+    const auto hider = std::make_shared<int32_t>(0);
+    Drive(Battle().presentation->hide(player_unit->id, hider, true, true, 1, 0.0));
+    ASSERT_EQ(alpha(), 0.0);
+    auto hold = std::make_shared<int32_t>(0);
+    battle::show_unit_actor_again(Battle(), *player_unit, hold);
+    EXPECT_EQ(alpha(), 1.0) << "in sight at once";
+    EXPECT_FALSE(Battle().presentation->has_active_modifier(player_unit->id));
+    hold.reset();
+    actor->fader->step(0.0);
+    EXPECT_EQ(alpha(), 0.0) << "the hide is in front again";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // for malformed entries.
 #include "battle/api/BattleServices.h"
 #include "battle/logic/btFloor.h"
+#include "battle/logic/placement.h"
 #include "battle/system/btActivePlayer.h"
 #include "battle/system/btCampLink.h"
 #include "battle/system/btOpening.h"
@@ -202,7 +203,8 @@ TEST_F(ScriptPlacement, StopsFillTheirShareOfTheFreeRoomCellsInThePickOrder) {
     EXPECT_TRUE(b.lowers.entries.empty());
     EXPECT_TRUE(log.text().empty()) << "a share of 0 or less reads nothing further\n" << log.text();
 
-    const size_t free_cells = b.placement_area(1, false, false, true, nullptr).size() - 1; // less the player
+    const size_t free_cells =
+        logic::placement_area(b, 1, false, false, true, nullptr).size() - 1; // less the player
     ASSERT_TRUE(Run("BTL_AddInitialStopSp({50, {1013, 2.5}, 1014, {}, 'x', {9999}})"));
     EXPECT_TRUE(log.contains("BTL_AddInitialStopSp: empty x[4]")) << log.text();
     EXPECT_TRUE(log.contains("BTL_AddInitialStopSp: unknown x[5]")) << log.text();

@@ -644,8 +644,8 @@ TEST_F(Controller, ALostValetsReplacementJoinsAtTheNextFrame) {
     data::drop_btparam_store();
     std::vector<logic::valet_spawn_request_t> requests;
     logic::set_valet_maker_for_testing(
-        {[](system_t&, int32_t) { return true; },
-         [&](system_t&, const logic::valet_spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
+        {[](battle_state_t&, int32_t) { return true; },
+         [&](battle_state_t&, const logic::valet_spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
              requests.push_back(r);
              return AddUnit(r.unit_id, r.cell->x, r.cell->y, 0x02);
          }});

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace btSystem_test {
 
 namespace {
@@ -155,6 +157,13 @@ TEST_F(BattleCore, ConstructionResetsTheActionSerialTheResultAndTheRestoreBlob) 
     // Both set-up tokens keep the core busy until they are let go.
     EXPECT_EQ(battle->setup_token.use_count(), 1);
     EXPECT_EQ(battle->keep_alive_b.use_count(), 1);
+}
+
+TEST_F(BattleCore, TheBattleMakesItsOwnUnitsAndAStateWithoutABattleSaysItHasNoMakers) {
+    auto battle = MakeBattle(true, true);
+    EXPECT_EQ(&battle->makers(), static_cast<battle::unit_makers_t*>(battle.get()));
+    battle::battle_state_t alone(true, true);
+    EXPECT_THROW(alone.makers(), std::logic_error);
 }
 
 TEST_F(BattleCore, TheStageRecordReadsTheFloorVariables) {

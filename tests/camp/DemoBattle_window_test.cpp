@@ -597,9 +597,9 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
 
     // The new game gave the blade, the shield, three tonics and the ring, the two valets of the roster (who
     // the cave's label takes Brannoc along) and the tonic on shortcut key 1.
-    EXPECT_EQ(g_newGame.held, 10)
-        << "the new game's four, the cave's three scrolls, the Whetstone Scroll, the "
-           "Hush Scroll and the Glass Tonics";
+    EXPECT_EQ(g_newGame.held, 11)
+        << "the new game's four, the cave's three scrolls, the Whetstone Scroll, the Hush Scroll, the "
+           "Stillness Scroll and the Glass Tonics";
     EXPECT_EQ(g_newGame.tonics, 3);
     EXPECT_EQ(g_newGame.valets, 2);
     EXPECT_EQ(g_newGame.key1, std::make_pair(kTonic, 0));

@@ -196,11 +196,7 @@ TEST_F(DemoCaveMiasmaTest, TheTurnsSpentOnTheFirstFloorBringTheWarningAndItsMias
     g_seen = {};
     g_pressed = false;
     g_turnAtWait = 0;
-    RunStepped(&Tick);
-    const std::string log = LogText();
-    steppedrun::KeepScreenshots();
-    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
-    EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
+    const std::string log = RunKeepingScreenshots(&Tick);
 
     EXPECT_EQ(g_seen.spent_at_warning, kThreshold)
         << "after " << g_seen.waits << " waits, " << g_seen.spent << " turns spent\n" << log;

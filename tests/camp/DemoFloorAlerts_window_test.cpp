@@ -163,8 +163,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     case 20:
     case 21:
         // The Hush Scroll on shortcut key 6.
-        if (PlayerReady() || g_pressed)
-            Key(SDL_SCANCODE_6, SDLK_6);
+        KeyWhenReady(SDL_SCANCODE_6, SDLK_6);
         break;
     case 22:
         // The scroll's turn is over and the player may act again: the idle save has run.
@@ -232,11 +231,7 @@ TEST_F(DemoFloorAlertsTest,
     g_pressTurn = 0;
     g_pressTick = 0;
     g_shotsBefore = 0;
-    RunStepped(&Tick);
-    const std::string log = LogText();
-    steppedrun::KeepScreenshots();
-    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
-    EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
+    const std::string log = RunKeepingScreenshots(&Tick);
     ASSERT_GE(g_seen.plate_x, 0) << "the first floor has its Alarm Plate\n" << log;
     // The battle log told of both.
     for (const std::u16string told : {u"An alarm rings across the floor!", u"A hush falls over the floor."})

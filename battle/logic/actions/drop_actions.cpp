@@ -12,7 +12,7 @@
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -108,7 +108,7 @@ bool fragile(const unit::litem_t& object) {
 }
 
 // Breaks up to `breaks` of the fragile pieces among the drops, the pieces taken in a shuffled order.
-void break_pieces(std::vector<drop_actions_drop_t>& drops, system_t& battle) {
+void break_pieces(std::vector<drop_actions_drop_t>& drops, battle_state_t& battle) {
     std::vector<size_t> pieces; // the drop each piece belongs to
     for (size_t d = 0; d < drops.size(); ++d)
         if (fragile(*drops[d].object))
@@ -147,7 +147,7 @@ data::item_t* removable_in_slot(data::item_list_t& list, int32_t owner, int32_t 
 
 bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* u = target.unit_ptr;
-    system_t* battle = u ? system_of(u->state) : nullptr;
+    battle_state_t* battle = u ? u->state : nullptr;
     if (subject.count_a < 2 || !u || !battle || !takes_items(*u))
         return false;
     const int32_t trap_flag = row_int(effect, 40);
@@ -182,7 +182,8 @@ bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
         drop_actions_drop_t drop;
         drop.token = std::make_shared<int32_t>(0);
         drop.cell = {cell.x, cell.y};
-        drop.object = battle->add_item(info::unitinf_t(item.info), drop.cell, 6, item, nullptr).object;
+        drop.object =
+            battle->makers().add_item(info::unitinf_t(item.info), drop.cell, 6, item, nullptr).object;
         if (!drop.object)
             continue;
         drops.push_back(std::move(drop));
@@ -301,7 +302,7 @@ bool drop_equip_t::before_compute(fighters_t& fighters) {
     if (victim == fighters.end() || !is_hit(**victim))
         return true;
     unit::unit_t& player = *(*victim)->unit_ptr;
-    system_t* battle = system_of(player.state);
+    battle_state_t* battle = player.state;
     if (!battle)
         return true;
     const bool near = row_int(effect, 36) == 0 && row_int(effect, 40) == 0;
@@ -372,7 +373,8 @@ bool drop_equip_t::before_compute(fighters_t& fighters) {
         drop_actions_drop_t drop;
         drop.token = std::make_shared<int32_t>(0);
         drop.cell = *cell;
-        drop.object = battle->add_item(info::unitinf_t(worn.info), drop.cell, 6, worn, nullptr).object;
+        drop.object =
+            battle->makers().add_item(info::unitinf_t(worn.info), drop.cell, 6, worn, nullptr).object;
         // Without a floor item the piece stays in the bag (taken off), so nothing is lost.
         if (drop.object) {
             btText::message_t line = btText::expand(knocked_off_text);

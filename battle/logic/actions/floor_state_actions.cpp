@@ -44,10 +44,10 @@ std::u16string actor_line(int32_t text, const fighter_t* actor) {
     return line.text;
 }
 
-system_t* floor_state_actions_battle_of(act::action_t* act, const fighter_t* actor) {
+battle_state_t* floor_state_actions_battle_of(act::action_t* act, const fighter_t* actor) {
     if (act && act->state)
-        return system_of(act->state);
-    return actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : nullptr;
+        return act->state;
+    return actor && actor->unit_ptr ? actor->unit_ptr->state : nullptr;
 }
 
 bool on_class5_trap(const unit::unit_t& u) {
@@ -60,7 +60,7 @@ bool is_protected(const unit::unit_t& u) {
 
 int32_t start_rule(const alert_like_traits_t& traits, const unit::unit_t& actor,
                    const unit::unit_t& candidate) {
-    if (actor.state && traits.field(*system_of(actor.state)))
+    if (actor.state && traits.field(*actor.state))
         return 2;
     if (on_class5_trap(actor) != on_class5_trap(candidate))
         return 2;
@@ -70,14 +70,14 @@ int32_t start_rule(const alert_like_traits_t& traits, const unit::unit_t& actor,
 int32_t end_rule(const alert_like_traits_t& traits, const unit::unit_t& actor) {
     if (actor.ally_flags() == 0)
         return 2;
-    return actor.state && traits.field(*system_of(actor.state)) ? 0 : 2;
+    return actor.state && traits.field(*actor.state) ? 0 : 2;
 }
 
 } // namespace
 
 // ---- shared helpers ----
 
-float shown_darkness(const system_t* battle, float level) {
+float shown_darkness(const battle_state_t* battle, float level) {
     if (!battle || !battle->field_view || !battle->field_view->floor)
         return level;
     const stratum::floor_t& floor = *battle->field_view->floor;
@@ -92,7 +92,7 @@ float shown_darkness(const system_t* battle, float level) {
     return f / 2.0f + (level - 0.5f) * 2.0f * (f - f / 2.0f);
 }
 
-void refresh_actor_conditions(system_t& battle, act::action_t& action) {
+void refresh_actor_conditions(battle_state_t& battle, act::action_t& action) {
     unit::reset_append_conditions();
     for (auto& [id, u] : battle.units) {
         if (!u)
@@ -114,7 +114,7 @@ bool is_global_bad_target(const unit::unit_t& actor, const unit::unit_t& candida
 
 bool dark_kfh_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = floor_state_actions_battle_of(act, actor);
+    battle_state_t* battle = floor_state_actions_battle_of(act, actor);
     if ((request && request->trap_row) || !battle)
         return false;
     const float level = param_f32(effect, 52);
@@ -130,7 +130,7 @@ bool dark_kfh_t::before_compute(fighters_t& fighters) {
 
 bool the_world_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = floor_state_actions_battle_of(act, actor);
+    battle_state_t* battle = floor_state_actions_battle_of(act, actor);
     if ((request && request->trap_row) || !battle)
         return false;
     const int32_t turns = param_i32(effect, 32);
@@ -170,13 +170,13 @@ void global_bad_t::trap_voice() {
         act->user.values.push_back(speech_trap);
 }
 
-system_t* global_bad_t::battle() const {
+battle_state_t* global_bad_t::battle() const {
     return floor_state_actions_battle_of(act, actor);
 }
 
 bool loss_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* b = battle();
+    battle_state_t* b = battle();
     if (trap_suppressed() || !b)
         return false;
     const int32_t turns = param_i32(effect, 32);
@@ -219,7 +219,7 @@ alert_like_traits_t::~alert_like_traits_t() = default;
 const alert_traits_t alert_traits_t::instance;
 const anacoustic_traits_t anacoustic_traits_t::instance;
 
-std::unique_ptr<condition_record_t::timed_t>& alert_traits_t::field(system_t& battle) const {
+std::unique_ptr<condition_record_t::timed_t>& alert_traits_t::field(battle_state_t& battle) const {
     return battle.condition_record.alert;
 }
 
@@ -229,7 +229,7 @@ void alert_traits_t::show(act::action_t& action, bool on) const {
     action.suborders.push_back(std::move(shown));
 }
 
-std::unique_ptr<condition_record_t::timed_t>& anacoustic_traits_t::field(system_t& battle) const {
+std::unique_ptr<condition_record_t::timed_t>& anacoustic_traits_t::field(battle_state_t& battle) const {
     return battle.condition_record.anacoustic;
 }
 
@@ -241,7 +241,7 @@ void anacoustic_traits_t::show(act::action_t& action, bool on) const {
 
 bool alert_like_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* b = battle();
+    battle_state_t* b = battle();
     if (trap_suppressed() || !b || !traits)
         return false;
     std::u16string line;
@@ -277,14 +277,14 @@ bool alert_like_t::before_compute(fighters_t& fighters) {
 
 bool anacoustic_t::before_compute(fighters_t& fighters) {
     const bool set = alert_like_t::before_compute(fighters);
-    if (system_t* b = battle(); b && act)
+    if (battle_state_t* b = battle(); b && act)
         refresh_actor_conditions(*b, *act);
     return set;
 }
 
 bool dealert_like_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* b = floor_state_actions_battle_of(act, actor);
+    battle_state_t* b = floor_state_actions_battle_of(act, actor);
     if (!b || !traits)
         return false;
     std::unique_ptr<condition_record_t::timed_t>& state = traits->field(*b);
@@ -298,7 +298,7 @@ bool dealert_like_t::before_compute(fighters_t& fighters) {
 
 bool deanacoustic_t::before_compute(fighters_t& fighters) {
     const bool released = dealert_like_t::before_compute(fighters);
-    if (system_t* b = floor_state_actions_battle_of(act, actor); b && act)
+    if (battle_state_t* b = floor_state_actions_battle_of(act, actor); b && act)
         refresh_actor_conditions(*b, *act);
     return released;
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "battle/logic/effect_action.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +36,7 @@ class global_bad_t : public action_t, public has_global_before_compute_t {
     // After a trap set the state off, the player comments on it.
     void trap_voice();
     // The acting unit's battle, or null.
-    system_t* battle() const;
+    battle_state_t* battle() const;
 };
 
 class loss_t : public global_bad_t {
@@ -54,7 +54,7 @@ class alert_like_traits_t {
     virtual int32_t text_new() const = 0;
     virtual int32_t text_extended() const = 0;
     virtual int32_t text_ended() const = 0;
-    virtual std::unique_ptr<condition_record_t::timed_t>& field(system_t& battle) const = 0;
+    virtual std::unique_ptr<condition_record_t::timed_t>& field(battle_state_t& battle) const = 0;
     // Appends the state's on or off suborder to the act action.
     virtual void show(act::action_t& action, bool on) const = 0;
 };
@@ -66,7 +66,7 @@ class alert_traits_t : public alert_like_traits_t {
     int32_t text_new() const override { return 143; }
     int32_t text_extended() const override { return 142; }
     int32_t text_ended() const override { return 144; }
-    std::unique_ptr<condition_record_t::timed_t>& field(system_t& battle) const override;
+    std::unique_ptr<condition_record_t::timed_t>& field(battle_state_t& battle) const override;
     void show(act::action_t& action, bool on) const override;
     static const alert_traits_t instance;
 };
@@ -78,7 +78,7 @@ class anacoustic_traits_t : public alert_like_traits_t {
     int32_t text_new() const override { return 258; }
     int32_t text_extended() const override { return 257; }
     int32_t text_ended() const override { return 259; }
-    std::unique_ptr<condition_record_t::timed_t>& field(system_t& battle) const override;
+    std::unique_ptr<condition_record_t::timed_t>& field(battle_state_t& battle) const override;
     void show(act::action_t& action, bool on) const override;
     static const anacoustic_traits_t instance;
 };
@@ -136,11 +136,11 @@ class deanacoustic_t : public dealert_like_t {
 
 // The darkness level shown for a stored one on the battle's current floor: times the field row's factor
 // (its real at byte 36) when the floor has a field whose factor is not 1.
-float shown_darkness(const system_t* battle, float level);
+float shown_darkness(const battle_state_t* battle, float level);
 
 // Every unit's condition caches dropped and its condition icons refreshed inside the action (the shared
 // field conditions are rebuilt first).
-void refresh_actor_conditions(system_t& battle, act::action_t& action);
+void refresh_actor_conditions(battle_state_t& battle, act::action_t& action);
 
 // A hostile actor's floor-wide harm reaches the candidate: never from a friendly actor, nor on a protected or
 // hostile candidate; a bit-0x02 hostile reaches anyone, others only an adjacent candidate.

@@ -13,7 +13,7 @@
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/radar.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/lower_t.h"
@@ -73,9 +73,9 @@ bool forgettable(const data::item_t& item) {
 
 bool forget_map_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = act && act->state          ? system_of(act->state)
-                       : actor && actor->unit_ptr ? system_of(actor->unit_ptr->state)
-                                                  : nullptr;
+    battle_state_t* battle = act && act->state          ? act->state
+                             : actor && actor->unit_ptr ? actor->unit_ptr->state
+                                                        : nullptr;
     if (!battle)
         return false;
     const uint8_t* trap_row = request ? request->trap_row : nullptr;

@@ -7,7 +7,8 @@
 #include "battle/logic/target_resolution.h"
 #include "battle/state/btMembers.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
@@ -91,7 +92,7 @@ class restore_t {
 };
 
 struct planner_t {
-    system_t& battle;
+    battle_state_t& battle;
     grid_point p;
     int32_t facing;
     std::vector<repos_valet_t_entry_t> entries;
@@ -341,7 +342,7 @@ struct planner_t {
 
 } // namespace
 
-bool is_free_cell(system_t& battle, stratum::grid_point cell) {
+bool is_free_cell(battle_state_t& battle, stratum::grid_point cell) {
     if (cell.x < 0 || cell.y < 0 || uint32_t(cell.x) >= stratum::grid_width ||
         uint32_t(cell.y) >= stratum::grid_height || !area_passable({cell, {cell.x + 1, cell.y + 1}}))
         return false;
@@ -392,7 +393,7 @@ int32_t bearing_from_back(stratum::grid_point p, int32_t direction, stratum::gri
 }
 
 bool plan_valet_formation(planned_places_t& planned, unit::player_unit_t& player, const uint8_t* effect) {
-    system_t* battle = system_of(player.state);
+    battle_state_t* battle = player.state;
     if (!battle || !effect)
         return false;
     planner_t plan{*battle, player.area.low, player.dir, {}};
@@ -413,7 +414,7 @@ bool plan_valet_formation(planned_places_t& planned, unit::player_unit_t& player
 bool repos_valet_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     planned_.clear();
-    system_t* battle = system_of(actor && actor->unit_ptr ? actor->unit_ptr->state : state);
+    battle_state_t* battle = actor && actor->unit_ptr ? actor->unit_ptr->state : state;
     const std::shared_ptr<unit::player_unit_t> player = battle ? battle->player() : nullptr;
     if (!player)
         return false;
@@ -437,7 +438,7 @@ bool repos_valet_t::apply(act::subject_t& subject, fighter_t& target) {
 
 void repos_valet_t::after_compute(fighters_t& fighters, int32_t stage) {
     (void)fighters, (void)stage;
-    system_t* battle = system_of(actor && actor->unit_ptr ? actor->unit_ptr->state : state);
+    battle_state_t* battle = actor && actor->unit_ptr ? actor->unit_ptr->state : state;
     if (!battle)
         return;
     for (const auto& [id, u] : battle->units)

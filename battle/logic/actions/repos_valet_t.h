@@ -55,7 +55,7 @@ std::optional<std::vector<stratum::grid_point>> extra_range_cells(const uint8_t*
                                                                   unit::player_unit_t& player);
 
 // A cell of the grid that can be stood on and that no unit of the battle covers.
-bool is_free_cell(system_t& battle, stratum::grid_point cell);
+bool is_free_cell(battle_state_t& battle, stratum::grid_point cell);
 // The order of the line formation's cells: nearer to p first, then by 15-degree bearing buckets from the
 // facing angle, then counter-clockwise first.
 bool formation_cell_less(stratum::grid_point p, float facing_angle, stratum::grid_point a,

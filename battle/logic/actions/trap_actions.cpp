@@ -8,7 +8,7 @@
 #include "battle/state/btRowFields.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -39,7 +39,7 @@ bool inside_grid(stratum::grid_point p) {
            uint32_t(p.y) < stratum::grid_height;
 }
 
-bool has_object_on(system_t& battle, stratum::grid_point p) {
+bool has_object_on(battle_state_t& battle, stratum::grid_point p) {
     return battle.lowers.any_in_rect(stratum::cell_rect(p));
 }
 
@@ -66,16 +66,16 @@ weighted_table_t configured_trap_kinds(double& total) {
 }
 
 // The battle's generator the room-cell traps fork: a copy, while the generator itself moves on one step.
-Xorshift::xorshift_t<64> fork_system_rng(system_t& battle) {
+Xorshift::xorshift_t<64> fork_system_rng(battle_state_t& battle) {
     Xorshift::xorshift_t<64> copy = battle.rng_trap;
     battle.rng_trap.discard(1);
     return copy;
 }
 
-system_t* trap_actions_battle_of(const action_t& action) {
+battle_state_t* trap_actions_battle_of(const action_t& action) {
     if (action.act && action.act->state)
-        return system_of(action.act->state);
-    return action.actor && action.actor->unit_ptr ? system_of(action.actor->unit_ptr->state) : nullptr;
+        return action.act->state;
+    return action.actor && action.actor->unit_ptr ? action.actor->unit_ptr->state : nullptr;
 }
 
 // Runs a placement step with the use's shared token, then hands the token to the act action with the line
@@ -89,9 +89,9 @@ void place_traps(action_t& action, int32_t text_id, const std::function<void(con
     step(std::make_shared<int32_t>(0));
 }
 
-std::shared_ptr<unit::lower_t> lay(system_t& battle, const uint8_t* row, stratum::grid_point cell,
+std::shared_ptr<unit::lower_t> lay(battle_state_t& battle, const uint8_t* row, stratum::grid_point cell,
                                    int32_t reveal) {
-    return battle.add_lower(info::unitinf_t(row), cell, 0, reveal, nullptr);
+    return battle.makers().add_lower(info::unitinf_t(row), cell, 0, reveal, nullptr);
 }
 
 } // namespace
@@ -101,7 +101,7 @@ std::shared_ptr<unit::lower_t> lay(system_t& battle, const uint8_t* row, stratum
 bool add_trap_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     auto* npc = actor ? dynamic_cast<unit::npc_unit_t*>(actor->unit_ptr) : nullptr;
-    system_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* battle = trap_actions_battle_of(*this);
     if (!npc || !battle || !effect)
         return true;
     Xorshift::xorshift_t<64> g = npc->get_ai()->streams[0];
@@ -149,7 +149,7 @@ bool add_trap_t::before_compute(fighters_t& fighters) {
             for (const stratum::grid_point& cell : ring) {
                 const int32_t* kind = pick_weighted_canonical(g, kinds, total);
                 if (const std::optional<info::unitinf_t> row = kind ? info::unit_row(*kind) : std::nullopt)
-                    battle->add_lower(*row, cell, 0, 0, nullptr);
+                    battle->makers().add_lower(*row, cell, 0, 0, nullptr);
             }
     });
     return true;
@@ -159,7 +159,7 @@ bool add_trap_t::before_compute(fighters_t& fighters) {
 
 add_trap_b_t::room_cells_t add_trap_b_t::room_cells(Xorshift::xorshift_t<64>& g, bool exclude) const {
     room_cells_t out;
-    system_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* battle = trap_actions_battle_of(*this);
     const stratum::floor_t* floor = stratum::held_floor();
     if (!battle || !floor)
         return out;
@@ -185,7 +185,7 @@ add_trap_b_t::room_cells_t add_trap_b_t::room_cells(Xorshift::xorshift_t<64>& g,
 void add_trap_fr_t::place_shares(const std::shared_ptr<int32_t>& token, const uint8_t* row,
                                  room_cells_t& cells, float hidden_share, float revealed_share) {
     (void)token;
-    system_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* battle = trap_actions_battle_of(*this);
     if (!battle)
         return;
     const std::pair<float, int32_t> shares[2] = {{hidden_share, 0}, {revealed_share, 1}};
@@ -201,7 +201,7 @@ void add_trap_fr_t::place_shares(const std::shared_ptr<int32_t>& token, const ui
 bool add_trap_fr_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     auto* npc = actor ? dynamic_cast<unit::npc_unit_t*>(actor->unit_ptr) : nullptr;
-    system_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* battle = trap_actions_battle_of(*this);
     const std::optional<info::unitinf_t> row = effect ? info::unit_row(row_int(effect, 32)) : std::nullopt;
     if (!npc || !battle || !row)
         return true;
@@ -218,7 +218,7 @@ bool add_trap_fr_t::before_compute(fighters_t& fighters) {
 
 bool add_trap_eff_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* battle = trap_actions_battle_of(*this);
     const std::optional<info::unitinf_t> row = effect ? info::unit_row(row_int(effect, 32)) : std::nullopt;
     if (!battle || !row || !act)
         return true;
@@ -244,7 +244,7 @@ bool add_trap_ex_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     unit::unit_t* u = actor ? actor->unit_ptr : nullptr;
     auto* npc = dynamic_cast<unit::npc_unit_t*>(u);
-    system_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* battle = trap_actions_battle_of(*this);
     if (!u || (u->ally_flags() & 0x01) || !npc || !battle || !effect)
         return false;
     ai_t& controller = *npc->get_ai();
@@ -272,7 +272,7 @@ bool add_trap_ex_t::before_compute(fighters_t& fighters) {
         while (!cells.cells.empty()) {
             const int32_t* kind = pick_weighted_canonical(g, kinds, picks.total);
             if (const std::optional<info::unitinf_t> row = kind ? info::unit_row(*kind) : std::nullopt)
-                battle->add_lower(*row, stratum::cell_point(cells.cells.back()), 0, 0, nullptr);
+                battle->makers().add_lower(*row, stratum::cell_point(cells.cells.back()), 0, 0, nullptr);
             cells.cells.pop_back();
         }
     };

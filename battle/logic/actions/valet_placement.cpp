@@ -14,7 +14,7 @@
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
@@ -60,8 +60,8 @@ template <class Panel> void fill_panel(Panel& panel, unit::unit_t& u) {
 
 // The battle's own valet: called like the scripts' valets (near the area's corner, or on the cell) and kept
 // out of sight while the hide cell lives.
-std::shared_ptr<unit::unit_t> battle_valet(system_t& system, const valet_spawn_request_t& request) {
-    system_t::valet_request_t call;
+std::shared_ptr<unit::unit_t> battle_valet(battle_state_t& system, const valet_spawn_request_t& request) {
+    valet_request_t call;
     // The valet keeps what brought it (a summoning skill's id) as its key.
     call.carried = request.source_id;
     stratum::grid_point origin = stratum::unset_point;
@@ -71,7 +71,7 @@ std::shared_ptr<unit::unit_t> battle_valet(system_t& system, const valet_spawn_r
     }
     if (request.cell)
         call.cell = *request.cell;
-    system_t::made_unit_t made = system.call_valet(request.unit_id, call);
+    made_unit_t made = system.makers().call_valet(request.unit_id, call);
     if (made.unit && made.command && request.hide_cell && system.presentation)
         made.command->push(system.presentation->hide(made.unit->id, request.hide_cell, true, true, 0, 0.0));
     return made.unit;
@@ -87,7 +87,7 @@ QUILLON_HOOK("battle", "set_valet_maker_for_testing",
              valet_placement_maker() = valet_maker_t());
 
 spawned_valet_t spawn_valet(int32_t unit_id, int32_t source_id, const stratum::grid_rect* position,
-                            const stratum::grid_point* cell, system_t& system, int32_t text_id) {
+                            const stratum::grid_point* cell, battle_state_t& system, int32_t text_id) {
     const valet_maker_t& installed = valet_placement_maker();
     const bool own = !installed.can_add || !installed.add;
     if (unit_id == 0 || !(own ? can_call_valet(system, unit_id) : installed.can_add(system, unit_id)))
@@ -126,12 +126,11 @@ std::u16string valet_arrival_text(int32_t kind, const unit::unit_t& unit, int32_
     return line.text;
 }
 
-std::shared_ptr<unit::unit_t> add_valet_to_action(system_t& system, act::action_t& act, fighters_t& fighters,
-                                                  std::vector<std::unique_ptr<fighter_t>>& made,
-                                                  int32_t unit_id, int32_t source_id,
-                                                  const stratum::grid_rect* position,
-                                                  const stratum::grid_point* cell, int32_t kind,
-                                                  int32_t text_id, fighter_t** out) {
+std::shared_ptr<unit::unit_t>
+add_valet_to_action(battle_state_t& system, act::action_t& act, fighters_t& fighters,
+                    std::vector<std::unique_ptr<fighter_t>>& made, int32_t unit_id, int32_t source_id,
+                    const stratum::grid_rect* position, const stratum::grid_point* cell, int32_t kind,
+                    int32_t text_id, fighter_t** out) {
     spawned_valet_t spawned = spawn_valet(unit_id, source_id, position, cell, system, text_id);
     if (!spawned.unit)
         return nullptr;
@@ -150,7 +149,7 @@ std::shared_ptr<unit::unit_t> add_valet_to_action(system_t& system, act::action_
     return spawned.unit;
 }
 
-std::shared_ptr<unit::unit_t> place_valet(system_t& system, order_list_t& orders, int32_t unit_id,
+std::shared_ptr<unit::unit_t> place_valet(battle_state_t& system, order_list_t& orders, int32_t unit_id,
                                           int32_t source_id, const stratum::grid_point* cell, int32_t text_id,
                                           const act::order_t* preceding) {
     spawned_valet_t spawned = spawn_valet(unit_id, source_id, nullptr, cell, system, text_id);
@@ -190,7 +189,7 @@ std::shared_ptr<unit::unit_t> place_valet(system_t& system, order_list_t& orders
     return spawned.unit;
 }
 
-std::shared_ptr<unit::unit_t> place_random_valet(system_t& system, order_list_t& orders,
+std::shared_ptr<unit::unit_t> place_random_valet(battle_state_t& system, order_list_t& orders,
                                                  const valet_change_record_t& change,
                                                  const act::order_t* preceding) {
     const std::vector<data::unit_candidate_t> candidates =
@@ -219,8 +218,8 @@ std::shared_ptr<unit::unit_t> place_random_valet(system_t& system, order_list_t&
     return valet;
 }
 
-void withdraw_valets(system_t& system, act::action_t& act, std::vector<std::shared_ptr<unit::unit_t>>& units,
-                     bool quiet) {
+void withdraw_valets(battle_state_t& system, act::action_t& act,
+                     std::vector<std::shared_ptr<unit::unit_t>>& units, bool quiet) {
     for (std::shared_ptr<unit::unit_t>& unit : units) {
         if (!unit)
             continue;
@@ -284,7 +283,7 @@ bool valet_departure_orders(order_list_t& orders, unit::unit_t& unit, subject_sl
     subject_slot_t subject = context;
     present_dead_to_hide(orders, unit, subject, 3);
     if (unit.state)
-        show_dark(*system_of(unit.state), orders, context, false);
+        show_dark(*unit.state, orders, context, false);
     return true;
 }
 
@@ -293,7 +292,7 @@ bool enemy_departure_orders(order_list_t& orders, unit::unit_t& unit, subject_sl
     subject_slot_t subject = context;
     present_unit_removal(orders, nullptr, unit, 3, subject, 3, true);
     if (unit.state)
-        show_dark(*system_of(unit.state), orders, context, false);
+        show_dark(*unit.state, orders, context, false);
     return true;
 }
 

@@ -31,8 +31,8 @@ struct valet_spawn_request_t {
 // made and registered (none when it found no cell). Without one (tests install theirs) the battle calls the
 // valet as the scripts do, hidden while the request's hide cell lives.
 struct valet_maker_t {
-    std::function<bool(system_t&, int32_t unit_id)> can_add;
-    std::function<std::shared_ptr<unit::unit_t>(system_t&, const valet_spawn_request_t&)> add;
+    std::function<bool(battle_state_t&, int32_t unit_id)> can_add;
+    std::function<std::shared_ptr<unit::unit_t>(battle_state_t&, const valet_spawn_request_t&)> add;
 };
 void set_valet_maker_for_testing(valet_maker_t maker);
 
@@ -43,23 +43,22 @@ struct spawned_valet_t {
 // Makes a valet (near the first living member when no area is given); its controller starts the turn as
 // having acted and moved, and it is queued as moved.
 spawned_valet_t spawn_valet(int32_t unit_id, int32_t source_id, const stratum::grid_rect* position,
-                            const stratum::grid_point* cell, system_t& system, int32_t text_id);
+                            const stratum::grid_point* cell, battle_state_t& system, int32_t text_id);
 
 // The arrival line: kind 1 with a text id other than 0 and 1 names the source, kind 2 always, else plain.
 std::u16string valet_arrival_text(int32_t kind, const unit::unit_t& unit, int32_t text_id);
 
 // A valet made inside an action: a fighter of it joins the fighters (owned by `made`), its hide cell and
 // panel become suborders and its arrival a log line.
-std::shared_ptr<unit::unit_t> add_valet_to_action(system_t& system, act::action_t& act, fighters_t& fighters,
-                                                  std::vector<std::unique_ptr<fighter_t>>& made,
-                                                  int32_t unit_id, int32_t source_id,
-                                                  const stratum::grid_rect* position,
-                                                  const stratum::grid_point* cell, int32_t kind,
-                                                  int32_t text_id, fighter_t** out = nullptr);
+std::shared_ptr<unit::unit_t>
+add_valet_to_action(battle_state_t& system, act::action_t& act, fighters_t& fighters,
+                    std::vector<std::unique_ptr<fighter_t>>& made, int32_t unit_id, int32_t source_id,
+                    const stratum::grid_rect* position, const stratum::grid_point* cell, int32_t kind,
+                    int32_t text_id, fighter_t** out = nullptr);
 
 // A valet made outside an action, announced by orders; with a preceding order its arrival effect and panel
 // wait for that order's unit.
-std::shared_ptr<unit::unit_t> place_valet(system_t& system, order_list_t& orders, int32_t unit_id,
+std::shared_ptr<unit::unit_t> place_valet(battle_state_t& system, order_list_t& orders, int32_t unit_id,
                                           int32_t source_id, const stratum::grid_point* cell, int32_t text_id,
                                           const act::order_t* preceding);
 
@@ -70,13 +69,13 @@ struct valet_change_record_t {
     int32_t set_id = 0;
     int32_t excluded = 0;
 };
-std::shared_ptr<unit::unit_t> place_random_valet(system_t& system, order_list_t& orders,
+std::shared_ptr<unit::unit_t> place_random_valet(battle_state_t& system, order_list_t& orders,
                                                  const valet_change_record_t& change,
                                                  const act::order_t* preceding);
 
 // Takes valets off the floor inside an action (their stored records kept with life 0).
-void withdraw_valets(system_t& system, act::action_t& act, std::vector<std::shared_ptr<unit::unit_t>>& units,
-                     bool quiet);
+void withdraw_valets(battle_state_t& system, act::action_t& act,
+                     std::vector<std::shared_ptr<unit::unit_t>>& units, bool quiet);
 // The departure of a unit at the end of its time, as orders: a valet is dismissed (its stored record kept
 // with life 0), an enemy leaves the floor; each with its line, its departure effect and its removal.
 bool valet_departure_orders(order_list_t& orders, unit::unit_t& unit, subject_slot_t context);

@@ -11,7 +11,7 @@
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -87,10 +87,10 @@ bool summon_t::before_compute(fighters_t& fighters) {
     if (!state || !act || !actor || !actor->unit)
         return false;
     std::vector<std::shared_ptr<unit::unit_t>> present = targetable_members(*state, false);
-    withdraw_valets(*system_of(state), *act, present, false);
+    withdraw_valets(*state, *act, present, false);
     const stratum::grid_rect area = actor->unit->area;
     std::shared_ptr<unit::unit_t> valet =
-        add_valet_to_action(*system_of(state), *act, fighters, made, unit_id, 0, &area, nullptr, 0, 0);
+        add_valet_to_action(*state, *act, fighters, made, unit_id, 0, &area, nullptr, 0, 0);
     if (!valet)
         return false;
     act->creation_area = valet->area;
@@ -112,7 +112,7 @@ bool s_summon_t::before_compute(fighters_t& fighters) {
         for (const std::shared_ptr<unit::unit_t>& u : present)
             if (u && valet_summons_living(*u) && keeps_progress(*u))
                 summoned.push_back(u);
-        withdraw_valets(*system_of(state), *act, summoned, false);
+        withdraw_valets(*state, *act, summoned, false);
         return true;
     }
 
@@ -152,13 +152,13 @@ bool s_summon_t::before_compute(fighters_t& fighters) {
         const data::level_t growth = s_summon_growth_source(*this, *replaced);
         store_unit_progress(unit_id, growth_t{growth.level, growth.best, growth.experience});
     }
-    withdraw_valets(*system_of(state), *act, present, true);
+    withdraw_valets(*state, *act, present, true);
 
     const stratum::grid_rect area = actor->unit->area;
     fighter_t* out = nullptr;
-    std::shared_ptr<unit::unit_t> valet = add_valet_to_action(
-        *system_of(state), *act, fighters, made, unit_id, row_id, &area, cell ? &*cell : nullptr,
-        valet_summons_param(*this, 0x28) != 0 ? 2 : 1, text_id, &out);
+    std::shared_ptr<unit::unit_t> valet =
+        add_valet_to_action(*state, *act, fighters, made, unit_id, row_id, &area, cell ? &*cell : nullptr,
+                            valet_summons_param(*this, 0x28) != 0 ? 2 : 1, text_id, &out);
     if (!valet)
         return false;
 
@@ -210,8 +210,8 @@ bool r_summon_t::before_compute(fighters_t& fighters) {
     while (placed < wanted && !candidates.empty()) {
         const int32_t unit_id = candidates.back();
         candidates.pop_back();
-        std::shared_ptr<unit::unit_t> valet = add_valet_to_action(*system_of(state), *act, fighters, made,
-                                                                  unit_id, row_id, &area, nullptr, 0, 1);
+        std::shared_ptr<unit::unit_t> valet =
+            add_valet_to_action(*state, *act, fighters, made, unit_id, row_id, &area, nullptr, 0, 1);
         if (!valet)
             continue;
         ++placed;

@@ -5,11 +5,12 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/order_makers.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/HookRegistry.h"
 
@@ -229,7 +230,7 @@ bool dash_t::before_compute(fighters_t& fighters) {
         log_bound(act, a, effect);
         return victims;
     }
-    system_t* battle = system_of(a.state ? a.state : state);
+    battle_state_t* battle = a.state ? a.state : state;
     const int32_t dir = a.dir;
     const int32_t s = fld_detail::le_i32(effect + 32);
     stratum::grid_point d = stratum::direction_offset(dir);

@@ -15,7 +15,6 @@
 
 namespace quillon::battle {
 class battle_state_t;
-class system_t;
 } // namespace quillon::battle
 
 namespace quillon::battle::logic {
@@ -34,7 +33,7 @@ class dash_t : public action_t, public has_global_before_compute_t {
 
 // Where the dash's cells go: the input controller's trail list. Until the controller installs itself the
 // dash keeps no trail.
-using dash_trail_sink_t = std::function<void(system_t& system, const stratum::grid_rect& cell)>;
+using dash_trail_sink_t = std::function<void(battle_state_t& state, const stratum::grid_rect& cell)>;
 void set_dash_trail_sink(dash_trail_sink_t sink);
 
 // A unit bound in a hug to a partner that no longer exists.

@@ -4,7 +4,7 @@
 #include "battle/act/anchored_suborders.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterTables.h"
@@ -26,7 +26,7 @@ void zone_actions_push_line(act::action_t& act, const btText::message_t& line) {
 
 std::shared_ptr<unit::lower_t> add_zone_t::blocking_object() const {
     unit::unit_t* u = actor ? actor->unit_ptr : nullptr;
-    system_t* battle = system_of(u && u->state ? u->state : state);
+    battle_state_t* battle = u && u->state ? u->state : state;
     if (!u || !battle)
         return nullptr;
     std::shared_ptr<unit::lower_t> found;
@@ -50,12 +50,12 @@ bool add_zone_t::is_hit(fighter_t& target) {
 
 bool add_zone_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* u = actor ? actor->unit_ptr : nullptr;
-    system_t* battle = system_of(u && u->state ? u->state : state);
+    battle_state_t* battle = u && u->state ? u->state : state;
     const std::optional<info::unitinf_t> zone =
         effect ? info::unit_row(fld_detail::le_i32(effect + 32)) : std::nullopt;
     if (u && battle && act && subject.count_a >= 2 && is_hit(target) && zone) {
         const std::shared_ptr<int32_t> token = std::make_shared<int32_t>(0);
-        if (battle->add_lower(*zone, u->area.low, 0, 0, nullptr)) {
+        if (battle->makers().add_lower(*zone, u->area.low, 0, 0, nullptr)) {
             act->suborders.push_back(std::make_unique<act::discard_object_t<3>>(token));
             btText::message_t line = btText::expand(zone_laid_text);
             unit::unit_name_with_color(line, *u);

@@ -6,6 +6,7 @@
 #include "battle/interface/actor/auras.h"
 #include "battle/interface/callbacks.h"
 #include "battle/interface/interface_t.h"
+#include "battle/state/dungeon_roles.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
 #include "scene/core.h"
@@ -106,6 +107,8 @@ TEST_F(CallbacksTest, AfterATimeStopTheMusicComesBack) {
     Script::SetWord("MusicNo", 9);
     Run(H().music_cue(0));
     Script::SetWord("MusicNo", 0); // the stop's own silence
+    // The player's turns in the stop clear the passive-14 counter, a word of the same record.
+    battle::logic::set_passive_14_counter(0);
     Run(H().music_cue(2));
     EXPECT_EQ(music->heard, (std::vector<std::string>{"fade", "stop", "play 9"}));
 }

@@ -38,12 +38,12 @@ TEST(Distributers, GeneratorsComeFromTheSeedRecordByMode) {
         EXPECT_EQ(probe.high, 1.0);
         EXPECT_EQ(probe.hit_chance, 0.5);
     }
-    system_t::race_distributer_t races(seeds);
+    race_distributer_t races(seeds);
     EXPECT_EQ(races.pick_generator.state(), system_t::derive(seeds, 1, 0).state());
 }
 
 TEST(Distributers, PrepareMovesTheHeaviestLastAndSetsTheRange) {
-    system_t::race_distributer_t races(seeds);
+    race_distributer_t races(seeds);
     races.entries = Table({2, 5, 3});
     const xorshift_t<64> before = races.pick_generator;
     races.prepare();
@@ -77,7 +77,7 @@ TEST(Distributers, PrepareMovesTheHeaviestLastAndSetsTheRange) {
 }
 
 TEST(Distributers, EqualWeightsPutTheLastOfThemLastAndTwoEntriesAreNotShuffled) {
-    system_t::race_distributer_t races(seeds);
+    race_distributer_t races(seeds);
     races.entries = Table({4, 1});
     races.prepare();
     EXPECT_EQ(races.entries, (std::vector<distributer_entry_t>{{1, 101}, {4, 100}}));
@@ -87,7 +87,7 @@ TEST(Distributers, EqualWeightsPutTheLastOfThemLastAndTwoEntriesAreNotShuffled) 
 }
 
 TEST(Distributers, EmptyAndTinyTables) {
-    system_t::race_distributer_t races(seeds);
+    race_distributer_t races(seeds);
     races.prepare();
     EXPECT_EQ(races.low, 0.0);
     EXPECT_EQ(races.high, 1.0) << "a total of 0 leaves the range";
@@ -103,7 +103,7 @@ TEST(Distributers, EmptyAndTinyTables) {
 }
 
 TEST(Distributers, OneSeedAndModeDrawOneSequence) {
-    system_t::race_distributer_t a(seeds), b(seeds);
+    race_distributer_t a(seeds), b(seeds);
     a.entries = b.entries = Table({1, 2, 3, 4, 5, 6});
     a.prepare();
     b.prepare();

@@ -15,7 +15,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
-#include "battle/logic/pending_reaction.h"
+#include "battle/state/pending_reaction.h"
 #include "battle/logic/player_commands.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/targets.h"
@@ -55,6 +55,7 @@
 namespace exectest {
 
 using namespace quillon::battle::logic;
+using quillon::battle::pending_reaction_t;
 namespace act = quillon::battle::act;
 namespace data = quillon::data;
 namespace unit = quillon::battle::unit;

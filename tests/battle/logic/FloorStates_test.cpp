@@ -48,10 +48,11 @@ class FloorStates : public battletest::BattleBench {
              "unread24": "0400000000000000"}])");
         UsePictureFloor({"########", "#111111#", "#111111#", "########"});
         player = AddUnit(walker, 1, 1, 0x01);
-        set_trap_placer_for_testing([this](quillon::battle::system_t&, int32_t n, bool, placed_lowers_t&) {
-            placements.push_back(n);
-            return n;
-        });
+        set_trap_placer_for_testing(
+            [this](quillon::battle::battle_state_t&, int32_t n, bool, placed_lowers_t&) {
+                placements.push_back(n);
+                return n;
+            });
     }
     void TearDown() override {
         set_trap_placer_for_testing(nullptr);

@@ -7,7 +7,7 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
-#include "battle/logic/pending_reaction.h"
+#include "battle/state/pending_reaction.h"
 #include "battle/logic/player_commands.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btSystem.h"
@@ -34,6 +34,7 @@ namespace {
 
 using namespace quillon;
 using namespace quillon::battle::logic;
+using quillon::battle::pending_reaction_t;
 namespace unit = quillon::battle::unit;
 namespace act = quillon::battle::act;
 

@@ -1,6 +1,7 @@
 // Unit placement on the floor: candidate cells with their exclusions and order, the choice of a cell with
 // room balancing, facings, the generators' steps and the cached cells of blocking units and special objects.
 #include "battle/logic/occupied_cells.h"
+#include "battle/logic/placement.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/cell_entry.h"
@@ -105,7 +106,7 @@ class Placement : public battletest::BattleFixture {
 
 TEST_F(Placement, RoomCellsLessTheBlocksAroundExits) {
     Build(two_rooms);
-    const std::vector<grid_no> area = battle->placement_area(0, false, false, true, nullptr);
+    const std::vector<grid_no> area = logic::placement_area(*battle, 0, false, false, true, nullptr);
     std::set<grid_no> expected;
     for (int32_t y = 1; y <= 5; ++y)
         for (int32_t x = 1; x <= 10; ++x)
@@ -114,28 +115,28 @@ TEST_F(Placement, RoomCellsLessTheBlocksAroundExits) {
     EXPECT_EQ(area.size(), expected.size());
     EXPECT_EQ(Cells(area), expected);
     // Corridor cells: twelve, of which eight lie beside the doors.
-    EXPECT_TRUE(battle->placement_area(0, false, true, false, nullptr).empty());
+    EXPECT_TRUE(logic::placement_area(*battle, 0, false, true, false, nullptr).empty());
     // Every walkable cell.
-    EXPECT_EQ(battle->placement_area(0, false, false, false, nullptr).size(), expected.size() + 4);
+    EXPECT_EQ(logic::placement_area(*battle, 0, false, false, false, nullptr).size(), expected.size() + 4);
 }
 
 TEST_F(Placement, NineCellsAreTooFewTenAreEnough) {
     Build(two_rooms);
     Stand(1, 2, 2, 0x01); // the player, in room 1
     const grid_rect ten{{7, 3}, {10, 6}}, nine{{7, 1}, {11, 3}};
-    const std::vector<grid_no> kept = battle->placement_area(0, true, false, true, &ten);
+    const std::vector<grid_no> kept = logic::placement_area(*battle, 0, true, false, true, &ten);
     EXPECT_EQ(kept.size(), 10u);
     for (grid_no c : kept)
         EXPECT_GE(stratum::cell_point(c).x, 7) << "room 1 is the player's";
-    EXPECT_TRUE(battle->placement_area(0, true, false, true, &nine).empty());
+    EXPECT_TRUE(logic::placement_area(*battle, 0, true, false, true, &nine).empty());
 
     // A player in the corridor excludes room 1.
     battle->units.begin()->second->area = grid_rect{{5, 7}, {6, 8}};
-    const std::vector<grid_no> from_corridor = battle->placement_area(0, true, false, true, nullptr);
+    const std::vector<grid_no> from_corridor = logic::placement_area(*battle, 0, true, false, true, nullptr);
     EXPECT_EQ(from_corridor.size(), 17u);
     // Without the player room 1 is excluded as well.
     battle->units.clear();
-    EXPECT_EQ(battle->placement_area(0, true, false, true, nullptr).size(), 17u);
+    EXPECT_EQ(logic::placement_area(*battle, 0, true, false, true, nullptr).size(), 17u);
 }
 
 TEST_F(Placement, TheRadiusShrinksUntilTenCellsRemain) {
@@ -155,7 +156,8 @@ TEST_F(Placement, TheRadiusShrinksUntilTenCellsRemain) {
     for (const Case& c : cases) {
         battle->units.clear();
         Stand(1, c.player.x, c.player.y, 0x01);
-        const std::vector<grid_no> area = battle->placement_area(c.radius, false, false, true, &room1);
+        const std::vector<grid_no> area =
+            logic::placement_area(*battle, c.radius, false, false, true, &room1);
         EXPECT_EQ(area.size(), c.size) << c.player.x << "," << c.player.y << " r" << c.radius;
         for (grid_no cell : area)
             EXPECT_FALSE(c.cleared >= 0 && Near(cell, c.player, c.cleared));
@@ -168,8 +170,8 @@ TEST_F(Placement, TheRadiusShrinksUntilTenCellsRemain) {
     battle->units.clear();
     Stand(1, 9, 2, 0x01);
     const grid_rect most{{0, 0}, {8, 12}};
-    EXPECT_EQ(battle->placement_area(0, false, false, true, &most).size(), 12u);
-    EXPECT_EQ(battle->placement_area(1, false, false, true, &most).size(), 11u);
+    EXPECT_EQ(logic::placement_area(*battle, 0, false, false, true, &most).size(), 12u);
+    EXPECT_EQ(logic::placement_area(*battle, 1, false, false, true, &most).size(), 11u);
 }
 
 TEST_F(Placement, OccupiedCellsComeFirstAndEachCallStepsTheGeneratorOnce) {
@@ -180,14 +182,14 @@ TEST_F(Placement, OccupiedCellsComeFirstAndEachCallStepsTheGeneratorOnce) {
     for (int round = 0; round < 3; ++round) {
         Xorshift::xorshift_t<64> expected = battle->rng_locate;
         expected.next();
-        const std::vector<grid_no> area = battle->placement_area(0, false, false, true, nullptr);
+        const std::vector<grid_no> area = logic::placement_area(*battle, 0, false, false, true, nullptr);
         EXPECT_EQ(battle->rng_locate.state(), expected.state());
         ASSERT_EQ(area.size(), 39u);
         EXPECT_EQ(Cells({area.begin(), area.begin() + 2}), (std::set<grid_no>{At(2, 2), At(8, 3)}));
     }
     // The free cells are shuffled: two generator states give two orders of one set.
-    const std::vector<grid_no> a = battle->placement_area(0, false, false, true, nullptr);
-    const std::vector<grid_no> b = battle->placement_area(0, false, false, true, nullptr);
+    const std::vector<grid_no> a = logic::placement_area(*battle, 0, false, false, true, nullptr);
+    const std::vector<grid_no> b = logic::placement_area(*battle, 0, false, false, true, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(Cells(a), Cells(b));
 }
@@ -204,7 +206,7 @@ TEST_F(Placement, AFreeCellIsTakenFromTheBackOfTheCandidates) {
     grid_point p{4, 4};
     int32_t facing = 8;
     Xorshift::xorshift_t<64> locate = battle->rng_locate;
-    EXPECT_TRUE(battle->find_free_cell(row, p, facing, {At(1, 1)}, 0.0));
+    EXPECT_TRUE(logic::find_free_cell(*battle, row, p, facing, {At(1, 1)}, 0.0));
     EXPECT_EQ(p, (grid_point{4, 4}));
     EXPECT_EQ(facing, int32_t(Xorshift::uniform_below(locate, 8)));
     EXPECT_EQ(battle->rng_locate.state(), locate.state());
@@ -213,16 +215,17 @@ TEST_F(Placement, AFreeCellIsTakenFromTheBackOfTheCandidates) {
     p = stratum::unset_point;
     facing = 2;
     const Xorshift::xorshift_t<64> before = battle->rng_locate;
-    EXPECT_TRUE(battle->find_free_cell(row, p, facing, {At(1, 1), At(2, 1), At(3, 3), At(6, 1)}, 0.0));
+    EXPECT_TRUE(
+        logic::find_free_cell(*battle, row, p, facing, {At(1, 1), At(2, 1), At(3, 3), At(6, 1)}, 0.0));
     EXPECT_EQ(p, (grid_point{2, 1}));
     EXPECT_EQ(facing, 2);
     EXPECT_EQ(battle->rng_locate.state(), before.state());
 
     // Nothing fits: false, the position stays unset.
     p = stratum::unset_point;
-    EXPECT_FALSE(battle->find_free_cell(row, p, facing, {At(3, 3), At(0, 0)}, 0.0));
+    EXPECT_FALSE(logic::find_free_cell(*battle, row, p, facing, {At(3, 3), At(0, 0)}, 0.0));
     EXPECT_EQ(p, stratum::unset_point);
-    EXPECT_FALSE(battle->find_free_cell(row, p, facing, {}, 1.0));
+    EXPECT_FALSE(logic::find_free_cell(*battle, row, p, facing, {}, 1.0));
 }
 
 TEST_F(Placement, RoomBalancingNeedsThreeRoomsAndADraw) {
@@ -236,9 +239,10 @@ TEST_F(Placement, RoomBalancingNeedsThreeRoomsAndADraw) {
     grid_point p = stratum::unset_point;
     int32_t facing = 0;
     Xorshift::xorshift_t<64> reloc = battle->rng_reloc;
-    EXPECT_TRUE(battle->find_free_cell(row, p, facing, {At(1, 1), At(8, 1)}, 1.0));
+    EXPECT_TRUE(logic::find_free_cell(*battle, row, p, facing, {At(1, 1), At(8, 1)}, 1.0));
     EXPECT_EQ(p, (grid_point{8, 1}));
-    EXPECT_TRUE(battle->find_free_cell(row, p = stratum::unset_point, facing, {At(1, 1), At(8, 1)}, 0.5));
+    EXPECT_TRUE(
+        logic::find_free_cell(*battle, row, p = stratum::unset_point, facing, {At(1, 1), At(8, 1)}, 0.5));
     EXPECT_EQ(battle->rng_reloc.state(), reloc.state());
 
     // Three rooms with units in rooms 1 and 2: the back cell of room 3 wins, whatever its place.
@@ -247,18 +251,18 @@ TEST_F(Placement, RoomBalancingNeedsThreeRoomsAndADraw) {
     Stand(2, 6, 1);
     const std::vector<grid_no> candidates = {At(12, 2), At(2, 2), At(7, 2)};
     p = stratum::unset_point;
-    EXPECT_TRUE(battle->find_free_cell(row, p, facing, candidates, 1.0));
+    EXPECT_TRUE(logic::find_free_cell(*battle, row, p, facing, candidates, 1.0));
     EXPECT_EQ(p, (grid_point{12, 2}));
     EXPECT_EQ(battle->rng_reloc.state(), reloc.state()) << "a sure chance draws nothing";
     // A chance of 0 does not balance.
     p = stratum::unset_point;
-    EXPECT_TRUE(battle->find_free_cell(row, p, facing, candidates, 0.0));
+    EXPECT_TRUE(logic::find_free_cell(*battle, row, p, facing, candidates, 0.0));
     EXPECT_EQ(p, (grid_point{7, 2}));
     // A chance between draws from the relocation generator.
     Xorshift::xorshift_t<64> copy = battle->rng_reloc;
     const bool balanced = Xorshift::bernoulli(copy, 0.5);
     p = stratum::unset_point;
-    EXPECT_TRUE(battle->find_free_cell(row, p, facing, candidates, 0.5));
+    EXPECT_TRUE(logic::find_free_cell(*battle, row, p, facing, candidates, 0.5));
     EXPECT_EQ(p, balanced ? (grid_point{12, 2}) : (grid_point{7, 2}));
     EXPECT_EQ(battle->rng_reloc.state(), copy.state());
 }
@@ -274,7 +278,7 @@ TEST_F(Placement, LocateUnitFacesThreeOrFiveForFlaggedRows) {
         int32_t facing = -1;
         Xorshift::xorshift_t<64> expected = battle->rng_locate;
         const int32_t want = 3 + 2 * int32_t(expected.next() & 1);
-        EXPECT_TRUE(battle->locate_unit(info::unitinf_t(bytes.data()), p, facing, 0, false, 0.0));
+        EXPECT_TRUE(logic::locate_unit(*battle, info::unitinf_t(bytes.data()), p, facing, 0, false, 0.0));
         EXPECT_EQ(facing, want);
         EXPECT_EQ(battle->rng_locate.state(), expected.state());
     }
@@ -282,7 +286,7 @@ TEST_F(Placement, LocateUnitFacesThreeOrFiveForFlaggedRows) {
     bytes[73] = 0;
     grid_point p = stratum::unset_point;
     int32_t facing = 6;
-    EXPECT_TRUE(battle->locate_unit(info::unitinf_t(bytes.data()), p, facing, 0, false, 0.0));
+    EXPECT_TRUE(logic::locate_unit(*battle, info::unitinf_t(bytes.data()), p, facing, 0, false, 0.0));
     EXPECT_EQ(facing, 6);
     EXPECT_GE(stratum::cell_link_at(p), 0);
 }

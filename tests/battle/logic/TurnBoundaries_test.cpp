@@ -185,7 +185,7 @@ TEST_F(TurnBoundaries, PerTurnEffectsAddUpByTheirRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        set_turn_floor_rules_for_testing([bits = c.floor_bits](const quillon::battle::system_t&) {
+        set_turn_floor_rules_for_testing([bits = c.floor_bits](const quillon::battle::battle_state_t&) {
             turn_floor_rules_t rules;
             rules.bits = bits;
             return rules;
@@ -327,7 +327,7 @@ TEST_F(TurnBoundaries, TheTpDrainSpeaksAtItsThresholds) {
 }
 
 TEST_F(TurnBoundaries, TheLifeChangeKeepsFriendsAtOneAndReportsADeath) {
-    set_turn_floor_rules_for_testing([](const quillon::battle::system_t&) {
+    set_turn_floor_rules_for_testing([](const quillon::battle::battle_state_t&) {
         turn_floor_rules_t rules;
         rules.bits = 0x04;
         return rules;
@@ -393,7 +393,7 @@ TEST_F(TurnBoundaries, ReinforcementsFallOnTheirInterval) {
 
     // The cap against the living hostile units; a minimum above the maximum draws nothing.
     int made = 0;
-    set_reinforcement_maker_for_testing([&made](quillon::battle::system_t&) {
+    set_reinforcement_maker_for_testing([&made](quillon::battle::battle_state_t&) {
         ++made;
         return std::vector<std::shared_ptr<quillon::battle::unit::unit_t>>{};
     });
@@ -415,7 +415,7 @@ TEST_F(TurnBoundaries, ReinforcementsFallOnTheirInterval) {
 TEST_F(TurnBoundaries, ABattleBuiltWithoutReinforcementsNeverChecksForThem) {
     EXPECT_TRUE(Battle().reinforcements_on) << "a battle is built with them";
     int made = 0;
-    set_reinforcement_maker_for_testing([&made](quillon::battle::system_t&) {
+    set_reinforcement_maker_for_testing([&made](quillon::battle::battle_state_t&) {
         ++made;
         return std::vector<std::shared_ptr<quillon::battle::unit::unit_t>>{};
     });

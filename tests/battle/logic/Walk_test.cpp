@@ -156,7 +156,7 @@ constexpr int32_t dash_kind = 20;
 
 TEST_F(Walk, ADashBackwardKeepsTheFacingAndLeavesItsTrail) {
     std::vector<grid_point> trail;
-    set_dash_trail_sink([&](quillon::battle::system_t&, const quillon::stratum::grid_rect& r) {
+    set_dash_trail_sink([&](quillon::battle::battle_state_t&, const quillon::stratum::grid_rect& r) {
         trail.push_back(r.low);
         EXPECT_EQ(r.high.x, r.low.x + 1);
     });

@@ -342,8 +342,7 @@ void BattleSimulation::Build(const battle_definition_t& definition) {
     }
 }
 
-std::string BattleSimulation::DescribeState() {
-    battle::system_t& b = Battle();
+std::string describe_battle_state(battle::system_t& b, bool names_by_row) {
     std::ostringstream out;
     out << "  counters";
     for (uint32_t e : b.turn.element)
@@ -370,9 +369,14 @@ std::string BattleSimulation::DescribeState() {
         }
         out << '\n';
     }
-    if (describe_more)
-        out << describe_more();
     return out.str();
+}
+
+std::string BattleSimulation::DescribeState() {
+    std::string state = describe_battle_state(Battle(), names_by_row);
+    if (describe_more)
+        state += describe_more();
+    return state;
 }
 
 std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs, int first_turn) {
@@ -472,28 +476,31 @@ void BattleSimulation::RunDemoRequests() {
 }
 
 bool BattleSimulation::SettleController() {
-    battle::main_t& c = *controller;
-    auto may_act = [&] {
-        return c.input_open && !c.needs_turn_step() && !c.walk && Battle().control.step_requests.empty();
-    };
     for (int frame = 0; frame < max_frames_per_turn; ++frame) {
-        if (!Battle().player() || may_act() || OpenQuestion() || FloorLeft())
+        if (!Battle().player() || player_may_act(Battle(), *controller) || OpenQuestion() || FloorLeft())
             return true;
         RunFrame();
     }
     return false;
 }
 
-std::shared_ptr<quillon::Interface::query_msgbox_t> BattleSimulation::OpenQuestion() {
-    if (!controller)
-        return nullptr;
-    for (const std::weak_ptr<void>& awaited : controller->awaited)
+bool player_may_act(battle::system_t& battle, battle::main_t& c) {
+    return c.input_open && !c.needs_turn_step() && !c.walk && battle.control.step_requests.empty();
+}
+
+std::shared_ptr<quillon::Interface::query_msgbox_t> open_question(battle::system_t& battle,
+                                                                  battle::main_t& controller) {
+    for (const std::weak_ptr<void>& awaited : controller.awaited)
         if (std::shared_ptr<void> held = awaited.lock())
-            for (const auto& owned : *Battle().owned)
+            for (const auto& owned : *battle.owned)
                 if (auto box = std::dynamic_pointer_cast<quillon::Interface::query_msgbox_t>(owned);
                     box && box.get() == held.get())
                     return box;
     return nullptr;
+}
+
+std::shared_ptr<quillon::Interface::query_msgbox_t> BattleSimulation::OpenQuestion() {
+    return controller ? open_question(Battle(), *controller) : nullptr;
 }
 
 bool BattleSimulation::FloorLeft() {
@@ -511,8 +518,11 @@ std::string BattleSimulation::Waiting() {
 }
 
 std::vector<std::string> BattleSimulation::LogLines(size_t& seen) {
+    return battle_log_lines(Battle(), seen);
+}
+
+std::vector<std::string> battle_log_lines(battle::system_t& b, size_t& seen) {
     std::vector<std::string> lines;
-    battle::system_t& b = Battle();
     if (!b.presentation || !b.presentation->implement || !b.presentation->implement->cockpit_raw)
         return lines;
     const auto& history = b.presentation->implement->cockpit_raw->log_history();

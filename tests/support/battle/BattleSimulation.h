@@ -17,6 +17,7 @@
 
 namespace quillon::battle {
 class main_t;
+class system_t;
 }
 namespace quillon::Interface {
 class query_msgbox_t;
@@ -164,5 +165,19 @@ class BattleSimulation : public BattleBench {
 
 // The kind of an act order as the trace names it.
 std::string order_kind(const quillon::battle::act::order_t& order);
+
+// The state part of a trace block: the turn counters and the action serial, then every unit's row, cell,
+// facing and life (with an NPC's AI streams), each unit named by its id or (`names_by_row`) by its row and
+// rank.
+std::string describe_battle_state(quillon::battle::system_t& battle, bool names_by_row);
+// The controller's player may act: the input phase open, nothing left of the after-action step or the walk,
+// no follow-up of a skill pending.
+bool player_may_act(quillon::battle::system_t& battle, quillon::battle::main_t& controller);
+// The yes/no question the controller waits on (an exit's), if one is open.
+std::shared_ptr<quillon::Interface::query_msgbox_t> open_question(quillon::battle::system_t& battle,
+                                                                  quillon::battle::main_t& controller);
+// The battle log's lines beyond the first `seen`; `seen` moves on past them. (A replay's trace reads these of
+// a running battle, headless or in the running program alike.)
+std::vector<std::string> battle_log_lines(quillon::battle::system_t& battle, size_t& seen);
 
 } // namespace battletest

@@ -13,6 +13,8 @@
 #include "qlib/Xorshift.h"
 #include "tests/support/app/SteppedRun.h"
 
+#include <gtest/gtest.h>
+
 namespace camprun {
 
 void PinTheCave(const std::array<uint32_t, 4>& seed, const std::array<int32_t, 4>& words) {
@@ -29,6 +31,19 @@ bool WalkIntoPinnedCave(const std::string& log, const std::array<uint32_t, 4>& s
         return false;
     steppedrun::CloseAtTickLimit(tick_limit);
     return true;
+}
+
+std::string RunKeepingScreenshots(TIMERPROC tick) {
+    steppedrun::RunStepped(tick);
+    const std::string log = steppedrun::LogText();
+    steppedrun::KeepScreenshots();
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
+    return log;
+}
+
+bool KeyWhenReady(SDL_Scancode code, SDL_Keycode sym) {
+    return (PlayerReady() || steppedrun::g_pressed) && steppedrun::Key(code, sym);
 }
 
 turn_snapshot_t Snapshot() {

@@ -2,6 +2,8 @@
 // points, its life, whether it takes input, and the battle log's lines.
 #pragma once
 
+#include "platform/windows.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -29,11 +31,18 @@ struct turn_snapshot_t {
 // The program's random state and the cave's seed words, set before the cave is entered, so its floors are
 // laid out the same on every run.
 void PinTheCave(const std::array<uint32_t, 4>& seed, const std::array<int32_t, 4>& words);
-// Steps 0 to 15 of a run into the cave (steppedrun::WalkIntoCave) with the cave pinned at step 14, once the new
-// game has drawn its own words and before Return enters it; while they last, the run closes after `tick_limit`
-// ticks without a step. Answers false from step 16 on.
+// Steps 0 to 15 of a run into the cave (steppedrun::WalkIntoCave) with the cave pinned at step 14, once the
+// new game has drawn its own words and before Return enters it; while they last, the run closes after
+// `tick_limit` ticks without a step. Answers false from step 16 on.
 bool WalkIntoPinnedCave(const std::string& log, const std::array<uint32_t, 4>& seed,
                         const std::array<int32_t, 4>& words, int tick_limit);
+
+// Runs the program stepped by `tick` (steppedrun::RunStepped), keeps its screenshots when asked
+// (steppedrun::KeepScreenshots) and checks that its log has no error or script line; answers the log.
+std::string RunKeepingScreenshots(TIMERPROC tick);
+// A key as two steps of the run's script (steppedrun::Key: the press, then the release), pressed once the
+// player may act.
+bool KeyWhenReady(SDL_Scancode code, SDL_Keycode sym);
 
 turn_snapshot_t Snapshot();
 // The living enemy of the battle (the first unit of the enemy side with life left), or null.

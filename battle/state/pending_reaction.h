@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-namespace quillon::battle::unit {
+namespace quillon::battle {
+
+namespace unit {
 class unit_t;
 }
-
-namespace quillon::battle::logic {
 
 struct pending_reaction_t {
     std::weak_ptr<unit::unit_t> reactor;
@@ -25,4 +25,4 @@ struct pending_reaction_t {
     bool aimed = true;
 };
 
-} // namespace quillon::battle::logic
+} // namespace quillon::battle

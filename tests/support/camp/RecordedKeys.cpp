@@ -1,0 +1,318 @@
+#include "tests/support/camp/RecordedKeys.h"
+
+#include "app/DIApplication.h"
+#include "battle/control/btMain.h"
+#include "battle/interface/hud/msgbox_t.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/unit_t.h"
+#include "data/GameState.h"
+#include "platform/windows.h"
+#include "tests/support/app/SteppedRun.h"
+
+#include <utility>
+
+namespace camprun {
+
+namespace {
+
+namespace battle = quillon::battle;
+
+// How many drawn frames an input may take to be taken, or a floor to start.
+constexpr uint32_t kFrameBound = 900;
+
+const key_edge_t kUp{SDL_SCANCODE_UP, SDLK_UP, VK_UP}, kDown{SDL_SCANCODE_DOWN, SDLK_DOWN, VK_DOWN},
+    kLeft{SDL_SCANCODE_LEFT, SDLK_LEFT, VK_LEFT}, kRight{SDL_SCANCODE_RIGHT, SDLK_RIGHT, VK_RIGHT},
+    kTab{SDL_SCANCODE_TAB, SDLK_TAB, VK_TAB}, kReturn{SDL_SCANCODE_RETURN, SDLK_RETURN, VK_RETURN},
+    kShift{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, VK_LSHIFT}, kYes{SDL_SCANCODE_Y, SDLK_y, 'Y'},
+    kNo{SDL_SCANCODE_N, SDLK_n, 'N'};
+
+// The keys of a step or a turn toward a facing: its arrows, with Shift held first for a diagonal one, so
+// that the arrows going down or up one at a time never give a straight step or turn on the way.
+std::vector<key_edge_t> HeldArrowsOf(int32_t facing) {
+    std::vector<key_edge_t> keys;
+    if (facing & 1)
+        keys.push_back(kShift);
+    const std::vector<key_edge_t> arrows = ArrowsOf(facing);
+    keys.insert(keys.end(), arrows.begin(), arrows.end());
+    return keys;
+}
+
+// The two weak pointers name the same controller (also once it has gone).
+bool Same(const std::weak_ptr<battle::main_t>& a, const std::weak_ptr<battle::main_t>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+} // namespace
+
+std::vector<key_edge_t> ArrowsOf(int32_t facing) {
+    const std::vector<key_edge_t> arrows[8] = {{kUp},   {kUp, kRight},  {kRight}, {kDown, kRight},
+                                               {kDown}, {kDown, kLeft}, {kLeft},  {kUp, kLeft}};
+    if (facing < 0 || facing > 7)
+        return {};
+    return arrows[facing];
+}
+
+key_edge_t ShortcutKeyOf(int32_t slot) {
+    const int32_t digit = (slot + 1) % 10;
+    return {SDL_Scancode(digit == 0 ? SDL_SCANCODE_0 : SDL_SCANCODE_1 + digit - 1),
+            SDL_Keycode(SDLK_0 + digit), uint8_t('0' + digit)};
+}
+
+keyed_descent_t::keyed_descent_t(std::vector<keyed_floor_t> floors, std::map<int32_t, int32_t> skill_slots)
+    : floors_(std::move(floors)), skill_slots_(std::move(skill_slots)) {
+    if (floors_.empty())
+        phase_ = phase_t::done;
+}
+
+const battletest::recorded_input_t& keyed_descent_t::Input() const {
+    return floors_[floor_].inputs[input_];
+}
+
+void keyed_descent_t::Fail(const std::string& why) {
+    Release();
+    failure_ = why;
+}
+
+void keyed_descent_t::Release(bool keep_modifiers) {
+    std::vector<key_edge_t> kept;
+    for (const key_edge_t& key : held_) {
+        if (keep_modifiers && (key.vk == VK_TAB || key.vk == VK_LSHIFT)) {
+            kept.push_back(key);
+            continue;
+        }
+        steppedrun::PushKey(key.code, key.sym, false);
+        released_.push_back(key);
+    }
+    held_ = kept;
+}
+
+bool keyed_descent_t::Settled() const {
+    const DIApplication* in = DIApplication::Get();
+    for (const key_edge_t& key : released_)
+        if (in && (in->keys_[key.vk] & 0x80))
+            return false;
+    return true;
+}
+
+void keyed_descent_t::Hold(const std::vector<key_edge_t>& keys) {
+    for (const key_edge_t& key : keys)
+        steppedrun::PushKey(key.code, key.sym, true);
+    held_.insert(held_.end(), keys.begin(), keys.end());
+}
+
+void keyed_descent_t::StartFloor() {
+    stage_frame_ = frames_;
+    battle_ = nullptr;
+    if (++floor_ >= floors_.size())
+        phase_ = phase_t::done;
+    else
+        phase_ = phase_t::floor;
+}
+
+void keyed_descent_t::TakeTurnEnd(battle::system_t& b) {
+    for (const std::string& line : battletest::battle_log_lines(b, log_seen_))
+        trace_ += "  log " + line + '\n';
+    trace_ += battletest::describe_battle_state(b, false);
+}
+
+void keyed_descent_t::PressNext() {
+    if (input_ >= floors_[floor_].inputs.size()) {
+        StartFloor();
+        return;
+    }
+    phase_ = phase_t::press;
+    stage_ = 0;
+    stage_frame_ = frames_;
+}
+
+void keyed_descent_t::Frame() {
+    ++frames_;
+    if (phase_ == phase_t::done || Failed())
+        return;
+    battle::system_t* const current = battle::current_battle();
+    const keyed_floor_t& floor = floors_[floor_];
+    if (phase_ == phase_t::floor) {
+        if (frames_ > stage_frame_ + kFrameBound * 4) {
+            Fail("floor " + std::to_string(floor.serial) + " did not start");
+            return;
+        }
+        if (!current || quillon::data::ivalue_at(7) != floor.serial || !current->player())
+            return;
+        const std::shared_ptr<battle::main_t> controller =
+            std::dynamic_pointer_cast<battle::main_t>(current->player_controller.lock());
+        if (!controller || Same(controller, last_controller_) ||
+            !battletest::player_may_act(*current, *controller))
+            return;
+        battle_ = current;
+        controller_ = last_controller_ = controller;
+        for (const auto& [id, unit] : current->units)
+            if (unit && ((unit->type >> 8) & 0x02))
+                stirred_rows_.insert(unit->row_id());
+        log_seen_ = 0;
+        input_ = 0;
+        trace_ += "floor " + std::to_string(floor.serial) + "\nstart\n" +
+                  battletest::describe_battle_state(*current, false);
+        PressNext();
+        return;
+    }
+
+    const std::shared_ptr<battle::main_t> controller = controller_.lock();
+    const bool left = quillon::data::last_result().code != -1 && (!controller || !controller->owner);
+    if (current != battle_) {
+        Fail("the battle of floor " + std::to_string(floor.serial) + " went before its end was traced");
+        return;
+    }
+    if (left) {
+        // The player has left the floor (or the battle has ended): its last state, as the label takes it.
+        Release();
+        TakeTurnEnd(*current);
+        trace_ += "  left the floor " + std::to_string(quillon::data::last_result().code) + ' ' +
+                  std::to_string(quillon::data::last_result().value) + '\n';
+        StartFloor();
+        return;
+    }
+    if (!controller) {
+        Fail("the controller of floor " + std::to_string(floor.serial) + " went without a result");
+        return;
+    }
+    if (frames_ > stage_frame_ + kFrameBound) {
+        const battletest::recorded_input_t& input = Input();
+        const battle::control_state_t& c = current->control;
+        size_t awaited = 0;
+        for (const std::weak_ptr<void>& node : controller->awaited)
+            awaited += !node.expired();
+        Fail("floor " + std::to_string(floor.serial) + ", turn " + std::to_string(input_ + 1) + " (" +
+             input.command + ") stuck at stage " + std::to_string(stage_) + ": awaited " +
+             std::to_string(awaited) + " windows " + std::to_string(c.open_windows) + " phase " +
+             std::to_string(controller->input_open) + ' ' + std::to_string(controller->can_accept_input()) +
+             " busy " + std::to_string(controller->is_busy()) + " queued " +
+             std::to_string(c.step_requests.size()) + ' ' + std::to_string(c.request_heap.size()) + ' ' +
+             std::to_string(c.deferred.size()) + ' ' + std::to_string(c.input_phase.size()) + " mp " +
+             std::to_string(current->player() ? current->player()->mp() : -1));
+        return;
+    }
+    if (phase_ == phase_t::ready) {
+        if (!battletest::player_may_act(*current, *controller) &&
+            !battletest::open_question(*current, *controller))
+            return;
+        TakeTurnEnd(*current);
+        if (battletest::open_question(*current, *controller))
+            trace_ += "  asked\n";
+        ++input_;
+        PressNext();
+        return;
+    }
+    Press(*current, *controller);
+}
+
+void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
+    const battletest::recorded_input_t& input = Input();
+    const std::shared_ptr<battle::unit::player_unit_t> player = b.player();
+    if (!player) {
+        Fail("no player on floor " + std::to_string(floors_[floor_].serial));
+        return;
+    }
+    const auto next = [&](int stage) {
+        stage_ = stage;
+        stage_frame_ = frames_;
+        serial_ = battle::logic::action_serial();
+        turn_ = b.turn.element[4];
+    };
+    // The controller has taken the input: the player may no longer act, a question is open, or an action
+    // or a turn has gone by since the keys went down.
+    const auto taken = [&] {
+        return !battletest::player_may_act(b, controller) || battletest::open_question(b, controller) ||
+               battle::logic::action_serial() != serial_ || b.turn.element[4] != turn_;
+    };
+    const auto done = [&] {
+        Release();
+        phase_ = phase_t::ready;
+        stage_frame_ = frames_;
+    };
+    if (stage_ == 0 && !Settled())
+        return;
+    if (stage_ == 0) {
+        released_.clear();
+        trace_ += "turn " + std::to_string(input_ + 1) + ' ' + input.command;
+        for (int32_t a : input.args)
+            trace_ += ' ' + std::to_string(a);
+        trace_ += '\n';
+    }
+    // The facing a step, a turn or a skill is given.
+    int32_t facing = input.args.empty() ? -1 : input.args[0];
+    if (input.command == "skill")
+        facing = input.args.size() > 1 ? input.args[1] : -1;
+    // A turn in place: Tab held with the facing's arrows, the arrows let go once the player faces that way,
+    // then Tab (stages 0, 1 and 5); nothing to press when the player already faces that way.
+    const auto turn = [&](int then) {
+        if (stage_ == 0) {
+            if (player->dir == facing) {
+                next(then);
+                return;
+            }
+            Hold({kTab});
+            Hold(HeldArrowsOf(facing));
+            next(1);
+        } else if (stage_ == 1 && player->dir == facing) {
+            // The arrows first: an arrow still down once Tab is up would walk.
+            Release(true);
+            next(5);
+        } else if (stage_ == 5 && Settled()) {
+            Release();
+            next(then);
+        }
+    };
+    if (input.command == "move") {
+        // The arrows held until the controller takes the step.
+        if (stage_ == 0) {
+            Hold(HeldArrowsOf(facing));
+            next(1);
+        } else if (taken()) {
+            done();
+        }
+    } else if (input.command == "attack") {
+        if (stage_ == 0) {
+            Hold({kReturn});
+            next(1);
+        } else if (taken()) {
+            done();
+        }
+    } else if (input.command == "turn") {
+        turn(2);
+        if (stage_ == 2)
+            done();
+    } else if (input.command == "skill" && input.args.size() == 2 && skill_slots_.count(input.args[0])) {
+        // Turned first, then the shortcut key of the skill's slot.
+        if (stage_ < 2 || stage_ == 5) {
+            turn(2);
+        } else if (stage_ == 2 && Settled()) {
+            Hold({ShortcutKeyOf(skill_slots_.at(input.args[0]))});
+            next(3);
+        } else if (taken()) {
+            done();
+        }
+    } else if (input.command == "answer" && input.args.size() == 1) {
+        // The question opens on its decline row: Up to the accept row, then Y; N declines.
+        if (stage_ == 0) {
+            if (input.args[0])
+                Hold({kUp});
+            next(1);
+        } else if (stage_ == 1 && frames_ >= stage_frame_ + 2) {
+            Release();
+            next(2);
+        } else if (stage_ == 2 && frames_ >= stage_frame_ + 4) {
+            Hold({input.args[0] ? kYes : kNo});
+            next(3);
+        } else if (stage_ == 3 && !battletest::open_question(b, controller)) {
+            done();
+        }
+    } else {
+        Fail("no keys for the input \"" + input.command + "\" on floor " +
+             std::to_string(floors_[floor_].serial));
+    }
+}
+
+} // namespace camprun
