@@ -1,7 +1,6 @@
 // Defeats: one enemy's defeat outside an action with full rewards (experience and level reports for the
 // player and three valets on the floor, pool points, DP, the kill record) presented into an order vector.
 #include "battle/logic/defeat.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
@@ -18,12 +17,14 @@
 #include "qlib/btConfig.h"
 #include "qlib/log.h"
 #include "scene/pre_shared.h"
+#include "tests/support/battle/ConfigStore.h"
 #include "tests/support/qlib/DataFixtures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace bench_battle_defeat {
@@ -61,14 +62,22 @@ struct State {
         files.set(u"btLevel", testsupport::fld_from_json(level_layout, levels + "]"));
         files.set(u"btText", testsupport::tagged_from_json(R"({"1": {"10": "Aria", "120": "Slime"},
             "2": {"20": "<unit> gained <num> experience.", "219": "<unit> left <num> points."}})"));
+        // The configuration at the values a defeat reads when they are not set, and DP amounts of 5.
+        const std::map<uint32_t, std::string> config = {
+            {0, "15"},   {2, "1"},    {6, "100"},   {7, "99"},   {8, "99"}, {9, "99999999"},
+            {21, "0.5"}, {22, "0.5"}, {23, "0.5"},  {24, "0.5"}, {48, "5"}, {49, "5"},
+            {50, "5"},   {51, "5"},   {186, "999"}, {196, "1"}};
+        files.set(u"btConfig", testsupport::tagged_from_json(battletest::ConfigStoreJson(config)));
+        btConfig::reset();
         benchbattle::InvalidateTables();
         btText::reset();
         btText::install_text_source();
         data::init_game_state();
         data::status();
+        // Experience rate 1, amount factor 1.
         const float rate = 1.0f;
         std::memcpy(&difficulty[20], &rate, 4);
-        logic::defeat_services().config_amount = [](system_t&, int32_t) { return 5; };
+        std::memcpy(&difficulty[188], &rate, 4);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "battle/api/ApiSetup.h"
 
+#include "battle/logic/floor_entries.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btOpening.h"
 #include "battle/system/btProcess.h"
@@ -67,7 +68,7 @@ int initialized(lua_State* L) {
 int add_initial_stop(lua_State* L) {
     bool placed = false;
     if (system_t* battle = current_battle())
-        if (std::optional<info::floorinf_t> entry = battle->current_floor_entry()) {
+        if (std::optional<info::floorinf_t> entry = logic::current_floor_entry(*battle)) {
             const int32_t mode = 0;
             placed |= battle->add_initial_stops(mode, entry->u8(72), entry->u8(73), false, true, false);
             placed |= battle->add_initial_stops(mode, entry->u8(74), entry->u8(75), true, false, true);

@@ -7,7 +7,6 @@
 #include "battle/api/ApiUnits.h"
 
 #include "battle/act/motion_t.h"
-#include "battle/logic/amounts.h"
 #include "battle/state/btGlobals.h"
 #include "battle/io/btIo.h"
 #include "battle/control/btController.h"
@@ -17,7 +16,6 @@
 #include "battle/system/btSystem.h"
 #include "battle/state/btText.h"
 #include "battle/interface/hud/manual_draw_t.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/hit_tests.h"
 #include "battle/logic/npc_decision.h"
@@ -103,9 +101,6 @@ void install() {
 
     // The rules' calls up and their services: the engine's defeat callbacks, the hit tests, the capture,
     // the presenters and the non-player decisions.
-    logic::defeat_services().config_amount = [](system_t& battle, int32_t id) {
-        return logic::scaled_config_amount(battle, id);
-    };
     logic::install_exec_engine();
     logic::install_hit_tests();
     logic::install_capture_actions();
@@ -116,7 +111,8 @@ void install() {
     // answers to the rules (the turn boundaries, the summons, the pick-up under the player).
     set_battle_opening(&open_battle);
     install_controller_hooks();
-    // The game-state view's answers to the rules (the weapon flick).
+    // The game-state view: the controller's view of the battle, and its answers to the rules (the weapon
+    // flick).
     install_io_services();
 }
 

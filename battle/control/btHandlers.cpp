@@ -7,7 +7,6 @@
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
-#include "battle/io/btIo.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
@@ -15,8 +14,11 @@
 #include "battle/system/btProcess.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
+#include "data/GameStateInterface.h"
 #include "data/MasterTables.h"
+#include "qlib/HookRegistry.h"
 #include "qlib/SystemTimer.h"
+#include "qlib/log.h"
 #include "scene/core.h"
 
 namespace quillon::battle {
@@ -31,9 +33,27 @@ uint8_t action_flag(unit::player_unit_t& player) {
     return uint8_t(player.pc_flag_kept());
 }
 
+view_maker_t& view_maker() {
+    static view_maker_t maker = nullptr;
+    return maker;
+}
+
 } // namespace
 
-std::shared_ptr<io_t> main_t::make_io() {
+void set_view_maker(view_maker_t maker) {
+    view_maker() = maker;
+}
+QUILLON_HOOK("battle", "set_view_maker", view_maker(), view_maker() = nullptr);
+
+std::shared_ptr<camp::io_t> make_view(system_t* battle, main_t* controller) {
+    if (!view_maker()) {
+        LogLine("battle: no game-state view is installed; the camp screens get none");
+        return nullptr;
+    }
+    return view_maker()(battle, controller);
+}
+
+std::shared_ptr<camp::io_t> main_t::make_io() {
     system_t* battle = current_battle();
     if (!battle)
         return nullptr;
@@ -41,7 +61,7 @@ std::shared_ptr<io_t> main_t::make_io() {
     auto* controller = dynamic_cast<main_t*>(link.get());
     if (!controller)
         return nullptr;
-    return std::make_shared<io_t>(battle, controller);
+    return make_view(battle, controller);
 }
 
 bool main_t::on_action_input(const inputter::state_t& state, const action_input_t& action) {
@@ -152,11 +172,11 @@ bool main_t::on_command_key(const inputter::state_t& state, int32_t command) {
     const std::optional<info::skillinf_t> row = info::skill_row(command);
     if (row && row->i32(0) == command) {
         const std::shared_ptr<unit::player_unit_t> player = system->player();
-        io_t view(system, this);
-        if (view.can_act(row->data())) {
+        const std::shared_ptr<camp::io_t> view = make_view(system, this);
+        if (view && view->can_act(row->data())) {
             camp::action_context_t context;
             context.input = const_cast<inputter::state_t*>(&state);
-            if (view.normal_attack(row->data(), context) != camp::io_t::not_started) {
+            if (view->normal_attack(row->data(), context) != camp::io_t::not_started) {
                 swallow_next = true;
                 const_cast<inputter::state_t&>(state).fresh_input = false;
                 return true;
@@ -169,7 +189,7 @@ bool main_t::on_command_key(const inputter::state_t& state, int32_t command) {
 
 bool main_t::on_menu_key(const inputter::state_t& state) {
     right_armed = false;
-    std::shared_ptr<io_t> view = make_io();
+    std::shared_ptr<camp::io_t> view = make_io();
     std::weak_ptr<void> node = camp_link().open_camp_menu(view, 1, 0);
     std::shared_ptr<void> live = node.lock();
     if (!live)

@@ -27,6 +27,9 @@
 namespace quillon::sound {
 struct voice_t;
 }
+namespace quillon::camp {
+class io_t;
+}
 
 namespace quillon::battle {
 
@@ -37,7 +40,14 @@ class lower_t;
 namespace logic {
 class exec_request_t;
 }
-class io_t;
+class main_t;
+
+// The game-state view of a battle for its controller: the camp screens opened over the battle read the live
+// battle through it. The view's part installs the maker; until then there is no view (and a log line says
+// so).
+using view_maker_t = std::shared_ptr<camp::io_t> (*)(system_t* battle, main_t* controller);
+void set_view_maker(view_maker_t maker);
+std::shared_ptr<camp::io_t> make_view(system_t* battle, main_t* controller);
 
 class main_t : public suicider::node_t,
                public suicider::has_on_suicide,
@@ -206,7 +216,7 @@ class main_t : public suicider::node_t,
     // The after-action step (gather, floor objects one per frame, hand-over, close); see btTurnStep.cpp.
     void advance_turn_step();
     // The game-state view of the running battle for the camp screens; empty without a battle or controller.
-    static std::shared_ptr<io_t> make_io();
+    static std::shared_ptr<camp::io_t> make_io();
     bool debug_console(const inputter::state_t& state);
 
     // ---- the run entries: the engine computes the action and the non-player phase, the orders play ----

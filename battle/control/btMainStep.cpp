@@ -9,7 +9,6 @@
 #include "battle/interface/actor/footer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/stable_log_t.h"
-#include "battle/io/btIo.h"
 #include "battle/logic/actions/valet_placement.h"
 #include "battle/logic/move_scope.h"
 #include "battle/logic/range_cells.h"
@@ -365,8 +364,7 @@ void main_t::input(const inputter::state_t& state) {
         shortcut.value >= 1 && shortcut.value <= 10) {
         right_armed = false;
         // The view is this controller's own: the battle it runs is the running one.
-        open_node(state,
-                  camp_link().make_facility(std::make_shared<io_t>(system, this), 10, shortcut.value - 1));
+        open_node(state, camp_link().make_facility(make_view(system, this), 10, shortcut.value - 1));
     }
 
     // 27. The log view: the wheel and the log bindings.

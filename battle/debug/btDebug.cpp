@@ -1,6 +1,7 @@
 #include "battle/debug/btDebug.h"
 
 #include "app/WndProc.h"
+#include "battle/logic/floor_entries.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
@@ -203,9 +204,9 @@ std::u16string debug_state_text(system_t& battle, const std::string& label) {
     debug_floor_text(out, record[1], record[2], uint32_t(record[0]));
     const info::dungeon_style_t& style = info::dungeon_style();
     out += u" style:" + info::style_name(style.style);
-    if (const std::optional<info::floorinf_t> entry = battle.current_floor_entry())
+    if (const std::optional<info::floorinf_t> entry = logic::current_floor_entry(battle))
         out += u" item:" + number(entry->id());
-    if (const std::optional<info::floorinf_t> traps = battle.trap_floor_row())
+    if (const std::optional<info::floorinf_t> traps = logic::trap_floor_row(battle))
         out += u" trap:" + number(traps->id());
     if (style.maze_like > 0) {
         out += u" maze_like:" + number(style.maze_like);

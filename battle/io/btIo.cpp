@@ -58,7 +58,13 @@ int32_t worn_weapon_index(const unit::unit_t& unit) {
 
 } // namespace
 
+std::shared_ptr<camp::io_t> make_battle_view(system_t* battle, main_t* controller) {
+    return std::make_shared<io_t>(battle, controller);
+}
+
 void install_io_services() {
+    // The controller hands this view to the camp screens it opens over the battle.
+    set_view_maker(&make_battle_view);
     // The weapon flick uses the weapon through the view's preparation of an item use.
     logic::set_weapon_preparer([](unit::unit_t& unit) -> std::optional<logic::weapon_use_t> {
         const int32_t index = worn_weapon_index(unit);

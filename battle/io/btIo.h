@@ -38,9 +38,11 @@ using throw_test_t = std::function<bool(const unit::unit_t&)>;
 void set_throw_test_for_testing(throw_test_t test);
 bool unit_can_throw(const unit::unit_t& unit);
 
-// Installs what the battle's rules ask of the view: the weapon flick's preparation of the worn weapon's use
-// and whether that weapon may be dropped.
+// Installs the view the controller hands to the camp screens, and what the battle's rules ask of the view:
+// the weapon flick's preparation of the worn weapon's use and whether that weapon may be dropped.
 void install_io_services();
+// The view of a battle for its controller: the controller's view maker.
+std::shared_ptr<camp::io_t> make_battle_view(system_t* battle, main_t* controller);
 
 // Whether the player sees a unit: within its reach from the room it stands in.
 bool in_player_sight(unit::player_unit_t& player, const unit::unit_t& unit);

@@ -1,7 +1,7 @@
 // Floor objects and their initial placement: traps, fixtures and items made onto a cell with their actors,
-// the floor rows near the current one that the placements read, and the stops, traps and items a fresh floor
-// starts with.
+// and the stops, traps and items a fresh floor starts with.
 #include "battle/logic/btFloor.h"
+#include "battle/logic/floor_entries.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/grid.h"
@@ -24,26 +24,6 @@
 namespace quillon::battle {
 
 namespace {
-
-constexpr int32_t floor_objects_stage_kind_b = 0x25100008;
-constexpr int32_t floor_objects_stage_kind_c = 0x25100009;
-constexpr int32_t floor_objects_stage_kind_d = 0x2510000A;
-
-// Which of four values a stage kind takes: the floor row's word 2.
-int32_t kind_slot(const std::optional<info::floorinf_t>& row) {
-    if (!row)
-        return 0;
-    switch (row->stage_id()) {
-    case floor_objects_stage_kind_b:
-        return 1;
-    case floor_objects_stage_kind_c:
-        return 2;
-    case floor_objects_stage_kind_d:
-        return 3;
-    default:
-        return 0;
-    }
-}
 
 bool floor_objects_is_trap_kind(int32_t kind) {
     return kind == 3 || kind == 4 || kind == 5 || kind == 12;
@@ -71,75 +51,6 @@ int32_t script_difficulty() {
 }
 
 } // namespace
-
-// ---- floor rows ----
-
-std::optional<info::floorinf_t> system_t::floor_row_near(int32_t n) {
-    std::optional<info::floorinf_t> current = floor_row();
-    if (n == 0)
-        return current;
-    const int32_t base = (*stage_record)[1];
-    const int32_t step = n > 0 ? -1 : 1;
-    for (int32_t offset = n;; offset += step) {
-        if (std::optional<info::floorinf_t> row = info::floor_row(base + offset))
-            if (row->id() / 1000 == base / 1000)
-                return row;
-        if (offset == 0)
-            break;
-    }
-    return current;
-}
-
-std::optional<info::floorinf_t> system_t::trap_floor_row() {
-    if (!trap_entry.computed) {
-        const int32_t slot = kind_slot(floor_row());
-        const int32_t offset = difficulty.data() ? difficulty.i8(size_t(120 + slot)) : 0;
-        std::optional<info::floorinf_t> row = floor_row_near(offset);
-        trap_entry = {row ? row->data() : nullptr, true};
-    }
-    return trap_entry.row ? std::optional<info::floorinf_t>(info::floorinf_t(trap_entry.row)) : std::nullopt;
-}
-
-std::optional<info::floorinf_t> system_t::item_floor_entry() {
-    if (!item_entry.computed) {
-        int32_t offset = 0;
-        if (difficulty.data()) {
-            const uint32_t level = uint32_t((*stage_record)[0]) & 0xFFFF;
-            for (int k = 0; k < 6; ++k) {
-                const int16_t limit = int16_t(difficulty.packed_short(k));
-                if (limit == 0)
-                    break;
-                if (int32_t(limit) >= int32_t(level)) {
-                    offset = difficulty.i8(size_t(78 + 6 * k + kind_slot(floor_row())));
-                    break;
-                }
-            }
-        }
-        std::optional<info::floorinf_t> row = floor_row_near(offset);
-        item_entry = {row ? row->data() : nullptr, true};
-    }
-    return item_entry.row ? std::optional<info::floorinf_t>(info::floorinf_t(item_entry.row)) : std::nullopt;
-}
-
-std::optional<info::floorinf_t> system_t::current_floor_entry() {
-    if (!current_entry.computed) {
-        const int32_t offset = difficulty.data() ? difficulty.i8(size_t(112 + kind_slot(floor_row()))) : 0;
-        std::optional<info::floorinf_t> row = floor_row_near(offset);
-        current_entry = {row ? row->data() : nullptr, true};
-    }
-    return current_entry.row ? std::optional<info::floorinf_t>(info::floorinf_t(current_entry.row))
-                             : std::nullopt;
-}
-
-std::optional<info::floorinf_t> system_t::reward_floor_entry() {
-    if (!reward_entry.computed) {
-        const int32_t offset = difficulty.data() ? difficulty.i8(size_t(116 + kind_slot(floor_row()))) : 0;
-        std::optional<info::floorinf_t> row = floor_row_near(offset);
-        reward_entry = {row ? row->data() : nullptr, true};
-    }
-    return reward_entry.row ? std::optional<info::floorinf_t>(info::floorinf_t(reward_entry.row))
-                            : std::nullopt;
-}
 
 // ---- one floor object ----
 
@@ -327,7 +238,7 @@ double system_t::stop_1014_weight() {
 }
 
 int32_t system_t::add_initial_traps(const trap_request_t& request) {
-    std::optional<info::floorinf_t> entry = request.entry ? request.entry : current_floor_entry();
+    std::optional<info::floorinf_t> entry = request.entry ? request.entry : logic::current_floor_entry(*this);
     if (!entry)
         return 0;
     const std::vector<stratum::grid_no> cells = logic::placement_area(*this, 1, false, false, true, nullptr);
@@ -382,7 +293,7 @@ int32_t system_t::add_initial_traps(const trap_request_t& request) {
 }
 
 bool system_t::add_script_traps(bool take_maximum, bool exclude) {
-    std::optional<info::floorinf_t> entry = current_floor_entry();
+    std::optional<info::floorinf_t> entry = logic::current_floor_entry(*this);
     if (!entry)
         return false;
     trap_request_t request;
@@ -394,7 +305,7 @@ bool system_t::add_script_traps(bool take_maximum, bool exclude) {
 }
 
 bool system_t::add_initial_items(bool all_at_maximum) {
-    std::optional<info::floorinf_t> entry = item_floor_entry();
+    std::optional<info::floorinf_t> entry = logic::item_floor_entry(*this);
     if (!entry)
         return false;
     std::array<int32_t, 14> count{};
@@ -467,7 +378,7 @@ bool system_t::add_initial_items(bool all_at_maximum) {
         placed |= add_item(*row, cell, 0, item, nullptr).object != nullptr;
     };
 
-    const int32_t slot = kind_slot(entry);
+    const int32_t slot = logic::stage_kind_slot(entry);
     auto special_drop = [&](size_t at, int32_t first_id, int32_t last_id) {
         const double p = difficulty.data() ? difficulty.f32(at + 4 * size_t(slot)) : 0.0;
         if (p > 0.0 && logic::dungeon_chance(p))

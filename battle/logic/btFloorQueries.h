@@ -1,5 +1,5 @@
 // What the battle asks of the game's scripts (the stage rank, the opened words) and the record of a floor
-// exit search; the searches and drop checks themselves are operations of the battle system.
+// exit search; the search itself is an operation of the battle system.
 #pragma once
 
 #include "script/LuaCall.h"

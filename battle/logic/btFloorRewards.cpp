@@ -5,6 +5,8 @@
 #include "battle/act/trace_args.h"
 
 #include "battle/interface/interface_t.h"
+#include "battle/logic/defeat_drops.h"
+#include "battle/logic/floor_entries.h"
 #include "battle/logic/spiral.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
@@ -125,7 +127,7 @@ const std::array<int32_t, 9>& reward_order(int32_t tier) {
 
 void system_t::reward_candidates(reward_context_t& context) {
     int32_t level = (*stage_record)[2];
-    if (std::optional<info::floorinf_t> entry = item_floor_entry())
+    if (std::optional<info::floorinf_t> entry = logic::item_floor_entry(*this))
         level = entry->floor_level();
 
     auto offer = [&](const info::droppedinf_t& drop) {
@@ -306,10 +308,10 @@ int32_t system_t::add_reward_items(stratum::grid_point cell, int32_t direction, 
     }
 
     if (kotodama_source != 0)
-        if (const int32_t text = kotodama_drop(kotodama_source, true))
+        if (const int32_t text = logic::kotodama_drop(*this, kotodama_source, true))
             return (text >> 20) & 0xF;
-    if (const int32_t kind = youkon_drop(true, false)) {
-        const int32_t level = drop_level(kind);
+    if (const int32_t kind = logic::youkon_drop(*this, true, false)) {
+        const int32_t level = logic::drop_level(*this, kind);
         if (level >= 1)
             return -level;
     }

@@ -1,9 +1,13 @@
 #include "battle/logic/defeat.h"
 
+#include "battle/logic/amounts.h"
+#include "battle/logic/defeat_drops.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/logic/floor_entries.h"
 #include "battle/logic/spiral.h"
+#include "battle/logic/weighted_pick.h"
+#include "battle/state/battle_state.h"
 #include "battle/state/dungeon_roles.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
@@ -18,6 +22,7 @@
 #include "data/MasterTables.h"
 #include "data/Valets.h"
 #include "qlib/btConfig.h"
+#include "scene/driver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,17 +34,13 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr int32_t defeat_stage_kind_b = 0x25100008;
-constexpr int32_t defeat_stage_kind_c = 0x25100009;
-constexpr int32_t defeat_stage_kind_d = 0x2510000A;
-
 uint8_t defeat_row_byte(const unit::unit_t& unit, size_t at) {
     return unit.row ? unit.row[at] : 0;
 }
 
 // The kind id of the floor row laid out now (0 without one).
-int32_t stage_kind(const system_t& system) {
-    const std::optional<info::floorinf_t> row = system.floor_row();
+int32_t stage_kind(const battle_state_t& state) {
+    const std::optional<info::floorinf_t> row = state.floor_row();
     return row ? row->stage_id() : 0;
 }
 
@@ -54,27 +55,27 @@ std::deque<data::item_t> take_held_items(unit::unit_t& defeated) {
 }
 
 // An item reference for a row, completed for the current floor with the battle's first acquisition stream.
-data::item_t complete_item(system_t& system, const info::unitinf_t& row) {
+data::item_t complete_item(battle_state_t& state, const info::unitinf_t& row) {
     data::item_t item = data::item_ref_t(row.data(), 0);
     const bool stack = row.is_stackable();
-    const std::optional<info::floorinf_t> floor = system.floor_row();
-    data::initialize(item, stack || !floor ? nullptr : &*floor, system.rng_acquire[0],
+    const std::optional<info::floorinf_t> floor = state.floor_row();
+    data::initialize(item, stack || !floor ? nullptr : &*floor, state.rng_acquire[0],
                      data::script_difficulty(), stack ? row.initial_count() : 1, 0, 0);
     return item;
 }
 
 // The drop of a unit that stands like an object: the blocking cells are built again on next use, and a
 // chance on the dungeon's stream gives a weighted pick among the floor's drop-candidate rows.
-void cached_kind_drop(system_t& system, unit::unit_t& defeated, int32_t defeat_kind,
+void cached_kind_drop(battle_state_t& state, unit::unit_t& defeated, int32_t defeat_kind,
                       const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop) {
-    system.blocking_cells[0].reset();
+    state.blocking_cells[0].reset();
     if (defeat_kind == 6 || (defeat_row_byte(defeated, 69) & 0x40))
         return;
     data::dungeon_section_t& section = data::dungeon();
     Xorshift::xorshift_t<32>& stream = section.edit().seed[chance_seed];
     if (!Xorshift::bernoulli(stream, btConfig::get_double_or(162, 0.1)))
         return;
-    const int floor = int(uint32_t((*system.stage_record)[0]) & 0xFFFF);
+    const int floor = int(uint32_t((*state.stage_record)[0]) & 0xFFFF);
     const info::drop_candidates_t candidates = info::mode_drop_candidates(floor, data::script_difficulty());
     const double kind6_factor = btConfig::get_double_or(163, 1.0);
     weighted_table_t kept;
@@ -95,7 +96,7 @@ void cached_kind_drop(system_t& system, unit::unit_t& defeated, int32_t defeat_k
         return;
     const std::optional<info::unitinf_t> row = info::unit_row(*picked);
     if (row)
-        drop_defeat_item(defeated, complete_item(system, *row), 4, on_item_drop);
+        drop_defeat_item(defeated, complete_item(state, *row), 4, on_item_drop);
 }
 
 // Experience for one unit's level record, under its cap: a level past the cap starts at the cap's level.
@@ -116,8 +117,8 @@ info::level_result_t add_capped_exp(unit::unit_t& unit, int32_t share, int32_t c
     return result;
 }
 
-unit::valet_unit_t* valet_on_floor(system_t& system, int32_t valet_id) {
-    for (auto& [id, unit] : system.units) {
+unit::valet_unit_t* valet_on_floor(battle_state_t& state, int32_t valet_id) {
+    for (auto& [id, unit] : state.units) {
         auto* valet = dynamic_cast<unit::valet_unit_t*>(unit.get());
         if (valet && valet->valet_id == valet_id)
             return valet;
@@ -132,14 +133,14 @@ stratum::grid_point area_center_point(const unit::unit_t& unit) {
 }
 
 double defeat_exp_value(const unit::unit_t& defeated) {
-    system_t* system = system_of(defeated.state);
-    if (!system || !system->difficulty.data())
+    const battle_state_t* state = defeated.state;
+    if (!state || !state->difficulty.data())
         return 0.0;
-    const info::difficultyinf_t& difficulty = system->difficulty;
+    const info::difficultyinf_t& difficulty = state->difficulty;
     if (difficulty.flags() & 0x40)
         return 0.0;
     const bool special = (defeated.enemy_flags() & 0x02) != 0;
-    const int32_t floor = system->stage_record ? (*system->stage_record)[2] : 0;
+    const int32_t floor = state->stage_record ? (*state->stage_record)[2] : 0;
     const int32_t standard = info::step_value_for(floor, difficulty.step_table(special ? 1 : 0), 0);
     const int64_t d = int64_t(defeated.level()) - standard;
     if (!defeated.row)
@@ -167,19 +168,19 @@ double defeat_exp_value(const unit::unit_t& defeated) {
         v = -v;
     v = std::floor(std::max(v, 1.0));
     if (v > 0) {
-        const int32_t kind = stage_kind(*system);
-        if (kind == defeat_stage_kind_b || kind == defeat_stage_kind_c)
+        const int32_t slot = stage_kind_slot(state->floor_row());
+        if (slot == 1 || slot == 2)
             v *= btConfig::get_double_or(165, 1.0);
-        else if (kind == defeat_stage_kind_d)
+        else if (slot == 3)
             v *= btConfig::get_double_or(166, 1.0);
     }
     return v;
 }
 
-void award_experience(system_t& system, unit::unit_t* cause, unit::unit_t& defeated,
+void award_experience(battle_state_t& state, unit::unit_t* cause, unit::unit_t& defeated,
                       const decltype(defeat_callbacks_t::on_exp)& on_exp,
                       const decltype(defeat_callbacks_t::on_level)& on_level, double experience) {
-    const double rate = system.difficulty.data() ? system.difficulty.factor(2) : 1.0;
+    const double rate = state.difficulty.data() ? state.difficulty.factor(2) : 1.0;
     const double e = experience * rate;
     if (!(e > 0.0))
         return;
@@ -200,7 +201,7 @@ void award_experience(system_t& system, unit::unit_t* cause, unit::unit_t& defea
     }
     bool first = true;
 
-    if (std::shared_ptr<unit::player_unit_t> player = system.player(); player && player->life() >= 1.0) {
+    if (std::shared_ptr<unit::player_unit_t> player = state.player(); player && player->life() >= 1.0) {
         on_exp(*player, defeated, player_share);
         const int32_t cap = player->level_cap();
         const int32_t before = player->level();
@@ -219,7 +220,7 @@ void award_experience(system_t& system, unit::unit_t* cause, unit::unit_t& defea
         if (record.transient == 0)
             ids.push_back(id);
     for (int32_t id : ids) {
-        unit::valet_unit_t* valet = valet_on_floor(system, id);
+        unit::valet_unit_t* valet = valet_on_floor(state, id);
         if (valet && valet->life() >= 1.0) {
             on_exp(*valet, defeated, valet_share);
             const int32_t cap = data::max_level();
@@ -250,7 +251,7 @@ void award_experience(system_t& system, unit::unit_t* cause, unit::unit_t& defea
     }
 }
 
-void award_youriki(system_t& system, unit::unit_t& defeated, bool roll_flag,
+void award_youriki(battle_state_t& state, unit::unit_t& defeated, bool roll_flag,
                    const decltype(defeat_callbacks_t::on_youriki)& on_youriki) {
     const bool special = (defeated.enemy_flags() & 0x02) != 0;
     if (!special && data::sections().avalet.get().empty())
@@ -263,17 +264,17 @@ void award_youriki(system_t& system, unit::unit_t& defeated, bool roll_flag,
                 races.push_back(id);
         }
     } else {
-        unit::tally_living(system.object_registry,
+        unit::tally_living(state.object_registry,
                            [&races](unit::unit_t&, int32_t row_id) { races.push_back(row_id); });
     }
     const int32_t rounds = btConfig::get_int_or(196, 1);
     for (int32_t race : races) {
         int64_t sum = 0;
         for (int32_t k = 0; k < rounds; ++k) {
-            const int32_t r = system.youriki_drop(race, defeated, roll_flag);
+            const int32_t r = youriki_drop(state, race, defeated, roll_flag);
             if (r == 0)
                 continue;
-            if (const std::optional<info::floorinf_t> floor = system.trap_floor_row()) {
+            if (const std::optional<info::floorinf_t> floor = trap_floor_row(state)) {
                 const int8_t v = floor->i8(r == 2 ? 85 : 84);
                 if (v > 0)
                     sum += v;
@@ -314,7 +315,7 @@ bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t 
                       const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop) {
     if (item.id == 0 || !defeated.state)
         return false;
-    system_t& system = *system_of(defeated.state);
+    battle_state_t& state = *defeated.state;
     const std::optional<info::unitinf_t> row = info::unit_row(item.id);
     if (!row)
         return false;
@@ -322,10 +323,10 @@ bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t 
     test.row_id = item.id;
     test.mode = row->type();
     test.size = 1;
-    const free_cell_t found = best_spiral_cell(system, defeated.area.low, defeated.dir, test, 0, nullptr);
+    const free_cell_t found = best_spiral_cell(state, defeated.area.low, defeated.dir, test, 0, nullptr);
     const stratum::grid_point cell = found.found ? stratum::grid_point{found.x, found.y} : defeated.area.low;
     auto token = std::make_shared<int32_t>(0);
-    system_t::made_lower_t made = system.add_item(*row, cell, drop_kind, item, nullptr);
+    made_lower_t made = state.makers().add_item(*row, cell, drop_kind, item, nullptr);
     if (!made.object)
         return false;
     std::shared_ptr<driver::has_push_t> push = made.command;
@@ -333,7 +334,7 @@ bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t 
     return true;
 }
 
-void apply_defeat_conditions(unit::unit_t& defeated, system_t& system,
+void apply_defeat_conditions(unit::unit_t& defeated, battle_state_t& state,
                              const decltype(defeat_callbacks_t::on_conditions)& on_conditions) {
     if (!defeated.has_passive(125))
         return;
@@ -350,7 +351,7 @@ void apply_defeat_conditions(unit::unit_t& defeated, system_t& system,
         const std::optional<info::conditioninf_t> condition = info::condition_row(condition_id);
         if (!condition)
             return false;
-        for (auto& [id, unit] : system.units) {
+        for (auto& [id, unit] : state.units) {
             if (!unit || unit->row_id() != data_id)
                 continue;
             const condition_resolution_t resolved = defeat_condition_resolution(unit, passive);
@@ -367,8 +368,8 @@ void apply_defeat_conditions(unit::unit_t& defeated, system_t& system,
         return false;
     });
     for (auto& [id, entry] : collected) {
-        auto found = system.units.find(id);
-        if (found == system.units.end() || !found->second)
+        auto found = state.units.find(id);
+        if (found == state.units.end() || !found->second)
             continue;
         // Rows compare by the place they are read from: one row of the table per condition id.
         std::sort(entry.rows.begin(), entry.rows.end(),
@@ -389,20 +390,20 @@ void apply_defeat_conditions(unit::unit_t& defeated, system_t& system,
 
 void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* record, int32_t defeat_kind,
                     const defeat_callbacks_t& callbacks) {
-    system_t* system = system_of(defeated.state);
+    battle_state_t* state = defeated.state;
     const bool dark = defeated.has_passive(131);
     defeated.refresh_view();
     if (dark)
         callbacks.on_dark_end();
-    if (!system)
+    if (!state)
         return;
     if (defeat_row_byte(defeated, 70) & 0x02) {
-        cached_kind_drop(*system, defeated, defeat_kind, callbacks.on_item_drop);
+        cached_kind_drop(*state, defeated, defeat_kind, callbacks.on_item_drop);
         return;
     }
     const uint8_t enemy = defeated.enemy_flags();
     const uint8_t ally = defeated.ally_flags();
-    if ((enemy & 0x02) || ((uint32_t(stage_kind(*system)) >> 16) & 0xFF) == 5) {
+    if ((enemy & 0x02) || ((uint32_t(stage_kind(*state)) >> 16) & 0xFF) == 5) {
         const stratum::grid_point centre = area_center_point(defeated);
         data::set_ivalue(19, centre.x - 2);
         data::set_ivalue(20, centre.y - 2);
@@ -410,22 +411,22 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
     }
     if (defeat_kind != 6) {
         if (!(enemy & 0x02)) {
-            system->general.defeat = true;
+            state->general.defeat = true;
             data::sections().kill.edit().insert(defeated.row_id());
         }
         if (defeat_kind < 3) {
             double e = defeat_exp_value(defeated);
             if (e > 0.0) {
                 double factor = 1.0;
-                if (std::shared_ptr<unit::player_unit_t> player = system->player())
+                if (std::shared_ptr<unit::player_unit_t> player = state->player())
                     for (double v : player->passive_values(15))
                         factor += v;
-                factor += unit::experience_bonus(system->object_registry);
+                factor += unit::experience_bonus(state->object_registry);
                 e *= factor;
             }
-            award_experience(*system, cause, defeated, callbacks.on_exp, callbacks.on_level, e);
+            award_experience(*state, cause, defeated, callbacks.on_exp, callbacks.on_level, e);
             if (cause && cause->ally_flags())
-                award_youriki(*system, defeated, false, callbacks.on_youriki);
+                award_youriki(*state, defeated, false, callbacks.on_youriki);
             award_pool(defeated, callbacks.on_pool);
         }
         if ((!record || !(record[82] & 0x01)) && enemy && (!cause || cause->ally_flags()) &&
@@ -433,9 +434,9 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
             int32_t kind = 0;
             if ((enemy & 0x04) || (ally & 0x0C))
                 kind = 1;
-            else if (system->first_family_defeat(system->lyriki, defeated))
+            else if (first_family_defeat(*state, state->lyriki, defeated))
                 kind = 2;
-            const int32_t amount = config_amount(*system, 48 + kind);
+            const int32_t amount = scaled_config_amount(*state, 48 + kind);
             if (amount != 0)
                 callbacks.on_dp(amount);
         }
@@ -445,50 +446,47 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
         if (!no_drop) {
             if ((enemy & 0x05) || (ally & 0x0C)) {
                 const bool boss = (enemy & 0x04) || (ally & 0x0C);
-                std::shared_ptr<unit::player_unit_t> player = system->player();
+                std::shared_ptr<unit::player_unit_t> player = state->player();
                 const int32_t cell = defeat_cell_of(area_center_point(player ? *player : defeated));
                 data::dung2_t& pending = data::dung2();
-                if (const int32_t text = system->kotodama_drop(defeated.row_id(), boss)) {
+                if (const int32_t text = kotodama_drop(*state, defeated.row_id(), boss)) {
                     pending.pairs.emplace_back(text, uint32_t(cell));
-                } else if (const int32_t k = system->youkon_drop(boss, false)) {
-                    const int32_t m = system->drop_level(k);
+                } else if (const int32_t k = youkon_drop(*state, boss, false)) {
+                    const int32_t m = drop_level(*state, k);
                     for (int32_t i = 0; i < m; ++i)
                         pending.queue.push_back(cell);
                 }
             }
             if (!(defeat_row_byte(defeated, 73) & 0x40)) {
                 drop_held_items(defeated, callbacks.on_item_drop);
-                if ((enemy & 0x04) && system->difficulty.data()) {
-                    const int32_t kind = stage_kind(*system);
-                    const size_t at = kind == defeat_stage_kind_b   ? 176
-                                      : kind == defeat_stage_kind_c ? 180
-                                      : kind == defeat_stage_kind_d ? 184
-                                                                    : 172;
-                    if (Xorshift::bernoulli(system->rng_item, double(system->difficulty.f32(at)))) {
-                        const int32_t id = data::pick_weighted_entry(true, system->rng_item);
+                if ((enemy & 0x04) && state->difficulty.data()) {
+                    // The boss drop chance of the floor's stage kind (4 floats from byte 172).
+                    const size_t at = 172 + 4 * size_t(stage_kind_slot(state->floor_row()));
+                    if (Xorshift::bernoulli(state->rng_item, double(state->difficulty.f32(at)))) {
+                        const int32_t id = data::pick_weighted_entry(true, state->rng_item);
                         if (const std::optional<info::unitinf_t> row = info::unit_row(id))
-                            drop_defeat_item(defeated, complete_item(*system, *row), 4,
+                            drop_defeat_item(defeated, complete_item(*state, *row), 4,
                                              callbacks.on_item_drop);
                     }
                 }
             }
         }
     }
-    apply_defeat_conditions(defeated, *system, callbacks.on_conditions);
+    apply_defeat_conditions(defeated, *state, callbacks.on_conditions);
 }
 
 void run_action_rewards(act::action_t& action, unit::unit_t* cause, unit::unit_t& defeated,
                         int32_t defeat_kind, const reward_callbacks_t& callbacks) {
-    system_t* system = system_of(defeated.state);
-    if (!system || (defeat_row_byte(defeated, 70) & 0x02))
+    battle_state_t* state = defeated.state;
+    if (!state || (defeat_row_byte(defeated, 70) & 0x02))
         return;
-    system->general.defeat = true;
+    state->general.defeat = true;
     if (defeat_kind >= 2) {
         const double e = defeat_exp_value(defeated) * btConfig::get_double_or(25, 1.0);
         if (e > 0.0)
-            award_experience(*system, cause, defeated, callbacks.on_exp, callbacks.on_level, e);
+            award_experience(*state, cause, defeated, callbacks.on_exp, callbacks.on_level, e);
         if (defeated.enemy_flags() && !data::sections().avalet.get().empty()) {
-            const int32_t amount = config_amount(*system, 51);
+            const int32_t amount = scaled_config_amount(*state, 51);
             if (amount > 0 && defeat_services().dp_in_action)
                 defeat_services().dp_in_action(action, amount);
         }
@@ -496,22 +494,22 @@ void run_action_rewards(act::action_t& action, unit::unit_t* cause, unit::unit_t
     if (cause && cause->ally_flags()) {
         const uint8_t enemy = defeated.enemy_flags();
         const bool boss = (enemy & 0x04) || (defeated.ally_flags() & 0x0C);
-        if (const int32_t k = system->youkon_drop(boss, true)) {
-            const int32_t m = system->drop_level(k);
-            std::shared_ptr<unit::player_unit_t> player = system->player();
+        if (const int32_t k = youkon_drop(*state, boss, true)) {
+            const int32_t m = drop_level(*state, k);
+            std::shared_ptr<unit::player_unit_t> player = state->player();
             const int32_t cell = defeat_cell_of(area_center_point(player ? *player : defeated));
             for (int32_t i = 0; i < m; ++i)
                 data::dung2().queue.push_back(cell);
         }
-        award_youriki(*system, defeated, true, callbacks.on_youriki);
+        award_youriki(*state, defeated, true, callbacks.on_youriki);
         award_pool(defeated, callbacks.on_pool);
     }
     for (const data::item_t& item : take_held_items(defeated)) {
         drop_defeat_item(
             defeated, item, 5,
-            [system](const unit::unit_t&, const std::shared_ptr<unit::litem_t>& placed,
-                     const std::shared_ptr<driver::has_push_t>& command,
-                     std::shared_ptr<void>&&) { present_sinking(*system, command, *placed, 0.25); });
+            [state](const unit::unit_t&, const std::shared_ptr<unit::litem_t>& placed,
+                    const std::shared_ptr<driver::has_push_t>& command,
+                    std::shared_ptr<void>&&) { present_sinking(*state, command, *placed, 0.25); });
     }
 }
 

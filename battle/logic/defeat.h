@@ -27,11 +27,11 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
 // The experience the defeated unit is worth.
 double defeat_exp_value(const unit::unit_t& defeated);
 // Shares `experience` out to the player and the valets.
-void award_experience(system_t& system, unit::unit_t* cause, unit::unit_t& defeated,
+void award_experience(battle_state_t& state, unit::unit_t* cause, unit::unit_t& defeated,
                       const decltype(defeat_callbacks_t::on_exp)& on_exp,
                       const decltype(defeat_callbacks_t::on_level)& on_level, double experience);
 // The youriki rolls of the valets' races; `roll_flag` is the alternative-rate switch.
-void award_youriki(system_t& system, unit::unit_t& defeated, bool roll_flag,
+void award_youriki(battle_state_t& state, unit::unit_t& defeated, bool roll_flag,
                    const decltype(defeat_callbacks_t::on_youriki)& on_youriki);
 // The pool points the defeated enemy carries go to the experience pool (game variable 3).
 void award_pool(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_pool)& on_pool);
@@ -42,7 +42,7 @@ bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t 
 // through the callback; other units hold none.
 void drop_held_items(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop);
 // The conditions the defeated unit's passives of kind 125 give to units of a named kind.
-void apply_defeat_conditions(unit::unit_t& defeated, system_t& system,
+void apply_defeat_conditions(unit::unit_t& defeated, battle_state_t& state,
                              const decltype(defeat_callbacks_t::on_conditions)& on_conditions);
 // The reward step of the execution engine (experience, youriki and pool points of an action); the held items
 // are placed and settle without a report.

@@ -9,7 +9,7 @@
 #include "battle/logic/level_presenter.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -77,7 +77,7 @@ decltype(defeat_callbacks_t::on_item_drop) item_drop_in_action(act::action_t& ac
                      const std::shared_ptr<driver::has_push_t>& command, std::shared_ptr<void>&& token) {
         // The item starts to sink before the handle that keeps its actor is let go.
         if (defeated.state && item)
-            present_sinking(*system_of(defeated.state), command, *item, 0.1);
+            present_sinking(*defeated.state, command, *item, 0.1);
         action.suborders.push_back(std::make_unique<act::discard_object_t<7>>(std::move(token)));
     };
 }
@@ -86,7 +86,7 @@ decltype(defeat_callbacks_t::on_item_drop) item_drop_as_order(order_list_t& orde
     return [&orders](const unit::unit_t& defeated, const std::shared_ptr<unit::litem_t>& item,
                      const std::shared_ptr<driver::has_push_t>& command, std::shared_ptr<void>&& token) {
         if (defeated.state && item)
-            present_sinking(*system_of(defeated.state), command, *item, 0.1);
+            present_sinking(*defeated.state, command, *item, 0.1);
         auto discard = std::make_shared<act::discard_t>();
         discard->unit = defeated.id;
         discard->chain = false;
@@ -129,12 +129,13 @@ defeat_callbacks_t action_defeat_callbacks(act::action_t& action, const placemen
     set.on_dark_end = [&action]() {
         if (action.state)
             if (const auto& hook = defeat_services().show_dark_in_action)
-                hook(*system_of(action.state), action);
+                hook(*action.state, action);
     };
     return set;
 }
 
-defeat_callbacks_t order_defeat_callbacks(order_list_t& orders, system_t& system, subject_slot_t& subject) {
+defeat_callbacks_t order_defeat_callbacks(order_list_t& orders, battle_state_t& state,
+                                          subject_slot_t& subject) {
     defeat_callbacks_t set;
     set.on_exp = [&orders](const unit::unit_t& receiver, const unit::unit_t& defeated, int32_t amount) {
         if (amount != 0)
@@ -148,8 +149,8 @@ defeat_callbacks_t order_defeat_callbacks(order_list_t& orders, system_t& system
         if (amount != 0)
             log_as_order(orders, defeated, unit_text(text_pool, defeated, amount));
     };
-    set.on_dp = [&orders, &system](int32_t amount) {
-        std::shared_ptr<unit::player_unit_t> player = system.player();
+    set.on_dp = [&orders, &state](int32_t amount) {
+        std::shared_ptr<unit::player_unit_t> player = state.player();
         if (!player)
             return;
         if (const auto& hook = defeat_services().dp_orders)
@@ -167,9 +168,9 @@ defeat_callbacks_t order_defeat_callbacks(order_list_t& orders, system_t& system
                                             const std::vector<int32_t>& current_ids) {
         present_condition_orders(orders, subject, unit, conditions, result_ids, current_ids);
     };
-    set.on_dark_end = [&orders, &system, &subject]() {
+    set.on_dark_end = [&orders, &state, &subject]() {
         if (const auto& hook = defeat_services().show_dark)
-            hook(system, orders, subject, false);
+            hook(state, orders, subject, false);
     };
     return set;
 }
@@ -207,7 +208,7 @@ void present_unit_removal(order_list_t& orders, unit::unit_t* cause, unit::unit_
                           bool keep_on_floor) {
     if (defeated.state)
         process_defeat(cause, defeated, nullptr, defeat_kind,
-                       order_defeat_callbacks(orders, *system_of(defeated.state), subject));
+                       order_defeat_callbacks(orders, *defeated.state, subject));
     orders.push_back(make_dead_to_hide(defeated, keep_on_floor || defeat_kind == 6, removal_style));
 }
 
@@ -235,7 +236,7 @@ void present_valet_leave(act::action_t& action, unit::unit_t& acting, unit::unit
         unit.state->set_awake(unit, false);
         if (unit.has_passive(131))
             if (const auto& dark = defeat_services().show_dark_in_action)
-                dark(*system_of(unit.state), action);
+                dark(*unit.state, action);
     }
 }
 

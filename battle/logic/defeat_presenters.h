@@ -15,7 +15,8 @@ namespace quillon::battle::logic {
 
 // The callback sets, filled around one call; they keep references to the arguments.
 defeat_callbacks_t action_defeat_callbacks(act::action_t& action, const placement_cell_t* cell);
-defeat_callbacks_t order_defeat_callbacks(order_list_t& orders, system_t& system, subject_slot_t& subject);
+defeat_callbacks_t order_defeat_callbacks(order_list_t& orders, battle_state_t& state,
+                                          subject_slot_t& subject);
 reward_callbacks_t short_reward_callbacks(act::action_t& action);
 
 // The floor-item callback in its two forms: the item settles, then its handle goes with a discard suborder of

@@ -5,7 +5,7 @@
 #include "battle/act/unit_orders.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/presence_orders.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -111,7 +111,7 @@ void present_death_in_action(act::action_t& action, unit::unit_t*, unit::unit_t&
     // The fallen valet has already left the battle's units, so the darkness test no longer counts it.
     if ((dead.ally_flags() & 0x02) && dead.state && dead.has_passive(131))
         if (const auto& dark = defeat_services().show_dark_in_action)
-            dark(*system_of(dead.state), action);
+            dark(*dead.state, action);
 }
 
 void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t defeat_kind,
@@ -122,11 +122,11 @@ void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t def
     data::last_result_t& result = data::sections().result.edit();
     bool special_alive = false;
     uint8_t extra = 0;
-    if (system_t* system = system_of(player.state)) {
-        for (const auto& [id, unit] : system->units)
+    if (battle_state_t* state = player.state) {
+        for (const auto& [id, unit] : state->units)
             if (unit && (unit->enemy_flags() & 0x02) && unit->life() >= 1.0)
                 special_alive = true;
-        if (system->condition_record.trailing[0] != 0)
+        if (state->condition_record.trailing[0] != 0)
             extra |= 0x02;
     }
     uint8_t flags = 0;
@@ -191,7 +191,7 @@ void present_dead_to_hide(order_list_t& orders, unit::unit_t& valet, subject_slo
     orders.push_back(make_dead_to_hide(valet, true, removal_style));
     if (dark && valet.state)
         if (const auto& hook = defeat_services().show_dark)
-            hook(*system_of(valet.state), orders, subject, true);
+            hook(*valet.state, orders, subject, true);
 }
 
 void release_active_valet(unit::unit_t& valet) {

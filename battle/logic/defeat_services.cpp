@@ -8,7 +8,7 @@
 #include "battle/logic/presence_orders.h"
 #include "battle/logic/unit_presenters.h"
 #include "battle/logic/view_presenters.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "data/MasterTables.h"
@@ -35,8 +35,8 @@ defeat_services_t default_services() {
                                subject_slot_t& subject) {
         present_level_orders(orders, unit, result, subject, level_before, first);
     };
-    services.show_dark = [](system_t& system, order_list_t& orders, subject_slot_t& subject, bool flag) {
-        show_dark(system, orders, subject, flag);
+    services.show_dark = [](battle_state_t& state, order_list_t& orders, subject_slot_t& subject, bool flag) {
+        show_dark(state, orders, subject, flag);
     };
     services.show_dark_in_action = show_dark_suborder;
     install_dp_presenters(services);
@@ -74,8 +74,6 @@ QUILLON_HOOK("battle", "defeat_services.dp_in_action", defeat_services().dp_in_a
              defeat_services().dp_in_action = default_services().dp_in_action);
 QUILLON_HOOK("battle", "defeat_services.dp_orders", defeat_services().dp_orders,
              defeat_services().dp_orders = default_services().dp_orders);
-QUILLON_HOOK("battle", "defeat_services.config_amount", defeat_services().config_amount,
-             defeat_services().config_amount = default_services().config_amount);
 QUILLON_HOOK("battle", "defeat_services.show_dark", defeat_services().show_dark,
              defeat_services().show_dark = default_services().show_dark);
 QUILLON_HOOK("battle", "defeat_services.show_dark_in_action", defeat_services().show_dark_in_action,
@@ -93,14 +91,10 @@ void reset_defeat_services() {
     defeat_services() = default_services();
 }
 
-int32_t config_amount(system_t& system, int32_t id) {
-    const auto& hook = defeat_services().config_amount;
-    return hook ? hook(system, id) : 0;
-}
-
-void present_sinking(system_t& system, const std::shared_ptr<driver::has_push_t>& command,
+void present_sinking(battle_state_t& state, const std::shared_ptr<driver::has_push_t>& command,
                      unit::litem_t& item, double seconds) {
-    system.present_sinking(std::dynamic_pointer_cast<driver::node_t>(command), item, nullptr, seconds);
+    state.makers().present_sinking(std::dynamic_pointer_cast<driver::node_t>(command), item, nullptr,
+                                   seconds);
 }
 
 condition_resolution_t defeat_condition_resolution(const std::shared_ptr<unit::unit_t>& unit,

@@ -1,9 +1,7 @@
-// The presenters and battle services the defeat presentation reaches through one record of hooks: the level
-// and DP presenters, the scaled amounts of the configuration, the darkness presenters, the hug release and
-// the show orders of a non-player unit. Whoever builds a service installs it here; until then each hook
-// answers its default (nothing is shown, amounts are 0). The level, DP and hug-release presenters are
-// installed from the start. The settling of a dropped item and the conditions a fallen unit gives are direct
-// calls.
+// The presenters the defeat presentation reaches through one record of hooks: the level and DP presenters,
+// the darkness presenters, the hug release and the show orders of a non-player unit, each installed from the
+// start. The settling of a dropped item (through the battle's makers) and the conditions a fallen unit gives
+// are direct calls.
 #pragma once
 
 #include "battle/logic/Presenters.h"
@@ -35,11 +33,10 @@ struct defeat_services_t {
     // The player gained DP: added to the gauge and shown in the action, or as orders for the player.
     std::function<void(act::action_t& action, int32_t amount)> dp_in_action;
     std::function<void(order_list_t& orders, unit::unit_t& player, int32_t amount)> dp_orders;
-    // The configuration amount `id` scaled for the battle (0 while nobody installed the scaling).
-    std::function<int32_t(system_t& system, int32_t id)> config_amount;
     // The floor's darkness ends when no unit holds passive 131 any more: as an order, or in an action.
-    std::function<void(system_t& system, order_list_t& orders, subject_slot_t& subject, bool flag)> show_dark;
-    std::function<void(system_t& system, act::action_t& action)> show_dark_in_action;
+    std::function<void(battle_state_t& state, order_list_t& orders, subject_slot_t& subject, bool flag)>
+        show_dark;
+    std::function<void(battle_state_t& state, act::action_t& action)> show_dark_in_action;
     // Releases the hug condition 0x24000007 of a unit: as orders, or in an action.
     std::function<void(order_list_t& orders, unit::unit_t& unit, subject_slot_t& subject)> release_hug;
     std::function<void(act::action_t& action, unit::unit_t& unit)> release_hug_in_action;
@@ -54,11 +51,9 @@ defeat_services_t& defeat_services();
 // Every hook back to its start (tests).
 void reset_defeat_services();
 
-// The installed scaling's answer, or 0.
-int32_t config_amount(system_t& system, int32_t id);
 // A dropped item's actor, shown by `command`, settles `seconds` after it stands raised (nothing without
 // a command).
-void present_sinking(system_t& system, const std::shared_ptr<driver::has_push_t>& command,
+void present_sinking(battle_state_t& state, const std::shared_ptr<driver::has_push_t>& command,
                      unit::litem_t& item, double seconds);
 // The condition the passive row names (its word at byte 20), given to a living unit that can receive it:
 // whether the unit holds it afterwards, and the ids it held before (ascending).

@@ -215,28 +215,12 @@ class system_t : public core::stepping::core_t,
     bool add_initial_items(bool all_at_maximum);
     // The weight factor of stop 1014 (computed once per battle from the floor's races).
     double stop_1014_weight();
-    // The floor row n serials away in the same thousand (nearer ones tried first; the current row for 0 or
-    // when none is found), and the cached rows the placements read.
-    std::optional<info::floorinf_t> floor_row_near(int32_t n);
-    std::optional<info::floorinf_t> trap_floor_row();
-    std::optional<info::floorinf_t> item_floor_entry();
-    std::optional<info::floorinf_t> current_floor_entry();
-    std::optional<info::floorinf_t> reward_floor_entry();
 
-    // ---- exits and defeat drops (btFloorQueries.cpp) ----
+    // ---- exits (btFloorQueries.cpp) ----
     // The floor's exit: the first exit trap with a final code, else the last with 0x80000002, else the last
     // with 0x80000001 (not over 0x80000002), else the start unchanged.
     destination_t find_exit(const destination_t& start);
     destination_t find_exit_default();
-    // Whether a defeat yields a kotodama (its text id), youkon (1 ordinary, 2 boss) or youriki (1, or 2 for a
-    // boss-like defeat), by the floor's rates, the script's switches and the limits; the youkon level.
-    int32_t kotodama_drop(int32_t unit_id, bool boss);
-    int32_t youkon_drop(bool boss, bool alternative);
-    int32_t drop_level(int32_t kind);
-    int32_t youriki_drop(int32_t unit_id, const unit::unit_t& defeated, bool alternative);
-    // A variant-A defeat is its family's first (boss-like) when no other member of its family lives; the
-    // family then counts as met.
-    bool first_family_defeat(std::set<int32_t>& families, const unit::unit_t& defeated);
 
     // ---- reward items (btFloorRewards.cpp) ----
     // The floor's reward candidates: the drop rows of the difficulty's table the battle mode selects, then
@@ -252,7 +236,7 @@ class system_t : public core::stepping::core_t,
     // The object's actor raised and, after the command waited for and a delay, sunk into the floor (nothing
     // without an actor command); the sinking command.
     driver::node_ptr present_sinking(const driver::node_ptr& command, unit::lower_t& object,
-                                     const driver::node_ptr& wait_for, double delay);
+                                     const driver::node_ptr& wait_for, double delay) override;
     // A reward item made on the floor: known from now on, completed from the floor, shown sinking with its
     // description in its footer; true.
     bool present_reward_item(const made_lower_t& made);

@@ -2,6 +2,7 @@
 
 #include "battle/state/battle_state.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/registry.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 // state.
 #include "battle/api/BattleServices.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/floor_entries.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btOpening.h"
 #include "battle/system/btProcess.h"
@@ -257,9 +258,9 @@ TEST_F(BattleOpening, FloorRowsNearTheCurrentOneStayInItsThousand) {
     };
     for (const Case c : {Case{0, 1003}, Case{2, 1005}, Case{3, 1005}, Case{-1, 1003}, Case{-2, 1001},
                          Case{-5, 1001}, Case{998, 1005}, Case{-1003, 1001}})
-        EXPECT_EQ(B().floor_row_near(c.n)->id(), c.id) << c.n;
+        EXPECT_EQ(logic::floor_row_near(B(), c.n)->id(), c.id) << c.n;
     (*B().stage_record)[1] = 1999;
-    EXPECT_EQ(B().floor_row_near(2)->id(), 1003) << "2001 is another thousand: the current row";
+    EXPECT_EQ(logic::floor_row_near(B(), 2)->id(), 1003) << "2001 is another thousand: the current row";
 }
 
 TEST_F(BattleOpening, AUniqueTrapIsPlacedAtMostOnce) {

@@ -1,6 +1,7 @@
 // The floor's exit among its exit traps, the stage rank and opened words the scripts answer on a real Lua
 // state, and the kotodama, youkon and youriki checks of a defeat.
 #include "battle/logic/btFloorQueries.h"
+#include "battle/logic/defeat_drops.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -97,23 +98,23 @@ TEST_F(FloorQueries, AKotodamaDropsOnlyWhileItsWordIsNotOpened) {
     };
     for (const Case c : {Case{"0", 0x08100078}, Case{"1", 0}, Case{"'0'", 0}, Case{"error('x')", 0}}) {
         ASSERT_TRUE(Run(std::string("function BTL_GetOpenedKotodama(id) return ") + c.answer + " end"));
-        EXPECT_EQ(Battle().kotodama_drop(125, true), c.text) << c.answer;
+        EXPECT_EQ(logic::kotodama_drop(Battle(), 125, true), c.text) << c.answer;
     }
     ASSERT_TRUE(Run("function BTL_GetOpenedKotodama(id) return 0 end"));
     Battle().kotodama_boss = false;
-    EXPECT_EQ(Battle().kotodama_drop(125, true), 0) << "the boss switch is off";
-    EXPECT_EQ(Battle().kotodama_drop(95, true), 0) << "no text for the family";
+    EXPECT_EQ(logic::kotodama_drop(Battle(), 125, true), 0) << "the boss switch is off";
+    EXPECT_EQ(logic::kotodama_drop(Battle(), 95, true), 0) << "no text for the family";
 }
 
 TEST_F(FloorQueries, OrdinaryKotodamaDrawOnTheChanceAndPutItBackForFlaggedRows) {
     ASSERT_TRUE(Run("function BTL_GetOpenedKotodama(id) return 0 end"));
     SetConfig({{43, "1.0"}});
-    EXPECT_EQ(Battle().kotodama_drop(125, false), 0x08100078);
+    EXPECT_EQ(logic::kotodama_drop(Battle(), 125, false), 0x08100078);
     const Xorshift::xorshift_t<32> before = data::dungeon().get().seed[26];
-    EXPECT_EQ(Battle().kotodama_drop(140, false), 0) << "byte 74 bit 6";
+    EXPECT_EQ(logic::kotodama_drop(Battle(), 140, false), 0) << "byte 74 bit 6";
     EXPECT_EQ(data::dungeon().get().seed[26].x, before.x) << "the generator is put back";
     Battle().kotodama_zako = false;
-    EXPECT_EQ(Battle().kotodama_drop(125, false), 0);
+    EXPECT_EQ(logic::kotodama_drop(Battle(), 125, false), 0);
 }
 
 TEST_F(FloorQueries, YoukonStopsAtItsLimit) {
@@ -121,11 +122,11 @@ TEST_F(FloorQueries, YoukonStopsAtItsLimit) {
     (*Battle().stage_record)[1] = 1;
     SetConfig({{186, "5"}});
     data::set_ivalue(4, 4);
-    EXPECT_EQ(Battle().youkon_drop(true, false), 2);
-    EXPECT_EQ(Battle().youkon_drop(false, false), 0) << "the floor's rate is 0";
+    EXPECT_EQ(logic::youkon_drop(Battle(), true, false), 2);
+    EXPECT_EQ(logic::youkon_drop(Battle(), false, false), 0) << "the floor's rate is 0";
     data::set_ivalue(4, 5);
-    EXPECT_EQ(Battle().youkon_drop(true, false), 0) << "at the limit";
-    EXPECT_EQ(Battle().drop_level(0), 0);
+    EXPECT_EQ(logic::youkon_drop(Battle(), true, false), 0) << "at the limit";
+    EXPECT_EQ(logic::drop_level(Battle(), 0), 0);
 }
 
 TEST_F(FloorQueries, AFamilysLastLivingMemberGivesTheBossLikeYouriki) {
@@ -134,16 +135,16 @@ TEST_F(FloorQueries, AFamilysLastLivingMemberGivesTheBossLikeYouriki) {
     SetConfig({{197, "1"}, {198, "9"}});
     auto first = AddEnemy(120, 2, 2, 1, 0x200);
     auto second = AddEnemy(121, 3, 2, 1, 0x200);
-    EXPECT_EQ(Battle().youriki_drop(120, *first, false), 0)
+    EXPECT_EQ(logic::youriki_drop(Battle(), 120, *first, false), 0)
         << "a member lives: ordinary, and the floor's rate is 0";
     Battle().units.erase(second->id);
-    EXPECT_EQ(Battle().youriki_drop(120, *first, false), 2) << "the family's last";
+    EXPECT_EQ(logic::youriki_drop(Battle(), 120, *first, false), 2) << "the family's last";
     EXPECT_TRUE(Battle().lyriki.count(120));
-    EXPECT_EQ(Battle().youriki_drop(120, *first, false), 0) << "met already: ordinary";
+    EXPECT_EQ(logic::youriki_drop(Battle(), 120, *first, false), 0) << "met already: ordinary";
     auto plain = AddEnemy(130, 4, 2, 1, 0x200);
-    EXPECT_EQ(Battle().youriki_drop(130, *plain, false), 2) << "no family flag: always boss-like";
+    EXPECT_EQ(logic::youriki_drop(Battle(), 130, *plain, false), 2) << "no family flag: always boss-like";
     data::sections().vyriki.edit()[130] = 9;
-    EXPECT_EQ(Battle().youriki_drop(130, *plain, false), 0) << "at the youriki limit";
+    EXPECT_EQ(logic::youriki_drop(Battle(), 130, *plain, false), 0) << "at the youriki limit";
 }
 
 } // namespace

@@ -230,7 +230,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
                 battle->player()->dir = 2;
                 battle->presentation->implement->regard_unit(battle->player()->id);
             }
-            if (const std::shared_ptr<quillon::battle::io_t> io = quillon::battle::main_t::make_io())
+            if (const std::shared_ptr<quillon::camp::io_t> io = quillon::battle::main_t::make_io())
                 g_range = quillon::camp::screen_views(io.get()).show_action_range_aimed(
                     quillon::battle::io_t::throw_row(0), nullptr);
             g_regard_tick = g_ticks;

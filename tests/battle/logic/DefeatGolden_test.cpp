@@ -79,19 +79,21 @@ class DefeatGolden : public battletest::BattleBench {
                   "198": "<unit> gained <num> youriki.", "219": "<unit> left <num> points."}})"));
         btText::reset();
         btText::install_text_source();
+        // The DP amounts 48 to 51 are 8 to 11.
         std::map<uint32_t, std::string> config = {
-            {6, "100"},  {7, "99"},    {9, "99999999"}, {21, "0.5"},  {22, "0.25"}, {23, "0.5"}, {24, "0.5"},
-            {25, "1.0"}, {162, "0.5"}, {163, "1"},      {165, "1.0"}, {166, "1.0"}, {196, "1"}};
+            {6, "100"},   {7, "99"},   {9, "99999999"}, {21, "0.5"},  {22, "0.25"}, {23, "0.5"},
+            {24, "0.5"},  {25, "1.0"}, {48, "8"},       {49, "9"},    {50, "10"},   {51, "11"},
+            {162, "0.5"}, {163, "1"},  {165, "1.0"},    {166, "1.0"}, {196, "1"}};
         SetConfig(config);
         data::reset_max_level_for_testing();
         difficulty_.fill(0);
-        const float rate = 1.5f;
+        const float rate = 1.5f, amounts = 1.0f;
         std::memcpy(&difficulty_[20], &rate, 4);
+        std::memcpy(&difficulty_[188], &amounts, 4);
         const int16_t normal[2] = {5, 1};
         std::memcpy(&difficulty_[28], normal, 4);
         Battle().difficulty = info::difficultyinf_t(difficulty_.data());
         (*Battle().stage_record)[2] = 1;
-        defeat_services().config_amount = [](battle::system_t&, int32_t id) { return id - 40; };
     }
     void TearDown() override {
         reset_defeat_services();

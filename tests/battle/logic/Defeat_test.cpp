@@ -125,10 +125,12 @@ class Defeat : public battletest::BattleBench {
         btText::reset();
         btText::install_text_source();
         Config({});
-        // Difficulty: experience rate 1, normal standard level 1 and special 3 up to floor 5.
+        // Difficulty: experience rate 1, amount factor 1, normal standard level 1 and special 3 up to
+        // floor 5.
         difficulty_.fill(0);
         const float rate = 1.0f;
         std::memcpy(&difficulty_[20], &rate, 4);
+        std::memcpy(&difficulty_[188], &rate, 4);
         const int16_t normal[2] = {5, 1}, special[2] = {5, 3};
         std::memcpy(&difficulty_[28], normal, 4);
         std::memcpy(&difficulty_[52], special, 4);
@@ -136,7 +138,6 @@ class Defeat : public battletest::BattleBench {
         (*Battle().stage_record)[0] = 1;
         (*Battle().stage_record)[2] = 1;
         Battle().stage_floor_row = nullptr;
-        defeat_services().config_amount = [](battle::system_t&, int32_t id) { return (id - 47) * 100; };
     }
     void TearDown() override {
         reset_defeat_services();
@@ -144,11 +145,13 @@ class Defeat : public battletest::BattleBench {
         btText::reset();
         BattleBench::TearDown();
     }
-    // The configuration with the values the defeat reads at their usual settings, and overrides.
+    // The configuration with the values the defeat reads at their usual settings, and overrides. The DP
+    // amounts 48 to 51 are 100 to 400.
     void Config(std::map<uint32_t, std::string> overrides) {
         const std::map<uint32_t, std::string> usual = {
-            {6, "100"},  {7, "99"},    {9, "99999999"}, {21, "0.5"},  {22, "0.5"},  {23, "0.5"}, {24, "0.5"},
-            {25, "1.0"}, {162, "0.1"}, {163, "1"},      {165, "1.0"}, {166, "1.0"}, {196, "1"}};
+            {6, "100"},   {7, "99"},   {9, "99999999"}, {21, "0.5"},  {22, "0.5"}, {23, "0.5"},
+            {24, "0.5"},  {25, "1.0"}, {48, "100"},     {49, "200"},  {50, "300"}, {51, "400"},
+            {162, "0.1"}, {163, "1"},  {165, "1.0"},    {166, "1.0"}, {196, "1"}};
         for (const auto& [id, value] : usual)
             overrides.emplace(id, value);
         SetConfig(overrides);
@@ -607,7 +610,7 @@ TEST_F(Defeat, AValetLeavesItsRecordOnlyWhenItCanComeBack) {
     bench->dir = 2;
     bench->reference_value = 9;
     int32_t dark_calls = 0;
-    defeat_services().show_dark = [&](battle::system_t&, battle::logic::order_list_t&, subject_slot_t&,
+    defeat_services().show_dark = [&](battle::battle_state_t&, battle::logic::order_list_t&, subject_slot_t&,
                                       bool flag) { dark_calls += flag ? 1 : 100; };
     battle::logic::order_list_t orders;
     subject_slot_t subject = nullptr;

@@ -5,6 +5,9 @@
 // taken away alive, the command run of a unit that moved, and the weapon flick's turn and return.
 #include "tests/battle/logic/ExecEngineBench.h"
 
+#include <array>
+#include <cstring>
+
 namespace ExecEngine_test {
 
 namespace {
@@ -57,6 +60,13 @@ TEST_F(ExecEngine, ThePlayerPaysMpTpAndDpUnlessTheDebugOptionsOrTheUseWaiveThem)
         {"the use costs no DP", 0x00, true, 10.0f, 4, 0, 10.0f},
         {"DP never below zero", 0x00, false, 2.0f, 4, 0, 0.0f},
     };
+    // The quake fells the enemy to the north: a difficulty whose amount factor is 0 gives no DP for it, so
+    // the DP left is what the use paid.
+    static std::array<uint8_t, quillon::info::difficultyinf_t::size> no_amounts;
+    std::memcpy(no_amounts.data(), Battle().difficulty.data(), no_amounts.size());
+    const float zero = 0.0f;
+    std::memcpy(&no_amounts[188], &zero, sizeof zero);
+    Battle().difficulty = quillon::info::difficultyinf_t(no_amounts.data());
     uint8_t waived = 0;
     set_debug_cost_options_for_testing([&] { return waived; });
     for (const case_t& c : cases) {

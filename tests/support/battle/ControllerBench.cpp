@@ -1,6 +1,7 @@
 #include "tests/support/battle/ControllerBench.h"
 
 #include "app/Cursor.h"
+#include "battle/io/btIo.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/KeyConfig.h"
@@ -48,9 +49,12 @@ void ControllerBench::SetUp() {
     g_settings.btlSkipEnable = 0;
     data::last_result() = data::last_result_t{};
     core::pointer_keeper.in_use = true;
+    // The controller hands the game's view of the battle to the camp screens, as the game installs it.
+    battle::set_view_maker(&battle::make_battle_view);
 }
 
 void ControllerBench::TearDown() {
+    battle::set_view_maker(nullptr);
     controller.reset();
     if (battle)
         battle->owned->release_all();
