@@ -35,8 +35,10 @@ SIZE_T GlobalSize(HGLOBAL mem);
 
 namespace platform {
 
-// The C library's heap thresholds the program runs with (see KeepFreedMemoryForReuse).
-constexpr int kHeapMmapThreshold = 1 << 20;
+// The C library's heap thresholds the program runs with (see KeepFreedMemoryForReuse). The mapping threshold
+// sits just above the GL driver's 1 MiB upload buffers (1 MiB and a page of bookkeeping), which it makes and
+// drops every few dozen frames: at 1 MiB exactly each of them got fresh pages to fault in and zero.
+constexpr int kHeapMmapThreshold = (1 << 20) + (64 << 10);
 constexpr int kHeapTrimThreshold = 512 << 20;
 // Keeps freed memory in the heap for reuse instead of handing it back to the system after each frame: the heap
 // shrinks only past kHeapTrimThreshold of free top; blocks from kHeapMmapThreshold up get pages of their own.

@@ -67,7 +67,7 @@ namespace {
 // own, given back when freed.
 TEST(MemoryTest, FreedBlocksBelowTheThresholdStayInTheHeapForReuse) {
     ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
-    constexpr size_t kBlock = size_t(platform::kHeapMmapThreshold) / 2, kCount = (32u << 20) / kBlock;
+    constexpr size_t kBlock = size_t(platform::kHeapMmapThreshold) / 2, kCount = ((32u << 20) + kBlock - 1) / kBlock;
     const struct mallinfo2 before = mallinfo2();
     std::vector<void*> blocks;
     for (size_t i = 0; i < kCount; ++i) {
@@ -75,6 +75,9 @@ TEST(MemoryTest, FreedBlocksBelowTheThresholdStayInTheHeapForReuse) {
         ASSERT_NE(blocks.back(), nullptr);
         std::memset(blocks.back(), int(i), kBlock);
     }
+    // The GL driver's upload buffer (1 MiB and a page), made and dropped every few dozen frames, is below it.
+    blocks.push_back(std::malloc((1u << 20) + 4096));
+    ASSERT_NE(blocks.back(), nullptr);
     const struct mallinfo2 held = mallinfo2();
     EXPECT_EQ(held.hblks, before.hblks) << "blocks below the threshold are mapped apart";
     EXPECT_GE(held.uordblks, before.uordblks + (32u << 20)) << "the blocks are not in the heap";
