@@ -31,22 +31,6 @@ constexpr int32_t group_a = 0x21000060;
 constexpr int32_t group_b = 0x21000061;
 constexpr int32_t group_c = 0x21000062;
 
-// The stage kinds that read the second to fourth special-drop rate.
-int32_t rate_slot(const std::optional<info::floorinf_t>& row) {
-    if (!row)
-        return 0;
-    switch (row->stage_id()) {
-    case 0x25100008:
-        return 1;
-    case 0x25100009:
-        return 2;
-    case 0x2510000A:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 // The bucket of a candidate row, or -1 when no slot takes it.
 int32_t slot_of(const info::unitinf_t& row, const reward_context_t& context) {
     switch (row.type()) {
@@ -293,7 +277,7 @@ int32_t system_t::add_reward_items(stratum::grid_point cell, int32_t direction, 
 
     const std::optional<info::floorinf_t> floor = floor_row();
     if (special >= 1.1920929e-7f && floor) {
-        const double rate = difficulty.data() ? difficulty.f32(124 + 4 * size_t(rate_slot(floor))) : 0.0;
+        const double rate = difficulty.data() ? difficulty.f32(124 + 4 * size_t(logic::stage_kind_slot(floor))) : 0.0;
         for (int32_t id : special_drop_picks(rate, rng_item)) {
             const std::optional<info::unitinf_t> row = info::unit_row(id);
             if (!row)

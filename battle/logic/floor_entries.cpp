@@ -38,6 +38,16 @@ int32_t stage_kind_slot(const std::optional<info::floorinf_t>& row) {
     }
 }
 
+namespace {
+
+// The difficulty's floor offset for the current stage's kind, from the byte at `base` (0 without a difficulty).
+int32_t kind_offset(const battle_state_t& state, size_t base) {
+    return state.difficulty.data() ? int32_t(state.difficulty.i8(base + size_t(stage_kind_slot(state.floor_row()))))
+                                   : 0;
+}
+
+} // namespace
+
 std::optional<info::floorinf_t> floor_row_near(const battle_state_t& state, int32_t n) {
     std::optional<info::floorinf_t> current = state.floor_row();
     if (n == 0)
@@ -55,10 +65,7 @@ std::optional<info::floorinf_t> floor_row_near(const battle_state_t& state, int3
 }
 
 std::optional<info::floorinf_t> trap_floor_row(battle_state_t& state) {
-    return cached_entry(state, state.trap_entry, [&state] {
-        const int32_t slot = stage_kind_slot(state.floor_row());
-        return state.difficulty.data() ? int32_t(state.difficulty.i8(size_t(120 + slot))) : 0;
-    });
+    return cached_entry(state, state.trap_entry, [&state] { return kind_offset(state, 120); });
 }
 
 std::optional<info::floorinf_t> item_floor_entry(battle_state_t& state) {
@@ -81,19 +88,11 @@ std::optional<info::floorinf_t> item_floor_entry(battle_state_t& state) {
 }
 
 std::optional<info::floorinf_t> current_floor_entry(battle_state_t& state) {
-    return cached_entry(state, state.current_entry, [&state] {
-        return state.difficulty.data()
-                   ? int32_t(state.difficulty.i8(size_t(112 + stage_kind_slot(state.floor_row()))))
-                   : 0;
-    });
+    return cached_entry(state, state.current_entry, [&state] { return kind_offset(state, 112); });
 }
 
 std::optional<info::floorinf_t> reward_floor_entry(battle_state_t& state) {
-    return cached_entry(state, state.reward_entry, [&state] {
-        return state.difficulty.data()
-                   ? int32_t(state.difficulty.i8(size_t(116 + stage_kind_slot(state.floor_row()))))
-                   : 0;
-    });
+    return cached_entry(state, state.reward_entry, [&state] { return kind_offset(state, 116); });
 }
 
 } // namespace quillon::battle::logic
