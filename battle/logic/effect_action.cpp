@@ -64,6 +64,12 @@ double action_t::gauge_maximum(const fighter_t& other, int32_t code, int32_t sel
     return actor ? logic::gauge_maximum(*actor, other, code, selector, def) : def;
 }
 
+battle_state_t* action_t::battle() const {
+    if (act && act->state)
+        return act->state;
+    return actor && actor->unit_ptr ? actor->unit_ptr->state : nullptr;
+}
+
 act::subject_t& action_t::subject_of(const unit::unit_t& unit) {
     return subject_in(*act, unit);
 }

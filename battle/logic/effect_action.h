@@ -58,6 +58,8 @@ class action_t {
     // A value code of the other fighter read with the actor as self (fighter_value), and a gauge's maximum.
     double target_value(const fighter_t& other, int32_t code) const;
     double gauge_maximum(const fighter_t& other, int32_t code, int32_t selector, double def) const;
+    // The battle of the use: the act record's, else the acting unit's; null with neither.
+    battle_state_t* battle() const;
 
     battle_state_t* state = nullptr; // the battle the actor belongs to
     act::action_t* act = nullptr;

@@ -27,12 +27,6 @@ constexpr int32_t floor_detection_text_detected = 288;
 constexpr int32_t text_join = 297;
 constexpr int32_t no_limit = 0x7FFFFFFF;
 
-battle_state_t* floor_detection_battle_of(act::action_t* act, const fighter_t* actor) {
-    if (act && act->state)
-        return act->state;
-    return actor && actor->unit_ptr ? actor->unit_ptr->state : nullptr;
-}
-
 int32_t floor_detection_param(const uint8_t* effect, size_t offset) {
     return effect ? fld_detail::le_i32(effect + offset) : 0;
 }
@@ -118,7 +112,7 @@ std::u16string detection_names(int32_t bits) {
 
 bool detector_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    battle_state_t* battle = floor_detection_battle_of(act, actor);
+    battle_state_t* const battle = action_t::battle();
     if (!battle)
         return false;
     condition_record_t& record = battle->condition_record;
@@ -168,7 +162,7 @@ bool detector_t::before_compute(fighters_t& fighters) {
 
 bool jamming_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    battle_state_t* battle = floor_detection_battle_of(act, actor);
+    battle_state_t* const battle = action_t::battle();
     if (!battle)
         return false;
     condition_record_t& record = battle->condition_record;
@@ -197,7 +191,7 @@ int32_t test_detector_use(const unit::unit_t& actor, const unit::unit_t& candida
 
 bool remove_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    battle_state_t* battle = floor_detection_battle_of(act, actor);
+    battle_state_t* const battle = action_t::battle();
     if (!battle)
         return false;
     const int32_t selection = floor_detection_param(effect, 32), text = floor_detection_param(effect, 36);

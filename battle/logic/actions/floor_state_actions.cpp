@@ -44,12 +44,6 @@ std::u16string actor_line(int32_t text, const fighter_t* actor) {
     return line.text;
 }
 
-battle_state_t* floor_state_actions_battle_of(act::action_t* act, const fighter_t* actor) {
-    if (act && act->state)
-        return act->state;
-    return actor && actor->unit_ptr ? actor->unit_ptr->state : nullptr;
-}
-
 bool on_class5_trap(const unit::unit_t& u) {
     return u.state && stands_on_trap_5(u.state->lowers, u.area);
 }
@@ -114,7 +108,7 @@ bool is_global_bad_target(const unit::unit_t& actor, const unit::unit_t& candida
 
 bool dark_kfh_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    battle_state_t* battle = floor_state_actions_battle_of(act, actor);
+    battle_state_t* const battle = action_t::battle();
     if ((request && request->trap_row) || !battle)
         return false;
     const float level = param_f32(effect, 52);
@@ -130,7 +124,7 @@ bool dark_kfh_t::before_compute(fighters_t& fighters) {
 
 bool the_world_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    battle_state_t* battle = floor_state_actions_battle_of(act, actor);
+    battle_state_t* const battle = action_t::battle();
     if ((request && request->trap_row) || !battle)
         return false;
     const int32_t turns = param_i32(effect, 32);
@@ -168,10 +162,6 @@ void global_bad_t::trap_voice() {
     if (act && request && request->trap_row && actor && actor->unit_ptr &&
         (actor->unit_ptr->ally_flags() & 0x01))
         act->user.values.push_back(speech_trap);
-}
-
-battle_state_t* global_bad_t::battle() const {
-    return floor_state_actions_battle_of(act, actor);
 }
 
 bool loss_t::before_compute(fighters_t& fighters) {
@@ -284,7 +274,7 @@ bool anacoustic_t::before_compute(fighters_t& fighters) {
 
 bool dealert_like_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    battle_state_t* b = floor_state_actions_battle_of(act, actor);
+    battle_state_t* b = battle();
     if (!b || !traits)
         return false;
     std::unique_ptr<condition_record_t::timed_t>& state = traits->field(*b);
@@ -298,7 +288,7 @@ bool dealert_like_t::before_compute(fighters_t& fighters) {
 
 bool deanacoustic_t::before_compute(fighters_t& fighters) {
     const bool released = dealert_like_t::before_compute(fighters);
-    if (battle_state_t* b = floor_state_actions_battle_of(act, actor); b && act)
+    if (battle_state_t* b = battle(); b && act)
         refresh_actor_conditions(*b, *act);
     return released;
 }

@@ -35,8 +35,6 @@ class global_bad_t : public action_t, public has_global_before_compute_t {
     bool trap_suppressed() const;
     // After a trap set the state off, the player comments on it.
     void trap_voice();
-    // The acting unit's battle, or null.
-    battle_state_t* battle() const;
 };
 
 class loss_t : public global_bad_t {

@@ -73,9 +73,7 @@ bool forgettable(const data::item_t& item) {
 
 bool forget_map_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    battle_state_t* battle = act && act->state          ? act->state
-                             : actor && actor->unit_ptr ? actor->unit_ptr->state
-                                                        : nullptr;
+    battle_state_t* const battle = action_t::battle();
     if (!battle)
         return false;
     const uint8_t* trap_row = request ? request->trap_row : nullptr;

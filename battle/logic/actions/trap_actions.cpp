@@ -72,12 +72,6 @@ Xorshift::xorshift_t<64> fork_system_rng(battle_state_t& battle) {
     return copy;
 }
 
-battle_state_t* trap_actions_battle_of(const action_t& action) {
-    if (action.act && action.act->state)
-        return action.act->state;
-    return action.actor && action.actor->unit_ptr ? action.actor->unit_ptr->state : nullptr;
-}
-
 // Runs a placement step with the use's shared token, then hands the token to the act action with the line
 // naming the actor (text 0: none).
 void place_traps(action_t& action, int32_t text_id, const std::function<void(const trap_counter_t&)>& step) {
@@ -101,7 +95,7 @@ std::shared_ptr<unit::lower_t> lay(battle_state_t& battle, const uint8_t* row, s
 bool add_trap_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     auto* npc = actor ? dynamic_cast<unit::npc_unit_t*>(actor->unit_ptr) : nullptr;
-    battle_state_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* const battle = action_t::battle();
     if (!npc || !battle || !effect)
         return true;
     Xorshift::xorshift_t<64> g = npc->get_ai()->streams[0];
@@ -159,7 +153,7 @@ bool add_trap_t::before_compute(fighters_t& fighters) {
 
 add_trap_b_t::room_cells_t add_trap_b_t::room_cells(Xorshift::xorshift_t<64>& g, bool exclude) const {
     room_cells_t out;
-    battle_state_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* const battle = action_t::battle();
     const stratum::floor_t* floor = stratum::held_floor();
     if (!battle || !floor)
         return out;
@@ -185,7 +179,7 @@ add_trap_b_t::room_cells_t add_trap_b_t::room_cells(Xorshift::xorshift_t<64>& g,
 void add_trap_fr_t::place_shares(const std::shared_ptr<int32_t>& token, const uint8_t* row,
                                  room_cells_t& cells, float hidden_share, float revealed_share) {
     (void)token;
-    battle_state_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* const battle = action_t::battle();
     if (!battle)
         return;
     const std::pair<float, int32_t> shares[2] = {{hidden_share, 0}, {revealed_share, 1}};
@@ -201,7 +195,7 @@ void add_trap_fr_t::place_shares(const std::shared_ptr<int32_t>& token, const ui
 bool add_trap_fr_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     auto* npc = actor ? dynamic_cast<unit::npc_unit_t*>(actor->unit_ptr) : nullptr;
-    battle_state_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* const battle = action_t::battle();
     const std::optional<info::unitinf_t> row = effect ? info::unit_row(row_int(effect, 32)) : std::nullopt;
     if (!npc || !battle || !row)
         return true;
@@ -218,7 +212,7 @@ bool add_trap_fr_t::before_compute(fighters_t& fighters) {
 
 bool add_trap_eff_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    battle_state_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* const battle = action_t::battle();
     const std::optional<info::unitinf_t> row = effect ? info::unit_row(row_int(effect, 32)) : std::nullopt;
     if (!battle || !row || !act)
         return true;
@@ -244,7 +238,7 @@ bool add_trap_ex_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     unit::unit_t* u = actor ? actor->unit_ptr : nullptr;
     auto* npc = dynamic_cast<unit::npc_unit_t*>(u);
-    battle_state_t* battle = trap_actions_battle_of(*this);
+    battle_state_t* const battle = action_t::battle();
     if (!u || (u->ally_flags() & 0x01) || !npc || !battle || !effect)
         return false;
     ai_t& controller = *npc->get_ai();
