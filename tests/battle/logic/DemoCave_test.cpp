@@ -142,17 +142,23 @@ struct descent_t {
     const char* golden;
     // Whether its input was recorded with the skills she cannot pay for refused, as a player meets them.
     bool refuses_unaffordable_skills = false;
+    // Whether the cave reinforces its last floor on the way to the Deepwarden: a new enemy joins mid-floor.
+    bool reinforced = false;
 };
 
 const descent_t descents[] = {
     {seed,
      std::nullopt,
      {"cave.txt", "cave_descent_22.txt", "cave_descent_23.txt"},
-     "replay_cave_descent.txt"},
+     "replay_cave_descent.txt",
+     false,
+     true},
     {second_seed,
      std::array<int32_t, 4>{0x13579BDF, 0x2468ACE0, 0x0F1E2D3C, 0x4B5A6978},
      {"cave_b_21.txt", "cave_b_22.txt", "cave_b_23.txt"},
-     "replay_cave_descent_b.txt"},
+     "replay_cave_descent_b.txt",
+     false,
+     true},
 };
 
 // A third cave, played as a player plays it: a Magpie Imp on its second floor, the Deepwarden and Gloom Rats on
@@ -244,6 +250,8 @@ struct skill_effect_case_t {
     int32_t effect_row;
     int32_t catalogue_id;
     bool covers_user; // the skill's range holds the user's own cell
+    // The master row of another unit of the run whose skill names the same effect row; 0: none.
+    int32_t other_user_type = 0;
 };
 
 // Where a row's effect points lie: the cells of the skill's range, the acting unit's own cell, or the cells
@@ -380,9 +388,10 @@ TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
 // requests run in the demo's script), on recorded input from each floor's first turn on: on the first floor
 // Mirelle strikes down the Cave Hound, which clears the floor and opens the way down; the label takes the
 // battle's result, steps the floor table on and lays the next floor out with the party. On the second floor
-// she fights her way to the stair and accepts its question; on the last floor she strikes down the
-// Deepwarden, whose defeat reaches the label as a win: the label lets the battle go and the story goes on.
-// The trace (each floor's turns and state) against its golden file; the same in a second cave.
+// she fights her way to the stair and accepts its question; on the last floor, where the cave's
+// reinforcements join the fight on the way, she strikes down the Deepwarden, whose defeat reaches the label
+// as a win: the label lets the battle go and the story goes on. The trace (each floor's turns and state)
+// against its golden file; the same in a second cave.
 TEST_F(DemoCave, TheCaveDescendsFloorAfterFloorToTheBoss) {
     for (const descent_t& descent : descents) {
         SCOPED_TRACE(descent.golden);
@@ -403,6 +412,31 @@ std::vector<std::vector<std::string>> logged_turns(const std::string& trace) {
             turns.back().push_back(line.substr(6));
     }
     return turns;
+}
+
+// Whether the cave reinforces a floor in its trace: a turn whose orders bring a unit's actor in leaves an
+// enemy of one of the floor's races on the floor that did not stand there when it opened.
+bool reinforced_mid_floor(const std::string& trace, const floor_case_t& floor) {
+    std::set<int64_t> opened;
+    bool turns = false, arrival = false;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("turn ")) {
+            turns = true;
+            arrival = false;
+        } else if (line.starts_with("  orders")) {
+            arrival = line.find(" add_unit_actor_t") != std::string::npos;
+        }
+        int64_t id = 0;
+        uint32_t row = 0;
+        if (std::sscanf(line.c_str(), "  unit %" SCNd64 " row %" SCNx32, &id, &row) != 2)
+            continue;
+        if (!turns)
+            opened.insert(id);
+        else if (arrival && !opened.count(id) && floor.races.count(int32_t(row)))
+            return true;
+    }
+    return false;
 }
 
 // Whether a turn logs `first` and then, later in the same turn, `then`.
@@ -468,7 +502,11 @@ std::string DemoCave::Descend(const descent_t& descent) {
         for (const auto& [id, unit] : Battle().units)
             valet = valet || (unit && unit->row_id() == brannoc);
         EXPECT_TRUE(valet) << "Brannoc came down with the party";
-        trace += "floor " + std::to_string(serial) + '\n' + ReplayFile(descent.floors[size_t(serial - 21)]);
+        const std::string floor_trace = ReplayFile(descent.floors[size_t(serial - 21)]);
+        trace += "floor " + std::to_string(serial) + '\n' + floor_trace;
+        if (serial == 23 && descent.reinforced) {
+            EXPECT_TRUE(reinforced_mid_floor(floor_trace, floors[2])) << "an enemy joined the last floor";
+        }
         if (serial < 23) {
             EXPECT_EQ(data::last_result().code, 4);
             EXPECT_EQ(data::last_result().value, int32_t(0x80000001u)) << "the way down";
@@ -512,11 +550,12 @@ TEST_F(DemoCave, AReplayRefusesASkillTheGaugeCannotPayFor) {
 // whose points are the cells of the skill's range around the acting unit, not the unit's own cell only. Used
 // in the cave on the game's own wiring (through the controller), every effect command of the skill's row
 // spawns the row's catalogue effect once at each of its points, and those points are the cells next to the
-// acting unit (with its own cell for a range that covers it): the Deepwarden's Venom Spit and Mirelle's
-// Mending Light in the descent to the boss, and her Gale Palm and Keen Edge on the first floor.
+// acting unit (with its own cell for a range that covers it): the Deepwarden's Venom Spit (which the Gloom
+// Rats that join the last floor spit too) and Mirelle's Mending Light in the descent to the boss, and her
+// Gale Palm and Keen Edge on the first floor.
 TEST_F(DemoCave, TheDemosSkillsPlayTheirEffectsAtTheirRangeCells) {
     const skill_effect_case_t cases[] = {
-        {"Venom Spit", 0, 0, deepwarden, 5, 32, false},
+        {"Venom Spit", 0, 0, deepwarden, 5, 32, false, gloom_rat},
         {"Mending Light", 0, 0, mirelle, 6, 23, true},
         {"Gale Palm", 0x10000107, 6, mirelle, 8, 57, false},
         {"Keen Edge", 0x10000102, 0, mirelle, 7, 199, false},
@@ -537,9 +576,13 @@ TEST_F(DemoCave, TheDemosSkillsPlayTheirEffectsAtTheirRangeCells) {
         // Every point of the row's commands, and how many commands named it.
         std::map<std::pair<float, float>, int> points;
         const std::vector<effect_command_t> commands = row_commands(trace, c.effect_row);
+        size_t used = 0;
         for (const effect_command_t& command : commands) {
             SCOPED_TRACE(command.arguments);
-            EXPECT_EQ(command.unit_type, c.user_type);
+            EXPECT_TRUE(command.unit_type == c.user_type ||
+                        (c.other_user_type && command.unit_type == c.other_user_type))
+                << command.unit_type;
+            used += command.unit_type == c.user_type ? 1 : 0;
             const float x = float(command.area[0]), y = float(command.area[1]);
             std::set<std::pair<float, float>> seen;
             for (const auto& [px, py] : command.sources) {
@@ -551,7 +594,7 @@ TEST_F(DemoCave, TheDemosSkillsPlayTheirEffectsAtTheirRangeCells) {
             EXPECT_EQ(seen.count({x, y}), c.covers_user ? 1u : 0u) << "the user's own cell";
         }
         ExpectSpawnedAt(effects, c.catalogue_id, points);
-        EXPECT_GE(commands.size(), 1u) << "the skill was used";
+        EXPECT_GE(used, 1u) << "the skill was used";
     }
 }
 
