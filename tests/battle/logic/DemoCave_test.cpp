@@ -132,16 +132,15 @@ constexpr std::array<uint32_t, 4> seed{0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x
 // The program's random state of the second descent.
 constexpr std::array<uint32_t, 4> second_seed{0x5EED0002u, 0xA11CE5EDu, 0x0DDBA11u, 0x600DCAFEu};
 
-// A descent through the cave from a seed: the recorded input of each of its three floors, and the golden
-// trace of the whole run.
+// A descent through the cave from a seed: the recorded input of each of its three floors, played as a player
+// plays them (a skill she cannot pay for is refused as the skill screen refuses it), and the golden trace of
+// the whole run.
 struct descent_t {
     std::array<uint32_t, 4> seed;
     // The dungeon's seed words the cave's floors are laid out from; none: the new game's.
     std::optional<std::array<int32_t, 4>> words;
     std::array<const char*, 3> floors;
     const char* golden;
-    // Whether its input was recorded with the skills she cannot pay for refused, as a player meets them.
-    bool refuses_unaffordable_skills = false;
     // Whether the cave reinforces its last floor on the way to the Deepwarden: a new enemy joins mid-floor.
     bool reinforced = false;
 };
@@ -149,25 +148,21 @@ struct descent_t {
 const descent_t descents[] = {
     {seed,
      std::nullopt,
-     {"cave.txt", "cave_descent_22.txt", "cave_descent_23.txt"},
+     {"cave_descent_21.txt", "cave_descent_22.txt", "cave_descent_23.txt"},
      "replay_cave_descent.txt",
-     false,
      true},
     {second_seed,
      std::array<int32_t, 4>{0x13579BDF, 0x2468ACE0, 0x0F1E2D3C, 0x4B5A6978},
      {"cave_b_21.txt", "cave_b_22.txt", "cave_b_23.txt"},
      "replay_cave_descent_b.txt",
-     false,
      true},
 };
 
-// A third cave, played as a player plays it: a Magpie Imp on its second floor, the Deepwarden and Gloom Rats on
-// its last.
+// A third cave: a Magpie Imp on its second floor, the Deepwarden and Gloom Rats on its last.
 const descent_t third_descent{{0x8A16EE95u, 0xAF48CB97u, 0x717461CAu, 0x54E6B2ECu},
                               std::array<int32_t, 4>{0x55D50591, 0x5984FB62, 0x1BFB9AD6, 0x7C84FE46},
                               {"cave_c_21.txt", "cave_c_22.txt", "cave_c_23.txt"},
-                              "replay_cave_descent_c.txt",
-                              true};
+                              "replay_cave_descent_c.txt"};
 
 // What the effect catalogue was asked to make while it is installed: each request's effect id and position,
 // the position read back in the cells of the floor it was made on, and whether the game's catalogue
@@ -239,7 +234,7 @@ std::vector<effect_command_t> row_commands(const battletest::TraceRecorder& trac
     return out;
 }
 
-// A skill of the demo with its effect row: the skill used in the cave, either in the first descent's recorded
+// A skill of the demo with its effect row: the skill used in the cave, either in the third descent's recorded
 // run or by one input of the player's on the first floor, the row its motion names and the catalogue effect
 // that row makes.
 struct skill_effect_case_t {
@@ -484,7 +479,7 @@ TEST_F(DemoCave, AThirdCaveShowsTheValetsBlowATheftAndAnEnemysPoisonOnTheWayToTh
 
 std::string DemoCave::Descend(const descent_t& descent) {
     BuildFloor(21, descent.seed, descent.words);
-    refuse_unaffordable_skills = descent.refuses_unaffordable_skills;
+    refuse_unaffordable_skills = true;
     std::string trace;
     for (int32_t serial = 21; serial <= 23; ++serial) {
         SCOPED_TRACE("floor " + std::to_string(serial));
@@ -550,13 +545,13 @@ TEST_F(DemoCave, AReplayRefusesASkillTheGaugeCannotPayFor) {
 // whose points are the cells of the skill's range around the acting unit, not the unit's own cell only. Used
 // in the cave on the game's own wiring (through the controller), every effect command of the skill's row
 // spawns the row's catalogue effect once at each of its points, and those points are the cells next to the
-// acting unit (with its own cell for a range that covers it): the Deepwarden's Venom Spit (which the Gloom
-// Rats that join the last floor spit too) and Mirelle's Mending Light in the descent to the boss, and her
-// Gale Palm and Keen Edge on the first floor.
+// acting unit (with its own cell for a range that covers it): the Deepwarden's Venom Spit (the Gloom Rats
+// spit it too) in the third descent to the boss, and Mirelle's Mending Light, Gale Palm and Keen Edge on the
+// first floor.
 TEST_F(DemoCave, TheDemosSkillsPlayTheirEffectsAtTheirRangeCells) {
     const skill_effect_case_t cases[] = {
         {"Venom Spit", 0, 0, deepwarden, 5, 32, false, gloom_rat},
-        {"Mending Light", 0, 0, mirelle, 6, 23, true},
+        {"Mending Light", 0x10000104, 4, mirelle, 6, 23, true},
         {"Gale Palm", 0x10000107, 6, mirelle, 8, 57, false},
         {"Keen Edge", 0x10000102, 0, mirelle, 7, 199, false},
     };
@@ -571,7 +566,7 @@ TEST_F(DemoCave, TheDemosSkillsPlayTheirEffectsAtTheirRangeCells) {
             through_controller = true;
             Replay({{0.5, "skill", {c.input_skill, c.direction}}});
         } else {
-            Descend(descents[0]);
+            Descend(third_descent);
         }
         // Every point of the row's commands, and how many commands named it.
         std::map<std::pair<float, float>, int> points;
