@@ -16,9 +16,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -41,14 +38,7 @@ constexpr const char* kGolden = "tests/program/golden/cave_b_21_keys.txt";
 // slots 0 to 5 and 7).
 constexpr int32_t kBladeStrike = 0x10000101, kSkillSlot = 6;
 
-std::string SourcePath(const std::string& path) {
-    return std::string(std::getenv("VELMORRA_TEST_SOURCE")) + "/" + path;
-}
-
-std::string SourceFile(const std::string& path) {
-    std::ifstream in(SourcePath(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using camprun::SourceFile;
 
 // A trace with the lines of the units of the rows given cut down to the unit and its row.
 std::string WithRowsOnly(const std::string& trace, const std::set<int32_t>& rows) {
@@ -98,7 +88,7 @@ using DemoCaveKeysTest = DemoGameTest;
 
 TEST_F(DemoCaveKeysTest, TheCaveEnteredFromTheTitleOpensAsTheHeadlessDescentAndTakesOneTurnAKeyedInput) {
     g_descent = std::make_unique<camprun::keyed_descent_t>(
-        std::vector<camprun::keyed_floor_t>{{21, battletest::parse_recorded_input(SourceFile(kInput))}},
+        std::vector<camprun::keyed_floor_t>{{21, battletest::parse_recorded_input(SourceFile(kInput)), {}}},
         std::map<int32_t, int32_t>{{kBladeStrike, kSkillSlot}});
     steppedrun::g_pressed = false;
     AddPostDrawCallback(&DriveTheDescent, nullptr);
@@ -116,11 +106,7 @@ TEST_F(DemoCaveKeysTest, TheCaveEnteredFromTheTitleOpensAsTheHeadlessDescentAndT
     EXPECT_EQ(BlockFrom(trace, "floor 21\nstart\n"),
               BlockFrom(WithRowsOnly(SourceFile(kDescentGolden), stirred), "floor 21\nstart\n"));
     // Each keyed input's turn against the run's golden.
-    if (const char* update = std::getenv("VELMORRA_UPDATE_GOLDEN"); update && *update == '1') {
-        std::ofstream(SourcePath(kGolden), std::ios::binary) << trace;
-    } else {
-        EXPECT_EQ(trace, SourceFile(kGolden)) << "run with VELMORRA_UPDATE_GOLDEN=1 to write " << kGolden;
-    }
+    camprun::ExpectGoldenTrace(kGolden, trace);
 }
 
 } // namespace
