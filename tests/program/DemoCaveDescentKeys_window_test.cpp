@@ -37,15 +37,6 @@ constexpr const char* kGolden = "tests/program/golden/cave_c_keys.txt";
 const char* const kFloors[] = {"cave_c_21.txt", "cave_c_22.txt", "cave_c_23.txt"};
 constexpr int32_t kHound = 0x20001000, kDeepwarden = 0x20001140;
 
-// The block of a headless trace from "floor N" to the next floor's line.
-std::string FloorBlock(const std::string& trace, int32_t serial) {
-    const size_t at = trace.find("floor " + std::to_string(serial) + "\n");
-    if (at == std::string::npos)
-        return {};
-    const size_t end = trace.find("\nfloor ", at);
-    return trace.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
-}
-
 // The screenshots the run takes, in order.
 enum shot_t { opening, theft, victory, story, shots };
 
@@ -141,12 +132,12 @@ TEST_F(DemoCaveDescentKeysTest,
     const std::string headless = camprun::SourceFile(kDescentGolden);
     std::vector<camprun::keyed_floor_t> floors;
     for (int32_t serial = 21; serial <= 23; ++serial) {
-        const std::string block = FloorBlock(headless, serial);
-        ASSERT_FALSE(block.empty()) << "floor " << serial << " in " << kDescentGolden;
+        const std::string opening = camprun::FloorOpening(headless, serial);
+        ASSERT_FALSE(opening.empty()) << "floor " << serial << " in " << kDescentGolden;
         floors.push_back({serial,
                           battletest::parse_recorded_input(camprun::SourceFile(
                               std::string("tests/battle/replays/") + kFloors[serial - 21])),
-                          block.substr(0, block.find("\nturn ") + 1)});
+                          opening});
     }
     // The headless descent's bag holds none of the new game's belongings: its first entry is the Healing
     // Tonic picked up on the first floor. The new game keeps its tonics on shortcut key 1.
@@ -154,6 +145,7 @@ TEST_F(DemoCaveDescentKeysTest,
                                                            std::map<int32_t, int32_t>{{0, 0}});
     g_shots = 0;
     g_floors_seen = 0;
+    steppedrun::g_pressed = false;
     AddPostDrawCallback(&DriveTheDescent, nullptr);
     const std::string log = camprun::RunKeepingScreenshots(&Tick);
     RemovePostDrawCallback(&DriveTheDescent, nullptr);

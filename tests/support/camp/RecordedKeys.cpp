@@ -104,6 +104,14 @@ void ExpectGoldenTrace(const std::string& path, const std::string& trace) {
     EXPECT_EQ(trace, SourceFile(path)) << "run with VELMORRA_UPDATE_GOLDEN=1 to write " << path;
 }
 
+std::string FloorOpening(const std::string& trace, int32_t serial) {
+    const size_t at = trace.find("floor " + std::to_string(serial) + "\nstart\n");
+    if (at == std::string::npos)
+        return {};
+    const size_t end = trace.find("\nturn ", at);
+    return trace.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
 std::string SharedLines(const std::string& headless) {
     std::istringstream in(headless);
     std::string out;

@@ -63,6 +63,9 @@ std::string SourceFile(const std::string& path);
 // The trace against the golden file at the source tree's `path`; with VELMORRA_UPDATE_GOLDEN=1 the file is
 // written instead.
 void ExpectGoldenTrace(const std::string& path, const std::string& trace);
+// A descent's trace from a floor's "floor N" line to its first turn: the floor's state at its opening; empty
+// when the trace has no such floor.
+std::string FloorOpening(const std::string& trace, int32_t serial);
 // A headless descent's trace with the lines only its observers write (the orders played, the engine's
 // entries) left out: the lines a keyed run's trace shares with it.
 std::string SharedLines(const std::string& headless);
