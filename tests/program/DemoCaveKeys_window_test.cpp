@@ -5,8 +5,8 @@
 // shortcut key for a skill, Return to strike). The program's random state and the dungeon's seed words are
 // pinned before the cave is entered, as the headless descent of the second cave pins them: the floor opens
 // as that descent's does, and each turn's end is traced as the headless replays trace it, against the run's
-// own golden. The enemy of the boss kind has its AI streams stirred by the wall clock as it is made, so its
-// line holds only its row.
+// own golden. The enemy of the boss kind, whose AI streams the wall clock stirs as it is made, is stirred as
+// the headless descent's clock stirred it.
 #include "app/MainLoop.h"
 #include "data/GameState.h"
 #include "tests/program/DemoRun.h"
@@ -16,9 +16,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -41,39 +38,7 @@ constexpr const char* kGolden = "tests/program/golden/cave_b_21_keys.txt";
 // slots 0 to 5 and 7).
 constexpr int32_t kBladeStrike = 0x10000101, kSkillSlot = 6;
 
-std::string SourcePath(const std::string& path) {
-    return std::string(std::getenv("VELMORRA_TEST_SOURCE")) + "/" + path;
-}
-
-std::string SourceFile(const std::string& path) {
-    std::ifstream in(SourcePath(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A trace with the lines of the units of the rows given cut down to the unit and its row.
-std::string WithRowsOnly(const std::string& trace, const std::set<int32_t>& rows) {
-    std::istringstream in(trace);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        for (int32_t row : rows) {
-            char mark[32];
-            std::snprintf(mark, sizeof mark, " row %x at ", uint32_t(row));
-            if (const size_t at = line.find(mark); line.rfind("  unit ", 0) == 0 && at != std::string::npos)
-                line = line.substr(0, at + std::string(mark).size() - 4) + " (stirred by the clock)";
-        }
-        out += line + '\n';
-    }
-    return out;
-}
-
-// The block of a trace from the line `from` up to the next "turn" line.
-std::string BlockFrom(const std::string& trace, const std::string& from) {
-    const size_t at = trace.find(from);
-    if (at == std::string::npos)
-        return {};
-    const size_t end = trace.find("\nturn ", at);
-    return trace.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
-}
+using camprun::SourceFile;
 
 std::unique_ptr<camprun::keyed_descent_t> g_descent;
 
@@ -98,7 +63,8 @@ using DemoCaveKeysTest = DemoGameTest;
 
 TEST_F(DemoCaveKeysTest, TheCaveEnteredFromTheTitleOpensAsTheHeadlessDescentAndTakesOneTurnAKeyedInput) {
     g_descent = std::make_unique<camprun::keyed_descent_t>(
-        std::vector<camprun::keyed_floor_t>{{21, battletest::parse_recorded_input(SourceFile(kInput))}},
+        std::vector<camprun::keyed_floor_t>{{21, battletest::parse_recorded_input(SourceFile(kInput)),
+                                             camprun::FloorOpening(SourceFile(kDescentGolden), 21)}},
         std::map<int32_t, int32_t>{{kBladeStrike, kSkillSlot}});
     steppedrun::g_pressed = false;
     AddPostDrawCallback(&DriveTheDescent, nullptr);
@@ -108,19 +74,14 @@ TEST_F(DemoCaveKeysTest, TheCaveEnteredFromTheTitleOpensAsTheHeadlessDescentAndT
     ASSERT_FALSE(descent->Failed()) << descent->Failure() << "\n" << descent->Trace();
     ASSERT_TRUE(descent->Done()) << descent->Trace();
 
-    // The floor opens as the headless descent's: the same cells, units, life and (but for the boss's)
-    // streams.
-    const std::set<int32_t> stirred = descent->StirredRows();
-    EXPECT_EQ(stirred, (std::set<int32_t>{0x20001000})) << "the Cave Hound, the first floor's boss";
-    const std::string trace = WithRowsOnly(descent->Trace(), stirred);
-    EXPECT_EQ(BlockFrom(trace, "floor 21\nstart\n"),
-              BlockFrom(WithRowsOnly(SourceFile(kDescentGolden), stirred), "floor 21\nstart\n"));
+    // The floor opens as the headless descent's: the same cells, units, life and streams, the boss's as the
+    // headless run's clock stirred them.
+    EXPECT_EQ(descent->StirredRows(), (std::set<int32_t>{0x20001000}))
+        << "the Cave Hound, the first floor's boss";
+    const std::string trace = descent->Trace();
+    EXPECT_EQ(camprun::FloorOpening(trace, 21), camprun::FloorOpening(SourceFile(kDescentGolden), 21));
     // Each keyed input's turn against the run's golden.
-    if (const char* update = std::getenv("VELMORRA_UPDATE_GOLDEN"); update && *update == '1') {
-        std::ofstream(SourcePath(kGolden), std::ios::binary) << trace;
-    } else {
-        EXPECT_EQ(trace, SourceFile(kGolden)) << "run with VELMORRA_UPDATE_GOLDEN=1 to write " << kGolden;
-    }
+    camprun::ExpectGoldenTrace(kGolden, trace);
 }
 
 } // namespace

@@ -6,12 +6,23 @@
 #include "battle/state/btGlobals.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "platform/windows.h"
+#include "qlib/Xorshift.h"
 #include "tests/support/app/SteppedRun.h"
 
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <utility>
 
 namespace camprun {
@@ -40,6 +51,23 @@ std::vector<key_edge_t> HeldArrowsOf(int32_t facing) {
     return keys;
 }
 
+// The generator state `count` draws on, or (for a count below zero) that many draws back.
+uint64_t Drawn(uint64_t state, int count) {
+    // Each draw is three steps x ^= x << 13, x ^= x >> 7, x ^= x << 17; a step x ^= x << k is undone by
+    // y ^ (y << k) ^ (y << 2k) ^ ..., and the same rightwards.
+    const auto undo = [](uint64_t y, int k, bool left) {
+        uint64_t x = y;
+        for (int shift = k; shift < 64; shift += k)
+            x ^= left ? y << shift : y >> shift;
+        return x;
+    };
+    for (; count < 0; ++count)
+        state = undo(undo(undo(state, 17, true), 7, false), 13, true);
+    quillon::Xorshift::xorshift_t<64> engine = quillon::Xorshift::xorshift_t<64>::from_state(state);
+    engine.discard(uint64_t(count));
+    return engine.state();
+}
+
 // The two weak pointers name the same controller (also once it has gone).
 bool Same(const std::weak_ptr<battle::main_t>& a, const std::weak_ptr<battle::main_t>& b) {
     return !a.owner_before(b) && !b.owner_before(a);
@@ -61,8 +89,86 @@ key_edge_t ShortcutKeyOf(int32_t slot) {
             SDL_Keycode(SDLK_0 + digit), uint8_t('0' + digit)};
 }
 
-keyed_descent_t::keyed_descent_t(std::vector<keyed_floor_t> floors, std::map<int32_t, int32_t> skill_slots)
-    : floors_(std::move(floors)), skill_slots_(std::move(skill_slots)) {
+std::string SourceFile(const std::string& path) {
+    const char* root = std::getenv("VELMORRA_TEST_SOURCE");
+    std::ifstream in(std::string(root ? root : ".") + "/" + path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ExpectGoldenTrace(const std::string& path, const std::string& trace) {
+    if (const char* update = std::getenv("VELMORRA_UPDATE_GOLDEN"); update && *update == '1') {
+        const char* root = std::getenv("VELMORRA_TEST_SOURCE");
+        std::ofstream(std::string(root ? root : ".") + "/" + path, std::ios::binary) << trace;
+        return;
+    }
+    EXPECT_EQ(trace, SourceFile(path)) << "run with VELMORRA_UPDATE_GOLDEN=1 to write " << path;
+}
+
+std::string FloorOpening(const std::string& trace, int32_t serial) {
+    const size_t at = trace.find("floor " + std::to_string(serial) + "\nstart\n");
+    if (at == std::string::npos)
+        return {};
+    const size_t end = trace.find("\nturn ", at);
+    return trace.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+std::string SharedLines(const std::string& headless) {
+    std::istringstream in(headless);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("  orders", 0) != 0 && line.rfind("  engine", 0) != 0)
+            out += line + '\n';
+    return out;
+}
+
+std::map<int64_t, std::array<uint64_t, 4>> TracedStreams(const std::string& state) {
+    std::map<int64_t, std::array<uint64_t, 4>> out;
+    std::istringstream in(state);
+    for (std::string line; std::getline(in, line);) {
+        int64_t id = 0;
+        const size_t at = line.find(" streams ");
+        std::array<uint64_t, 4> streams{};
+        if (line.rfind("  unit ", 0) == 0 && at != std::string::npos &&
+            std::sscanf(line.c_str(), "  unit %" SCNd64, &id) == 1 &&
+            std::sscanf(line.c_str() + at, " streams %" SCNx64 " %" SCNx64 " %" SCNx64 " %" SCNx64,
+                        &streams[0], &streams[1], &streams[2], &streams[3]) == 4)
+            out[id] = streams;
+    }
+    return out;
+}
+
+std::string StirAsTraced(battle::unit::unit_t& unit, const std::array<uint64_t, 4>& traced) {
+    auto* npc = dynamic_cast<battle::unit::npc_unit_t*>(&unit);
+    if (!npc)
+        return "the unit has no AI streams";
+    const std::shared_ptr<battle::logic::ai_t> record = npc->get_ai();
+    if (record->own_generator)
+        return "the unit's own generator was made before its first turn";
+    // Stirred by k, then the streams by k + 1 to k + 4 (modulo 13): the seeds k draws past the ones the unit
+    // was made with, stream i a further i draws and its own stir. The seeds it was made with lie up to 12
+    // draws before this run's; the streams start from the seeds as they stand when the unit's record is
+    // made, which is before or after the seeds' own stir.
+    for (int here = 0; here < 13; ++here) {
+        const uint64_t made = Drawn(unit.seeds.state(), -here);
+        for (int k = 0; k < 13; ++k)
+            for (const bool after : {true, false}) {
+                bool fits = true;
+                for (int i = 0; i < 4 && fits; ++i)
+                    fits = Drawn(made, (after ? k : 0) + i + (k + 1 + i) % 13) == traced[size_t(i)];
+                if (!fits)
+                    continue;
+                unit.seeds.set_state(Drawn(made, k));
+                for (size_t i = 0; i < 4; ++i)
+                    record->streams[i].set_state(traced[i]);
+                return {};
+            }
+    }
+    return "no stir of the unit's seeds gives the traced streams";
+}
+
+keyed_descent_t::keyed_descent_t(std::vector<keyed_floor_t> floors, std::map<int32_t, int32_t> skill_slots,
+                                 std::map<int32_t, int32_t> item_slots)
+    : floors_(std::move(floors)), skill_slots_(std::move(skill_slots)), item_slots_(std::move(item_slots)) {
     if (floors_.empty())
         phase_ = phase_t::done;
 }
@@ -148,9 +254,21 @@ void keyed_descent_t::Frame() {
             return;
         battle_ = current;
         controller_ = last_controller_ = controller;
-        for (const auto& [id, unit] : current->units)
-            if (unit && ((unit->type >> 8) & 0x02))
-                stirred_rows_.insert(unit->row_id());
+        const std::map<int64_t, std::array<uint64_t, 4>> traced = TracedStreams(floor.headless_start);
+        for (const auto& [id, unit] : current->units) {
+            if (!unit || !((unit->type >> 8) & 0x02))
+                continue;
+            stirred_rows_.insert(unit->row_id());
+            if (floor.headless_start.empty())
+                continue;
+            const auto streams = traced.find(int64_t(id));
+            const std::string why = streams == traced.end() ? "the headless opening does not show it"
+                                                            : StirAsTraced(*unit, streams->second);
+            if (!why.empty()) {
+                Fail("floor " + std::to_string(floor.serial) + ", unit " + std::to_string(id) + ": " + why);
+                return;
+            }
+        }
         log_seen_ = 0;
         input_ = 0;
         trace_ += "floor " + std::to_string(floor.serial) + "\nstart\n" +
@@ -291,6 +409,14 @@ void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
         } else if (stage_ == 2 && Settled()) {
             Hold({ShortcutKeyOf(skill_slots_.at(input.args[0]))});
             next(3);
+        } else if (taken()) {
+            done();
+        }
+    } else if (input.command == "item" && input.args.size() == 1 && item_slots_.count(input.args[0])) {
+        // The shortcut key of the slot that holds the entry's item.
+        if (stage_ == 0) {
+            Hold({ShortcutKeyOf(item_slots_.at(input.args[0]))});
+            next(1);
         } else if (taken()) {
             done();
         }

@@ -1,17 +1,17 @@
 // Recorded battle inputs played in the running program by the keys a player presses: each input is typed
 // once the battle's controller lets the player act, as key edges (arrows for a step, Return for the attack,
-// Tab with arrows to turn, Shift held for a diagonal step or turn, a shortcut key for a skill, Up and Y for
-// the answer to a floor's question), and
-// each turn's end is traced as the headless replay traces it through the controller: the input, the battle
-// log's new lines, the counters and every unit's row, cell, facing, life and streams, a question asked or
-// the floor left. The orders and engine entries of the headless trace come from its observers and are not
-// part of this one.
+// Tab with arrows to turn, Shift held for a diagonal step or turn, a shortcut key for a skill or for the item
+// of a bag entry, Up and Y for the answer to a floor's question), and each turn's end is traced as the
+// headless replay traces it through the controller: the input, the battle log's new lines, the counters and
+// every unit's row, cell, facing, life and streams, a question asked or the floor left. The orders and engine
+// entries of the headless trace come from its observers and are not part of this one.
 #pragma once
 
 #include "tests/support/battle/BattleSimulation.h"
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +22,9 @@
 namespace quillon::battle {
 class system_t;
 }
+namespace quillon::battle::unit {
+class unit_t;
+}
 
 namespace camprun {
 
@@ -29,6 +32,10 @@ namespace camprun {
 struct keyed_floor_t {
     int32_t serial = 0;
     std::vector<battletest::recorded_input_t> inputs;
+    // The state a headless run of the floor traced at its opening ("  unit ... streams ..." lines), or empty.
+    // Given, the units stirred by the wall clock as they were made are stirred again as that run's clock
+    // stirred them (StirAsTraced) before the floor's first input, so that they act as they acted there.
+    std::string headless_start;
 };
 
 // The key edges of one recorded input.
@@ -43,13 +50,34 @@ struct key_edge_t {
 std::vector<key_edge_t> ArrowsOf(int32_t facing);
 // The number key of a shortcut slot (slot 0 is key 1, slot 9 key 0).
 key_edge_t ShortcutKeyOf(int32_t slot);
+// The AI streams of each unit in a traced state ("  unit <id> ... streams <four hex words>"), by unit id.
+std::map<int64_t, std::array<uint64_t, 4>> TracedStreams(const std::string& state);
+// Gives a unit whose seeds and AI streams the wall clock stirred as it was made (an enemy of the boss kind)
+// the seeds and streams another run's clock gave it, from the streams that run traced before they were
+// drawn from: the stir advances the seeds, then each stream, by a count the clock picks (0 to 12), so the
+// traced streams tell the seeds they came from. An empty answer once done, else why it could not be.
+std::string StirAsTraced(quillon::battle::unit::unit_t& unit, const std::array<uint64_t, 4>& traced);
+
+// A file of the source tree (VELMORRA_TEST_SOURCE) as it stands; empty when missing.
+std::string SourceFile(const std::string& path);
+// The trace against the golden file at the source tree's `path`; with VELMORRA_UPDATE_GOLDEN=1 the file is
+// written instead.
+void ExpectGoldenTrace(const std::string& path, const std::string& trace);
+// A descent's trace from a floor's "floor N" line to its first turn: the floor's state at its opening; empty
+// when the trace has no such floor.
+std::string FloorOpening(const std::string& trace, int32_t serial);
+// A headless descent's trace with the lines only its observers write (the orders played, the engine's
+// entries) left out: the lines a keyed run's trace shares with it.
+std::string SharedLines(const std::string& headless);
 
 // Plays the floors one after another in the running program, driven a drawn frame at a time (Frame, from a
 // post-draw callback). A floor starts once its battle runs with the floor's serial and its player may act.
 class keyed_descent_t {
   public:
-    // `skill_slots`: the shortcut slot each recorded skill is typed with.
-    keyed_descent_t(std::vector<keyed_floor_t> floors, std::map<int32_t, int32_t> skill_slots);
+    // `skill_slots`: the shortcut slot each recorded skill is typed with; `item_slots`: the shortcut slot
+    // that holds the item of each recorded bag entry (the recording's bag need not be the running game's).
+    keyed_descent_t(std::vector<keyed_floor_t> floors, std::map<int32_t, int32_t> skill_slots,
+                    std::map<int32_t, int32_t> item_slots = {});
 
     void Frame();
     bool Done() const { return phase_ == phase_t::done; }
@@ -60,7 +88,8 @@ class keyed_descent_t {
     // descent writes it.
     const std::string& Trace() const { return trace_; }
     // The rows of the units whose AI streams were stirred by the wall clock as they were made (the enemies
-    // of the boss kind): their moves differ from run to run, and from a headless run, by the clock.
+    // of the boss kind): their moves differ from run to run, and from a headless run, by the clock, unless
+    // the floor gives the headless run's opening to stir them as it did.
     const std::set<int32_t>& StirredRows() const { return stirred_rows_; }
 
   private:
@@ -81,7 +110,7 @@ class keyed_descent_t {
     const battletest::recorded_input_t& Input() const;
 
     std::vector<keyed_floor_t> floors_;
-    std::map<int32_t, int32_t> skill_slots_;
+    std::map<int32_t, int32_t> skill_slots_, item_slots_;
     phase_t phase_ = phase_t::floor;
     size_t floor_ = 0, input_ = 0;
     // The floor's battle while it is the running one, its controller, the log lines traced.
