@@ -640,14 +640,16 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SaveFile(GetLogFileName(), nullptr, 0, 0);
     OpenPackArchives(CreateFileName(0, u"*.pak"));
     platform::StartupMark("archives-opened");
-    // The GL driver's libraries load beside the rest of the start-up until the main window needs them. Not
-    // before the archives' threads are started: a thread made while a library loads waits for the load.
-    platform::PreloadGraphicsDriver();
     ScreenMode size = ChooseDefaultScreenSize();
     g_screen.width = size.width;
     g_screen.height = size.height;
     LogSystemInformation();
     LogStartLines();
+    // The GL driver's libraries load beside the rest of the start-up until the main window needs them. Not
+    // before the archives' threads are started, nor before this thread's first log line: a thread made while
+    // a library loads waits for the load, and so does the first line of a thread, which registers the release
+    // of its line buffers at the thread's end.
+    platform::PreloadGraphicsDriver();
     // Settings trouble from before the log existed, and what the instance guard found.
     StartSettingsReports();
     LogInstanceGuard(guard);
