@@ -984,12 +984,15 @@ TEST_F(DemoCave, BrannocGrownToTheBindingCallCapturesAGloomRatOnItsLastTry) {
         valet->set_level(3, 1);
     });
     ASSERT_TRUE(player_unit);
+    // The Gloom Rats on the floor (reinforcements may bring more).
     const auto rats = [&] {
-        return std::count_if(Battle().units.begin(), Battle().units.end(), [](const auto& entry) {
-            return entry.second && entry.second->row_id() == gloom_rat;
-        });
+        std::set<int32_t> ids;
+        for (const auto& [id, unit] : Battle().units)
+            if (unit && unit->row_id() == gloom_rat)
+                ids.insert(id);
+        return ids;
     };
-    const auto rats_before = rats();
+    const std::set<int32_t> rats_before = rats();
     refuse_unaffordable_skills = true;
     describe_more = [] { return ' ' + battletest::describe_captures() + '\n'; };
     const std::string trace = ReplayFile("cave_capture.txt");
@@ -1001,7 +1004,12 @@ TEST_F(DemoCave, BrannocGrownToTheBindingCallCapturesAGloomRatOnItsLastTry) {
     EXPECT_NE(trace.find("log [ff8000]Gloom Rat[] was captured!\n"), std::string::npos) << trace;
     EXPECT_EQ(data::dvalet().count(bram), 1u) << "the caught kind is the party's";
     EXPECT_EQ(data::sections().cvalet.get().count(bram), 0u) << "its count of tries is dropped";
-    EXPECT_EQ(rats(), rats_before - 1) << "the caught rat left the floor";
+    const std::set<int32_t> rats_after = rats();
+    EXPECT_EQ(std::count_if(rats_before.begin(), rats_before.end(),
+                            [&](int32_t id) { return !rats_after.count(id); }),
+              1)
+        << "the caught rat left the floor";
+    EXPECT_EQ(trace.find("Gloom Rat[] is defeated."), std::string::npos) << "none fell";
     floortest::ExpectGoldenText("replay_cave_capture.txt", trace);
 }
 
