@@ -202,15 +202,8 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemThenCapturesAndCalls
                     // What the thief and the capture change: the party's items and money, what the imp
                     // carries, the capture counts and the owned valets.
                     describe_more = [] {
-                        std::ostringstream out;
-                        out << BagLine() << " money " << data::ivalue_at(3) << " cvalet";
-                        for (const auto& [key, count] : data::sections().cvalet.get())
-                            out << ' ' << std::hex << uint32_t(key) << std::dec << '=' << count;
-                        out << " dvalet";
-                        for (const auto& [key, valet] : data::dvalet())
-                            out << ' ' << std::hex << uint32_t(key) << std::dec;
-                        out << '\n';
-                        return out.str();
+                        return BagLine() + " money " + std::to_string(data::ivalue_at(3)) +
+                               battletest::describe_captures() + '\n';
                     };
                     const std::string trace = Replay(Inputs("valet_heavy.txt"));
                     EXPECT_NE(trace.find("money 20"), std::string::npos) << "the imp snatched coins";

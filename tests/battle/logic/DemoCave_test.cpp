@@ -19,6 +19,7 @@
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
+#include "data/Valets.h"
 #include "effects/EffectRequest.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "effects/catalog/EffectCatalog.h"
@@ -35,6 +36,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -75,9 +77,11 @@ class DemoCave : public battletest::BattleSimulation {
     // and 8, each compared with the unsaved run.
     void PlaySavedAndLoaded(const descent_t& cave, const std::vector<battletest::recorded_input_t>& inputs);
     // The cave as its label opens it (from the dungeon's seed words `words` when given, else the new game's),
-    // then (for a deeper floor) the battle let go and that floor laid out as the label lays out each floor.
+    // then (for a deeper floor) the battle let go, `between` run, and that floor laid out as the label lays
+    // out each floor.
     void BuildFloor(int32_t serial, const std::array<uint32_t, 4>& seed,
-                    const std::optional<std::array<int32_t, 4>>& words = std::nullopt) {
+                    const std::optional<std::array<int32_t, 4>>& words = std::nullopt,
+                    const std::function<void()>& between = nullptr) {
         if (words)
             for (int32_t k = 0; k < 4; ++k)
                 data::set_ivalue(8 + k, (*words)[size_t(k)]);
@@ -87,7 +91,10 @@ class DemoCave : public battletest::BattleSimulation {
         }
         if (serial == 21)
             return;
-        Eval("_BTL_Release() cave_floor(" + std::to_string(serial) + ")");
+        Eval("_BTL_Release()");
+        if (between)
+            between();
+        Eval("cave_floor(" + std::to_string(serial) + ")");
         ASSERT_NE(quillon::battle::current_battle(), nullptr);
         // An alias without ownership: the process holds the new floor's battle.
         battle = std::shared_ptr<quillon::battle::system_t>(std::shared_ptr<quillon::battle::system_t>(),
@@ -958,6 +965,52 @@ TEST_F(DemoCave, TheTurnsSpentOnAFloorBringTheMiasmaBackAfterALoadWithoutANewLog
         EXPECT_EQ(miasma(), shown) << "the miasma is back\n" << log;
     }
     EXPECT_EQ(warned(), 0) << "the warning is not logged again\n" << log;
+}
+
+// A capture on the cave's last floor, as the game plays it: Brannoc, grown to level 3, where his master
+// teaches him the Binding Call, holds his ground beside Mirelle while a Gloom Rat comes over to the party,
+// and calls the binding at it on his own. The rat's row in the capture table allows three tries, the last of
+// which cannot fail: the first two fail while the rat is at full strength, the third takes it. The caught
+// kind joins the party's valets, its count of tries is dropped, and the rat is gone from the floor. The trace
+// (each turn's log lines, the units, the counts of tries and the owned valets) against its golden file.
+TEST_F(DemoCave, BrannocGrownToTheBindingCallCapturesAGloomRatOnItsLastTry) {
+    constexpr int32_t bram = 0x20000003;
+    // Seed words whose last floor sends a Gloom Rat to the party while the Deepwarden roams far off.
+    constexpr std::array<int32_t, 4> rat_words{int32_t(0x9CE29757u), 0x0F0A1A33, int32_t(0xC5C7DEB5u),
+                                               int32_t(0xFC3D561Du)};
+    BuildFloor(23, seed, rat_words, [] {
+        data::valet_t* valet = data::find_valet(brannoc);
+        ASSERT_TRUE(valet) << "Brannoc is on the roster";
+        valet->set_level(3, 1);
+    });
+    ASSERT_TRUE(player_unit);
+    // The Gloom Rats on the floor (reinforcements may bring more).
+    const auto rats = [&] {
+        std::set<int32_t> ids;
+        for (const auto& [id, unit] : Battle().units)
+            if (unit && unit->row_id() == gloom_rat)
+                ids.insert(id);
+        return ids;
+    };
+    const std::set<int32_t> rats_before = rats();
+    refuse_unaffordable_skills = true;
+    describe_more = [] { return ' ' + battletest::describe_captures() + '\n'; };
+    const std::string trace = ReplayFile("cave_capture.txt");
+    const std::vector<std::vector<std::string>> turns = logged_turns(trace);
+    EXPECT_TRUE(
+        logged_in_turn(turns, "Brannoc[] uses a skill.", "The capture of [ff8000]Gloom Rat[] failed."))
+        << trace;
+    EXPECT_NE(trace.find("log [ff8000]Gloom Rat[] is still too strong to capture."), std::string::npos);
+    EXPECT_NE(trace.find("log [ff8000]Gloom Rat[] was captured!\n"), std::string::npos) << trace;
+    EXPECT_EQ(data::dvalet().count(bram), 1u) << "the caught kind is the party's";
+    EXPECT_EQ(data::sections().cvalet.get().count(bram), 0u) << "its count of tries is dropped";
+    const std::set<int32_t> rats_after = rats();
+    EXPECT_EQ(std::count_if(rats_before.begin(), rats_before.end(),
+                            [&](int32_t id) { return !rats_after.count(id); }),
+              1)
+        << "the caught rat left the floor";
+    EXPECT_EQ(trace.find("Gloom Rat[] is defeated."), std::string::npos) << "none fell";
+    floortest::ExpectGoldenText("replay_cave_capture.txt", trace);
 }
 
 } // namespace DemoCave_test

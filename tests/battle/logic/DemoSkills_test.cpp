@@ -180,6 +180,29 @@ TEST_F(DemoSkills, MirellesMasterTeachesHerSkillsWithTheirNames) {
     EXPECT_TRUE(lull_listed);
 }
 
+// Brannoc's master teaches him the Binding Call at level 3: below it he holds only his attack, from it on the
+// binding as well, as his rows of the skill table name it.
+TEST_F(DemoSkills, BrannocsMasterTeachesTheBindingCallFromLevelThree) {
+    constexpr int32_t brannoc = 0x20000001, brannoc_attack = 0x22000001, binding_call = 0x1000010A;
+    const struct {
+        int32_t level;
+        bool binds;
+    } cases[] = {{1, false}, {2, false}, {3, true}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        std::vector<int32_t> taught;
+        for (const info::skill_ref_t& ref : info::skills_for_level(brannoc, c.level, 0))
+            taught.push_back(ref.view().skill_id());
+        const std::vector<int32_t> expected = c.binds ? std::vector<int32_t>{brannoc_attack, binding_call}
+                                                      : std::vector<int32_t>{brannoc_attack};
+        EXPECT_EQ(taught, expected);
+    }
+    const auto& name = btText::name(binding_call);
+    EXPECT_EQ(std::u16string(name.c_str(), size_t(name.length())), u"Binding Call");
+    ASSERT_TRUE(info::skill_row(binding_call));
+    EXPECT_EQ(info::skill_row(binding_call)->kind(), 11) << "a capture";
+}
+
 TEST_F(DemoSkills, MirellesStrikesTakeLifeFromTheCaveRat) {
     struct case_t {
         int32_t skill;

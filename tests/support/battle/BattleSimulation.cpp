@@ -373,6 +373,17 @@ std::string describe_battle_state(battle::system_t& b, bool names_by_row) {
     return out.str();
 }
 
+std::string describe_captures() {
+    std::ostringstream out;
+    out << " cvalet";
+    for (const auto& [key, count] : quillon::data::sections().cvalet.get())
+        out << ' ' << std::hex << uint32_t(key) << std::dec << '=' << count;
+    out << " dvalet";
+    for (const auto& [key, valet] : quillon::data::dvalet())
+        out << ' ' << std::hex << uint32_t(key) << std::dec;
+    return out.str();
+}
+
 std::string BattleSimulation::DescribeState() {
     std::string state = describe_battle_state(Battle(), names_by_row);
     if (describe_more)

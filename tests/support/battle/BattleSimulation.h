@@ -179,6 +179,9 @@ bool player_may_act(quillon::battle::system_t& battle, quillon::battle::main_t& 
 // The yes/no question the controller waits on (an exit's), if one is open.
 std::shared_ptr<quillon::Interface::query_msgbox_t> open_question(quillon::battle::system_t& battle,
                                                                   quillon::battle::main_t& controller);
+// The capture counts (the "cvalet" section, by the kind a capture yields) and the owned valets ("dvalet"),
+// as words of a trace line, each after a blank.
+std::string describe_captures();
 // The battle log's lines beyond the first `seen`; `seen` moves on past them. (A replay's trace reads these of
 // a running battle, headless or in the running program alike.)
 std::vector<std::string> battle_log_lines(quillon::battle::system_t& battle, size_t& seen);
