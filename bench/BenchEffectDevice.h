@@ -11,6 +11,12 @@
 #include "tests/support/platform/FakeDevice.h"
 
 #include <benchmark/benchmark.h>
+// Under `valgrind --tool=callgrind --collect-atstart=no` only the timed frames are counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <ctime>
 #include <functional>
@@ -174,7 +180,8 @@ inline void TimeBusiestFrame(benchmark::State& state, int frames, const std::fun
 // Times the busiest of `frames` frames on the GL device by the main thread's processor time, the time the
 // game's thread loses to it (llvmpipe fills the pixels on threads of its own): the frame's update, the draw
 // of `layers` and the present. `advance(n)` requests the effect afresh with the same draws and updates it n
-// frames without drawing (a frame's pictures follow from its update alone); the driver's queued work is
+// frames without drawing (a frame's load follows from its update alone; the pictures of some effects, the
+// lightning storm's among them, also depend on the draws of the frames before); the driver's queued work is
 // finished off the clock, so each frame starts with an idle driver. The benchmark uses manual time.
 inline void TimeBusiestFrameOnGl(benchmark::State& state, int frames, const std::function<void(int)>& advance,
                                  std::initializer_list<int> layers) {
@@ -194,8 +201,10 @@ inline void TimeBusiestFrameOnGl(benchmark::State& state, int frames, const std:
         const uint64_t drawsBefore = d3d9test::DrawCount(device),
                        glDrawsBefore = d3d9test::GLDrawCount(device);
         const double start = ThreadCpuSeconds();
+        CALLGRIND_TOGGLE_COLLECT;
         Frame(layers);
         device->Present(nullptr, nullptr, nullptr, nullptr);
+        CALLGRIND_TOGGLE_COLLECT;
         state.SetIterationTime(ThreadCpuSeconds() - start);
         draws = d3d9test::DrawCount(device) - drawsBefore;
         glDraws = d3d9test::GLDrawCount(device) - glDrawsBefore;

@@ -20,6 +20,23 @@ uint32_t IndexAt(const void* indices, D3DFORMAT format, UINT k) {
                                     : static_cast<const uint16_t*>(indices)[k];
 }
 
+// Indices of one width moved by `base`, in a loop of that width alone (meshes hand thousands a frame).
+template <class Index> void CopyIndices(const Index* in, size_t count, uint32_t base, uint32_t* out) {
+    for (size_t k = 0; k < count; ++k)
+        out[k] = base + in[k];
+}
+
+// The lowest and highest of `count` indices of one width.
+template <class Index> void IndexRange(const Index* in, size_t count, uint32_t* lo, uint32_t* hi) {
+    uint32_t low = UINT32_MAX, high = 0;
+    for (size_t k = 0; k < count; ++k) {
+        low = std::min<uint32_t>(low, in[k]);
+        high = std::max<uint32_t>(high, in[k]);
+    }
+    *lo = low;
+    *hi = high;
+}
+
 // The triangles of one draw as indices from `base`. Strips and fans are split the way GL splits them under
 // the first-vertex convention (each triangle starts with its provoking vertex, the winding kept), so a batch
 // draws exactly what the draws would have drawn one by one.
@@ -31,8 +48,14 @@ void AppendTriangles(Assembly assembly, UINT primitives, const void* indices, D3
     auto vertex = [&](UINT k) { return base + (indices ? IndexAt(indices, format, k) : k); };
     switch (assembly) {
     case Assembly::List:
-        for (UINT k = 0; k < primitives * 3; ++k)
-            o[k] = vertex(k);
+        if (indices == nullptr) {
+            for (UINT k = 0; k < primitives * 3; ++k)
+                o[k] = base + k;
+        } else if (format == D3DFMT_INDEX32) {
+            CopyIndices(static_cast<const uint32_t*>(indices), (size_t)primitives * 3, base, o);
+        } else {
+            CopyIndices(static_cast<const uint16_t*>(indices), (size_t)primitives * 3, base, o);
+        }
         break;
     case Assembly::Strip:
         for (UINT i = 0; i < primitives; ++i, o += 3) {
@@ -583,12 +606,11 @@ bool Device::gatherBufferDraw(const PrimitiveRow& primitive, UINT count, UINT vb
         ib->data().read([&](const std::vector<uint8_t>& bytes) {
             std::memcpy(gatherIndices_.data(), bytes.data() + indexOffsetBytes, gatherIndices_.size());
         });
-        uint32_t lo = UINT32_MAX, hi = 0;
-        for (UINT k = 0; k < elements; ++k) {
-            const uint32_t index = IndexAt(gatherIndices_.data(), format, k);
-            lo = std::min(lo, index);
-            hi = std::max(hi, index);
-        }
+        uint32_t lo = 0, hi = 0;
+        if (format == D3DFMT_INDEX32)
+            IndexRange(reinterpret_cast<const uint32_t*>(gatherIndices_.data()), elements, &lo, &hi);
+        else
+            IndexRange(reinterpret_cast<const uint16_t*>(gatherIndices_.data()), elements, &lo, &hi);
         first = (int64_t)baseVertex + lo;
         n = (uint64_t)hi - lo + 1;
         *indexBias = 0u - lo;

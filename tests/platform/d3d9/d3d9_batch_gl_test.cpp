@@ -177,6 +177,43 @@ class Batches : public D3D9DeviceTest {
         device->SetFVF(kFvfTLTex);
         device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 12, 6, indices, D3DFMT_INDEX16, quads,
                                        sizeof quads[0]);
+        // The same quads lower down through 32-bit indices, and the last two of them, further right, from a
+        // vertex buffer and a 32-bit index buffer (their lowest index is not the buffer's first vertex).
+        TLTexVertex lower[12];
+        DWORD indices32[18];
+        for (int k = 0; k < 12; ++k) {
+            lower[k] = quads[k];
+            lower[k].y += 8;
+        }
+        std::copy(indices, indices + 18, indices32);
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 12, 6, indices32, D3DFMT_INDEX32, lower,
+                                       sizeof lower[0]);
+        IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+        IDirect3DIndexBuffer9* indexBuffer = nullptr;
+        EXPECT_EQ(
+            device->CreateVertexBuffer(sizeof lower, 0, kFvfTLTex, D3DPOOL_MANAGED, &vertexBuffer, nullptr),
+            S_OK);
+        EXPECT_EQ(device->CreateIndexBuffer(sizeof indices32, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED,
+                                            &indexBuffer, nullptr),
+                  S_OK);
+        void* bytes = nullptr;
+        vertexBuffer->Lock(0, 0, &bytes, 0);
+        for (int k = 0; k < 12; ++k) {
+            TLTexVertex moved = lower[k];
+            moved.x += 6;
+            static_cast<TLTexVertex*>(bytes)[k] = moved;
+        }
+        vertexBuffer->Unlock();
+        indexBuffer->Lock(0, 0, &bytes, 0);
+        std::copy(indices32, indices32 + 18, static_cast<DWORD*>(bytes));
+        indexBuffer->Unlock();
+        device->SetStreamSource(0, vertexBuffer, 0, sizeof lower[0]);
+        device->SetIndices(indexBuffer);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 12, 6, 4), S_OK);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+        indexBuffer->Release();
+        vertexBuffer->Release();
         // The texture refilled between two draws: the earlier draw keeps what it saw.
         TexturedQuad(40, 30, 8, 16.0f);
         Fill(checker, RECT{0, 0, 8, 8},
