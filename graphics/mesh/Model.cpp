@@ -34,6 +34,14 @@ bool g_passTableStale = true;
 // draw callbacks.
 uint64_t g_passTableSerial = 1;
 uint64_t g_modelSetSerial = 1;
+// Models an update left owing their object's placement (one per object at most), placed at the end of
+// UpdateAll: most of a field's models share a few objects and have nothing to do with their frames, so only
+// the last one to update an object places it, as if each had.
+std::vector<CModel*> g_unplaced;
+
+CModelData* PreparedData(const CModel* model) {
+    return model->object ? static_cast<CModelData*>(model->object->perModel) : nullptr;
+}
 
 // The fog test's inputs as last read from a device, with the device's render-state stamp then.
 struct FogRead {
@@ -295,6 +303,7 @@ CModel::CModel() {
 }
 
 CModel::~CModel() {
+    SettlePlacement();
     if (object) {
         if (object->RefCount() == 1 && !object->releaseCallback) {
             ReleaseSubsets(object->root);
@@ -336,6 +345,7 @@ HRESULT CModel::Load(const WCHAR* path, const void*, void* context, const D3DXMA
     MarkModelPassTableStale();
     ++g_modelSetSerial;
     seen_.camera = 0;
+    SettlePlacement();
     if (object) {
         object->Release();
         object = nullptr;
@@ -378,6 +388,7 @@ HRESULT CModel::Load(const WCHAR* path, const void*, void* context, const D3DXMA
     data->centre = D3DXVECTOR3(0, 0, 0);
     data->radius = 0;
     std::fill(std::begin(data->maxOrder), std::end(data->maxOrder), -1);
+    data->unplacedFor = nullptr;
     object->perModel = data;
     g_setupContext = context;
     g_setup = g_hooks.materialSetup;
@@ -466,6 +477,29 @@ void CModel::SetMatrix(const D3DXMATRIX& matrix) {
 void CModel::PlaceObject() {
     object->worldMatrix = local * world;
     D3DFrame::UpdateMatrices(object->root, &object->worldMatrix);
+    if (CModelData* data = PreparedData(this))
+        data->unplacedFor = nullptr;
+}
+
+void CModel::PlaceForUpdate() {
+    if (unplaced_) {
+        unplaced_ = false;
+        PlaceObject();
+    }
+}
+
+void CModel::SettlePlacement() {
+    CModelData* data = PreparedData(this);
+    if (data && data->unplacedFor == this)
+        PlaceObject();
+    // The object's debt stays listed under the model that owes it now.
+    auto it = std::find(g_unplaced.begin(), g_unplaced.end(), this);
+    if (it != g_unplaced.end()) {
+        if (data && data->unplacedFor)
+            *it = data->unplacedFor;
+        else
+            g_unplaced.erase(it);
+    }
 }
 
 HRESULT CModel::SetAnimation(double transition, int index) {
@@ -484,12 +518,22 @@ void CModel::Update(double dt, void* context) {
         step = dt; // the animation runs by the plain step whatever the speed
     }
     object->AdvanceTime(step);
-    PlaceObject();
+    // Within UpdateAll a still object is placed when the walk first needs its frames, or at the end.
+    CModelData* data = PreparedData(this);
+    unplaced_ = true;
+    if (!data || object->controller || ModelUpdateDepth() < 1)
+        PlaceForUpdate();
     CModelPassState& pass = ModelPassState();
     pass.context = context;
     pass.mask = 0xFFFFFFFFu;
     pass.callbackTime = step * speed;
     UpdateFrame(object->root);
+    if (unplaced_) {
+        unplaced_ = false;
+        if (data->unplacedFor == nullptr)
+            g_unplaced.push_back(this);
+        data->unplacedFor = this;
+    }
 }
 
 HRESULT CModel::UpdateFrame(D3DFrame* frame) {
@@ -497,6 +541,8 @@ HRESULT CModel::UpdateFrame(D3DFrame* frame) {
     for (D3DFrame* f = frame; f; f = static_cast<D3DFrame*>(f->pFrameSibling)) {
         for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer) {
             D3DMesh* container = static_cast<D3DMesh*>(c);
+            if (container->pSkinInfo)
+                PlaceForUpdate();
             HRESULT hr = object->QueueSkinning(container);
             if (FAILED(hr))
                 return hr;
@@ -505,6 +551,7 @@ HRESULT CModel::UpdateFrame(D3DFrame* frame) {
                 if (s->vertices.empty() || !s->update || !(s->mask & pass.mask))
                     continue;
                 if (!placed) {
+                    PlaceForUpdate();
                     D3DMesh::SetWorldTransform(f, container);
                     placed = true;
                 }
@@ -529,8 +576,15 @@ HRESULT CModel::UpdateAll(void* fieldMap, double dt) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i]->flags & kUpdated)
             list[i]->Update(dt, context);
-    if (--ModelUpdateDepth() == 0 && SkinningPending())
-        WaitSkinning();
+    if (--ModelUpdateDepth() == 0) {
+        if (SkinningPending())
+            WaitSkinning();
+        // Each object as its last update left it (a placement may list more).
+        for (size_t i = 0; i < g_unplaced.size(); ++i)
+            if (CModelData* data = PreparedData(g_unplaced[i]); data && data->unplacedFor)
+                data->unplacedFor->PlaceObject();
+        g_unplaced.clear();
+    }
     if (g_passTableStale)
         RefreshPassTable();
     return S_OK;

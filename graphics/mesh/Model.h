@@ -88,6 +88,9 @@ struct CModelData {
     D3DXVECTOR3 boxMin, boxMax, centre;
     float radius;
     int32_t maxOrder[kKinds]; // per pass kind the highest order of its records, -1 when none
+    // The model whose update last met the object and left it unplaced, having nothing to do with its frames
+    // (null when the object was placed since): CModel::UpdateAll places it for that model at its end.
+    CModel* unplacedFor;
 };
 
 // The pass being drawn, collected or updated. `view` and `list` serve CModel::Collect: each matching record's
@@ -159,12 +162,18 @@ class CModel {
     HRESULT DrawFrame(D3DFrame* frame);
     HRESULT CollectFrame(D3DFrame* frame);
     void PlaceObject();
+    // Places the object now if this update has not yet.
+    void PlaceForUpdate();
+    // Settles a placement this model still owes its object (before the model or its object goes).
+    void SettlePlacement();
     // Whether the bounding sphere, placed, falls within the depth range and (widened by the lens margin)
     // on the back buffer; its nearest view depth goes to `nearDepth`.
     bool OnScreen(const D3DApplication* app, const CModelData* data, float* nearDepth) const;
 
     CModelPassCallback drawCallback_ = nullptr;
     void* drawUser_ = nullptr;
+    // Set while an update has not placed the object yet.
+    bool unplaced_ = false;
     // What IsVisible last found, with the inputs it found it from: the camera's serial, the object's data and
     // the model's matrices. `nearDepth` is the bounding sphere's nearest view depth, for the fog test.
     struct SeenFrom {

@@ -9,6 +9,7 @@
 #include "tests/support/graphics/MeshFixtures.h"
 #include "tests/support/graphics/SpriteFixtures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -138,6 +139,62 @@ TEST_F(ModelTest, ClocksStepByTheGlobalClockOrByTheirSpeed) {
     seen = -1;
     CModel::UpdateAll(&seen, 0.25);
     EXPECT_DOUBLE_EQ(seen, -1);
+}
+
+// What the update callbacks saw: each model with its object's frame placement (the x of its translation).
+std::vector<std::pair<CModel*, float>> g_placements;
+CModel* g_releasedByUpdate = nullptr;
+
+TEST_F(ModelTest, AnUpdateLeavesASharedObjectPlacedForItsLastModelAndEachCallbackSeesItsOwnPlacement) {
+    auto moved = [](float x) {
+        D3DXMATRIX m;
+        D3DXMatrixTranslation(&m, x, 0, 0);
+        return m;
+    };
+    auto placedAt = [](CModel* m) { return m->object->root->combined._41; };
+    CModel* a = Load(u"three");
+    CModel* b = Load(u"three");
+    CModel* c = Load(u"three");
+    ASSERT_EQ(b->object, a->object);
+    a->SetMatrix(moved(1));
+    b->SetMatrix(moved(2));
+    c->SetMatrix(moved(3));
+    c->flags = CModel::kDrawn; // not stepped
+
+    // Nothing to do with the frames: the object ends placed for the last model stepped.
+    CModel::UpdateAll(nullptr, 0.1);
+    EXPECT_FLOAT_EQ(placedAt(a), 2);
+    c->flags |= CModel::kUpdated;
+    CModel::UpdateAll(nullptr, 0.1);
+    EXPECT_FLOAT_EQ(placedAt(a), 3);
+
+    // An update callback sees the object placed for the model it is called for.
+    g_placements.clear();
+    First(a)->subsets[0]->update = [](CModel* model, D3DFrame* frame, D3DMesh*, CModelSubset*, void*,
+                                      double) { g_placements.emplace_back(model, frame->combined._41); };
+    CModel::UpdateAll(nullptr, 0.1);
+    EXPECT_EQ(g_placements, (std::vector<std::pair<CModel*, float>>{{a, 1}, {b, 2}, {c, 3}}));
+    First(a)->subsets[0]->update = nullptr;
+
+    // A model that goes before the end of the update places what it owes first, as its own update would
+    // have: a later model's update releases it.
+    c->flags = CModel::kDrawn;
+    CModel* d = Load(u"three", true);
+    ASSERT_NE(d->object, a->object);
+    g_releasedByUpdate = b;
+    First(d)->subsets[0]->update = [](CModel*, D3DFrame*, D3DMesh*, CModelSubset*, void*, double) {
+        if (g_releasedByUpdate)
+            g_releasedByUpdate->Release();
+        g_releasedByUpdate = nullptr;
+    };
+    models.erase(std::find(models.begin(), models.end(), b));
+    CModel::UpdateAll(nullptr, 0.1);
+    EXPECT_EQ(g_releasedByUpdate, nullptr);
+    EXPECT_FLOAT_EQ(placedAt(a), 2);
+
+    // A model stepped by itself places its object at once.
+    a->Update(0.1, nullptr);
+    EXPECT_FLOAT_EQ(placedAt(a), 1);
 }
 
 TEST_F(ModelTest, EveryOrderIsDrawnInTurnAndTheDrawCallbackMayVeto) {
