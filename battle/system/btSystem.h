@@ -106,10 +106,9 @@ class system_t : public core::stepping::core_t,
     // Once: lets go of the set-up token and turns the camera to the player; always marks the battle started.
     void begin_first_turn();
 
-    // ---- floors (btFloor.cpp) ----
-    // Writes game variables 6, 7, 18 and 22 for entering a floor row; true.
-    static bool enter_floor_row(const info::floorinf_t& row);
-    // Lays out the floor of the current row (game variables 6, 7 and 18); true on success.
+    // ---- floors (btFloorLayout.cpp) ----
+    // Lays out the floor of the current row (game variables 6, 7 and 18) and takes in its races; true on
+    // success.
     bool load_stratum(bool flag);
     // A floor built by number in a mode (0 generated, 1 and 2 one room of the parameter row), or one room of
     // x by z cells; each then loads its field set. True when both succeed.
