@@ -1,5 +1,6 @@
 // Floor items: the items a fresh floor starts with and a reward laid out after a fight, on the largest demo
 // floor (room key 2) with the demo's unit, floor, difficulty and drop rows.
+#include "battle/logic/btFloorObjects.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
 #include "bench/BenchDemoTables.h"
@@ -74,7 +75,7 @@ std::shared_ptr<system_t> DemoBattle() {
 void InitialItems(benchmark::State& s) {
     std::shared_ptr<system_t> battle = DemoBattle();
     for (auto _ : s) {
-        benchmark::DoNotOptimize(battle->add_initial_items(false));
+        benchmark::DoNotOptimize(logic::add_initial_items(*battle, false));
         s.PauseTiming();
         s.counters["items"] = double(battle->lowers.entries.size());
         battle->lowers.entries.clear();

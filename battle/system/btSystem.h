@@ -84,7 +84,6 @@ class system_t : public core::stepping::core_t,
     using made_lower_t = battle::made_lower_t;
     using valet_request_t = battle::valet_request_t;
     using enemy_request_t = battle::enemy_request_t;
-    using trap_request_t = battle::trap_request_t;
 
     system_t(const std::shared_ptr<system_t>& self, bool first, bool second);
     ~system_t() override;
@@ -191,7 +190,7 @@ class system_t : public core::stepping::core_t,
     // The player's own action of a kind ({row id, 0, kind}) when its row offers actions and it may act.
     std::vector<unit::action_entry_t> player_special_actions(int32_t kind);
 
-    // ---- floor objects (btFloorObjects.cpp) ----
+    // ---- floor objects (btFloorObjectMakers.cpp) ----
     // A floor object of a trap or fixture row on a cell (item rows are refused): its trap number (0: the
     // row's), a reveal switch (> 0 shown, < 0 hidden, 0 as the row says), shown while the container lives.
     std::shared_ptr<unit::lower_t> add_lower(const info::unitinf_t& row, stratum::grid_point cell,
@@ -201,19 +200,6 @@ class system_t : public core::stepping::core_t,
     // known at once when the dungeon remembers their id as identified.
     made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
                           data::item_t item, const std::shared_ptr<driver::container_t>& container) override;
-    // The stops of a count pair drawn from the floor's stop candidates (the special stops as the terrain
-    // allows), on corridor or room cells; true when one was placed.
-    bool add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, bool corridors_only,
-                           bool rooms_only, bool fixed_list);
-    // Traps drawn from the floor's candidates onto room cells (a unique trap at most once); the number
-    // placed.
-    int32_t add_initial_traps(const trap_request_t& request) override;
-    bool add_script_traps(bool take_maximum, bool exclude);
-    // The items of a fresh floor: the count pairs of the item floor entry fitted to their total, two special
-    // drops, the floor's fixed items and weighted draws per category; true when one was placed.
-    bool add_initial_items(bool all_at_maximum);
-    // The weight factor of stop 1014 (computed once per battle from the floor's races).
-    double stop_1014_weight();
 
     // ---- exits (btFloorQueries.cpp) ----
     // The floor's exit: the first exit trap with a final code, else the last with 0x80000002, else the last
