@@ -207,25 +207,6 @@ class system_t : public core::stepping::core_t,
     destination_t find_exit(const destination_t& start);
     destination_t find_exit_default();
 
-    // ---- reward items (btFloorRewards.cpp) ----
-    // The floor's reward candidates: the drop rows of the difficulty's table the battle mode selects, then
-    // the mode table's other rows, each on a chance of its rate at the floor's level (rng_item); an item of
-    // an offered row goes into the bucket of its slot while that bucket wants more.
-    void reward_candidates(reward_context_t& context);
-    // Reward items around a cell (unset coordinates: the middle of the floor's first room) by the reward
-    // tier, the floor's special drops when `special` is positive, then the kotodama or youkon the reward
-    // carries: its kotodama group (> 0), minus a youkon level (< 0) or 0. rng_item and rng_acquire stay as
-    // they were.
-    int32_t add_reward_items(stratum::grid_point cell, int32_t direction, int32_t kotodama_source,
-                             bool exclude, float special);
-    // The object's actor raised and, after the command waited for and a delay, sunk into the floor (nothing
-    // without an actor command); the sinking command.
-    driver::node_ptr present_sinking(const driver::node_ptr& command, unit::lower_t& object,
-                                     const driver::node_ptr& wait_for, double delay) override;
-    // A reward item made on the floor: known from now on, completed from the floor, shown sinking with its
-    // description in its footer; true.
-    bool present_reward_item(const made_lower_t& made);
-
     // ---- enemies (btEnemySpawn.cpp) ----
     // An enemy of a row at a cell (a variant-B row's replacement chain followed while it reaches new rows).
     made_unit_t add_enemy(const info::unitinf_t& row, stratum::grid_point cell, int32_t direction,
