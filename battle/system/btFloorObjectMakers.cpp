@@ -14,6 +14,18 @@ bool floor_object_makers_is_trap_kind(int32_t kind) {
     return kind == 3 || kind == 4 || kind == 5 || kind == 12;
 }
 
+// A new floor object's record: the battle's next object id, the row and the cell.
+unit::lower_init_t floor_object_makers_init(battle_state_t& state, const info::unitinf_t& row,
+                                            stratum::grid_point cell) {
+    unit::lower_init_t init;
+    init.state = &state;
+    init.id = unit::next_object_id(*state.shared_counter);
+    init.row = row.data();
+    init.x = cell.x;
+    init.z = cell.y;
+    return init;
+}
+
 } // namespace
 
 std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, stratum::grid_point cell,
@@ -25,23 +37,13 @@ std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, s
     std::shared_ptr<unit::lower_t> object;
     if (floor_object_makers_is_trap_kind(kind)) {
         unit::ltrap_init_t init;
-        init.state = this;
-        init.id = unit::next_object_id(*shared_counter);
-        init.row = row.data();
-        init.x = cell.x;
-        init.z = cell.y;
+        static_cast<unit::lower_init_t&>(init) = floor_object_makers_init(*this, row, cell);
         init.no = parameter != 0 ? parameter : row.use_kind();
         init.ext = (row.flags71() & 0x01) != 0;
         init.rem = row.i32(20) == 5 ? row.i32(40) : 0x7FFFFFFF;
         object = make_ltrap(init);
     } else {
-        unit::lower_init_t init;
-        init.state = this;
-        init.id = unit::next_object_id(*shared_counter);
-        init.row = row.data();
-        init.x = cell.x;
-        init.z = cell.y;
-        object = make_lower(init);
+        object = make_lower(floor_object_makers_init(*this, row, cell));
     }
     if (!object)
         return nullptr;
@@ -61,13 +63,7 @@ system_t::made_lower_t system_t::add_item(const info::unitinf_t& row, stratum::g
                                           int32_t origin, data::item_t item,
                                           const std::shared_ptr<driver::container_t>& container) {
     logic::identify_found_item(item, origin);
-    unit::lower_init_t init;
-    init.state = this;
-    init.id = unit::next_object_id(*shared_counter);
-    init.row = row.data();
-    init.x = cell.x;
-    init.z = cell.y;
-    std::shared_ptr<unit::litem_t> object = make_litem(init, item);
+    std::shared_ptr<unit::litem_t> object = make_litem(floor_object_makers_init(*this, row, cell), item);
     if (!object)
         return {};
     lowers.add_object(object);
