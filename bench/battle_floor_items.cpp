@@ -1,5 +1,7 @@
 // Floor items: the items a fresh floor starts with and a reward laid out after a fight, on the largest demo
 // floor (room key 2) with the demo's unit, floor, difficulty and drop rows.
+#include "battle/logic/btFloorObjects.h"
+#include "battle/logic/btFloorRewards.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
 #include "bench/BenchDemoTables.h"
@@ -74,7 +76,7 @@ std::shared_ptr<system_t> DemoBattle() {
 void InitialItems(benchmark::State& s) {
     std::shared_ptr<system_t> battle = DemoBattle();
     for (auto _ : s) {
-        benchmark::DoNotOptimize(battle->add_initial_items(false));
+        benchmark::DoNotOptimize(logic::add_initial_items(*battle, false));
         s.PauseTiming();
         s.counters["items"] = double(battle->lowers.entries.size());
         battle->lowers.entries.clear();
@@ -90,7 +92,7 @@ void RewardItems(benchmark::State& s) {
     const stratum::grid_rect room = stratum::held_floor()->room_bounds(0);
     data::set_ivalue(13, 3);
     for (auto _ : s) {
-        benchmark::DoNotOptimize(battle->add_reward_items(room.low, 4, 0, false, 1.0f));
+        benchmark::DoNotOptimize(logic::add_reward_items(*battle, room.low, 4, 0, false, 1.0f));
         s.PauseTiming();
         s.counters["items"] = double(battle->lowers.entries.size());
         battle->lowers.entries.clear();

@@ -2,6 +2,7 @@
 
 #include "battle/logic/btFloor.h"
 #include "battle/logic/btFloorQueries.h"
+#include "battle/logic/btFloorRewards.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
@@ -80,9 +81,9 @@ double api_BTL_AddRewardItem(double x, double y, double direction, double specia
     system_t* battle = current_battle();
     if (!battle)
         return 0;
-    return battle->add_reward_items({api_floor_grid_coordinate(x), api_floor_grid_coordinate(y)},
-                                    api_floor_whole(direction), api_floor_whole(kotodama), exclude,
-                                    std::isnan(special) ? 0.0f : float(special));
+    return logic::add_reward_items(*battle, {api_floor_grid_coordinate(x), api_floor_grid_coordinate(y)},
+                                   api_floor_whole(direction), api_floor_whole(kotodama), exclude,
+                                   std::isnan(special) ? 0.0f : float(special));
 }
 
 double api_BTL_PopupKotodama(double number, double group, bool log) {

@@ -1,5 +1,6 @@
 #include "battle/api/ApiSetup.h"
 
+#include "battle/logic/btFloorObjects.h"
 #include "battle/logic/floor_entries.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btOpening.h"
@@ -70,8 +71,10 @@ int add_initial_stop(lua_State* L) {
     if (system_t* battle = current_battle())
         if (std::optional<info::floorinf_t> entry = logic::current_floor_entry(*battle)) {
             const int32_t mode = 0;
-            placed |= battle->add_initial_stops(mode, entry->u8(72), entry->u8(73), false, true, false);
-            placed |= battle->add_initial_stops(mode, entry->u8(74), entry->u8(75), true, false, true);
+            placed |=
+                logic::add_initial_stops(*battle, mode, entry->u8(72), entry->u8(73), false, true, false);
+            placed |=
+                logic::add_initial_stops(*battle, mode, entry->u8(74), entry->u8(75), true, false, true);
         }
     lua_pushboolean(L, placed);
     return 1;
@@ -79,13 +82,13 @@ int add_initial_stop(lua_State* L) {
 
 int add_initial_trap(lua_State* L) {
     system_t* battle = current_battle();
-    lua_pushboolean(L, battle && battle->add_script_traps(lua_toboolean(L, 1), lua_toboolean(L, 2)));
+    lua_pushboolean(L, battle && logic::add_script_traps(*battle, lua_toboolean(L, 1), lua_toboolean(L, 2)));
     return 1;
 }
 
 int add_initial_item(lua_State* L) {
     system_t* battle = current_battle();
-    lua_pushboolean(L, battle && battle->add_initial_items(false));
+    lua_pushboolean(L, battle && logic::add_initial_items(*battle, false));
     return 1;
 }
 

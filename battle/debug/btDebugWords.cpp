@@ -9,6 +9,7 @@
 #include "battle/act/state_commands.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/Presenters.h"
+#include "battle/logic/btFloorObjects.h"
 #include "battle/logic/condition_advance.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/radar.h"
@@ -305,9 +306,9 @@ console_step_t debug_more_words(main_t& c, const inputter::state_t& state) {
     if (items || debug_words_is_word(console_word::trap_replace)) {
         debug_state_line(battle, label(items ? console_word::item_replace : console_word::trap_replace));
         if (items)
-            battle.add_initial_items(true);
+            logic::add_initial_items(battle, true);
         else
-            battle.add_script_traps(true, false);
+            logic::add_script_traps(battle, true, false);
         redraw_radar(battle, true);
         c.close_input(state, false);
         sound::play(u"se001");

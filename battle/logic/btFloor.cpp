@@ -1,9 +1,8 @@
 #include "battle/logic/btFloor.h"
 
-#include "battle/state/dungeon_roles.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/stratum/floor_t.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
@@ -80,29 +79,11 @@ field_set_loader_t& installed_loader() {
     return loader;
 }
 
-stratum::floor_seed_t seed_bytes(const Xorshift::xorshift_t<128>& seeds) {
-    stratum::floor_seed_t out{};
-    const uint32_t words[4] = {seeds.x, seeds.y, seeds.z, seeds.w};
-    for (size_t i = 0; i < 4; ++i)
-        for (size_t b = 0; b < 4; ++b)
-            out[i * 4 + b] = uint8_t(words[i] >> (8 * b));
-    return out;
-}
-
-// The floor's own dressing: the held floor with the battle's seed, the version as the variant mode.
-bool dress_floor(system_t& battle, core::view_t& view, CFieldMap* map, std::vector<CModel*>& models,
-                 int32_t version, const std::string& name) {
-    std::shared_ptr<stratum::floor_t> floor = battle.field_view ? battle.field_view->floor : nullptr;
-    if (!floor)
-        return false;
-    return floor->load_field(view, map, models, seed_bytes(battle.seeds), version, name);
-}
-
 } // namespace
 
 // ---- progression ----
 
-bool system_t::enter_floor_row(const info::floorinf_t& row) {
+bool enter_floor_row(const info::floorinf_t& row) {
     uint32_t word = row.floor_word();
     uint32_t type = floor_type(word);
     if (type == 3 && !(word & bit_keep_type3)) {
@@ -139,7 +120,7 @@ int32_t init_floor(int32_t id, int32_t maze_flag, int32_t value, bool flag) {
     }
     if (mode != 0)
         info::set_dungeon_style(mode, maze_rank_of(row->stage_id()), value, flag);
-    system_t::enter_floor_row(*row);
+    enter_floor_row(*row);
     return row->stage_id();
 }
 
@@ -194,7 +175,7 @@ bool next_floor(bool first, bool second, bool third) {
         if (row.id() <= target)
             continue;
         data::set_ivalue(22, 0);
-        system_t::enter_floor_row(row);
+        enter_floor_row(row);
         return true;
     }
     return false;
@@ -305,110 +286,73 @@ void set_field_set_loader_for_testing(field_set_loader_t loader) {
 }
 QUILLON_HOOK("battle", "set_field_set_loader_for_testing", installed_loader(), installed_loader() = nullptr);
 
-bool system_t::load_stratum(bool flag) {
-    const int32_t word = data::ivalue_at(6);
-    (*stage_record)[0] = word;
-    (*stage_record)[1] = data::ivalue_at(7);
-    (*stage_record)[2] = data::ivalue_at(18);
-    std::optional<info::floorinf_t> row = info::floor_row((*stage_record)[1]);
-    stage_floor_row = row ? row->data() : nullptr;
-    distributer_pending = !(uint32_t(word) & bit_sized_room);
-    // A floor laid out anew carries no flags of its own until the floor set-up gives them.
-    saved_value = std::make_unique<int32_t>(0);
-    item_entry = current_entry = reward_entry = trap_entry = floor_entry_slot_t{};
-    if (race_distributer) {
-        race_distributer->entries.clear();
-        if (row)
-            fill_race_table(*race_distributer, *row);
-    }
-    if (!row)
-        return false;
+stratum::floor_seed_t floor_seed(const Xorshift::xorshift_t<128>& seeds) {
+    stratum::floor_seed_t out{};
+    const uint32_t words[4] = {seeds.x, seeds.y, seeds.z, seeds.w};
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t b = 0; b < 4; ++b)
+            out[i * 4 + b] = uint8_t(words[i] >> (8 * b));
+    return out;
+}
 
-    const std::string name = row->field_set_name();
-    const int32_t number = row->layout_value();
-    const int32_t version = 2;
+std::optional<info::floorinf_t> start_floor_layout(battle_state_t& state) {
+    const int32_t word = data::ivalue_at(6);
+    (*state.stage_record)[0] = word;
+    (*state.stage_record)[1] = data::ivalue_at(7);
+    (*state.stage_record)[2] = data::ivalue_at(18);
+    std::optional<info::floorinf_t> row = info::floor_row((*state.stage_record)[1]);
+    state.stage_floor_row = row ? row->data() : nullptr;
+    state.distributer_pending = !(uint32_t(word) & bit_sized_room);
+    // A floor laid out anew carries no flags of its own until the floor set-up gives them.
+    state.saved_value = std::make_unique<int32_t>(0);
+    state.item_entry = state.current_entry = state.reward_entry = state.trap_entry = floor_entry_slot_t{};
+    return row;
+}
+
+floor_layout_t floor_layout(const info::floorinf_t& row, uint32_t word) {
+    const std::string name = row.field_set_name();
+    const int32_t number = row.layout_value();
+    auto numbered = [&](int32_t mode) { return floor_layout_t{true, mode, number, 0, 0, name, 2}; };
+    auto sized = [&](int32_t x, int32_t z) { return floor_layout_t{false, 0, 0, x, z, name, 2}; };
     // A room size entry that is not above 0 counts as absent: a room without cells is no floor.
     auto size_entry = [](uint32_t n, int32_t fallback) {
         const int32_t v = btConfig::get_int_or(n, fallback);
         return v > 0 ? v : fallback;
     };
-    switch (floor_type(uint32_t(word))) {
+    switch (floor_type(word)) {
     case 1:
     case 4:
-        return load_numbered_floor(2, number, name, version, flag);
+        return numbered(2);
     case 2:
-        return load_sized_floor(size_entry(91, 5), size_entry(92, 5), name, version, flag);
+        return sized(size_entry(91, 5), size_entry(92, 5));
     case 3:
-        if (row->layout_z() == 0)
-            return load_numbered_floor(1, number, name, version, flag);
-        return load_sized_floor(row->layout_x(), row->layout_z(), name, version, flag);
+        if (row.layout_z() == 0)
+            return numbered(1);
+        return sized(row.layout_x(), row.layout_z());
     case 5:
-        return load_sized_floor(size_entry(93, 9), size_entry(94, 9), name, version, flag);
+        return sized(size_entry(93, 9), size_entry(94, 9));
     default:
-        if ((row->floor_word() & bit_sized_room) && row->layout_z() != 0)
-            return load_sized_floor(row->layout_x(), row->layout_z(), name, version, flag);
-        return load_numbered_floor(0, number, name, version, flag);
+        if ((row.floor_word() & bit_sized_room) && row.layout_z() != 0)
+            return sized(row.layout_x(), row.layout_z());
+        return numbered(0);
     }
 }
 
-bool system_t::build_floor(const stratum::floor_recipe_t& recipe) {
-    // Only one floor is held at a time: the old one goes before the next is built.
-    field_view->floor.reset();
-    stratum::release_floor();
-    blocking_cells[0].reset();
-    blocking_cells[1].reset();
-    try {
-        if (!stratum::build_floor(seed_bytes(seeds), drawers.get(), advancers.get(), recipe))
-            return false;
-    } catch (const std::exception& e) {
-        data::report_error(kFloorSource, __LINE__, u"floor not built: " + data::wide_text(e.what()));
-        return false;
-    }
-    field_view->floor = stratum::shared_floor();
-    return field_view->floor != nullptr;
-}
-
-bool system_t::load_numbered_floor(int32_t mode, int32_t number, const std::string& name, int32_t version,
-                                   bool flag) {
-    (*stage_record)[5] = 0;
-    (*stage_record)[6] = 0;
-    stratum = std::make_unique<floor_holder_t>(floor_holder_t{1, version, number, 0, 0, name});
-    horizontal_t<int32_t> extents{0, 0};
-    if (!build_floor(stratum::floor_recipe(seed_bytes(seeds), mode, uint32_t(number), &extents)))
-        return false;
-    (*stage_record)[5] = extents.x;
-    (*stage_record)[6] = extents.y;
-    return load_field(name, version, flag);
-}
-
-bool system_t::load_sized_floor(int32_t x, int32_t z, const std::string& name, int32_t version, bool flag) {
-    (*stage_record)[5] = x;
-    (*stage_record)[6] = z;
-    stratum = std::make_unique<floor_holder_t>(floor_holder_t{2, version, 0, x, z, name});
-    if (!build_floor(stratum::one_room_recipe_t{x, z}))
-        return false;
-    return load_field(name, version, flag);
-}
-
-bool system_t::load_field(const std::string& name, int32_t version, bool flag) {
-    if (!plain_field_set_name(name)) {
-        data::report_error(kFloorSource, __LINE__,
-                           u"field set name refused: " + data::wide_text(name.c_str()));
-        return false;
-    }
-    const floor_holder_t holder = stratum ? *stratum : floor_holder_t{};
-    system_t* self = this;
+core::has_3d_t::loader_t field_set_dressing(battle_state_t& state, int32_t version, const std::string& name,
+                                            bool flag) {
+    const floor_holder_t holder = state.stratum ? *state.stratum : floor_holder_t{};
+    battle_state_t* battle = &state;
     const field_set_loader_t custom = installed_loader();
-    has_3d_t::loader_t loader = [self, custom, holder, version, name,
-                                 flag](core::view_t& view, CFieldMap* map, std::vector<CModel*>& models) {
+    return [battle, custom, holder, version, name, flag](core::view_t& view, CFieldMap* map,
+                                                         std::vector<CModel*>& models) {
         if (custom)
             return custom(view, map, models, holder, version, name, flag);
-        return dress_floor(*self, view, map, models, version, name);
+        // The floor's own dressing: the held floor with the battle's seed, the version as the variant mode.
+        const std::shared_ptr<stratum::floor_t> floor =
+            battle->field_view ? battle->field_view->floor : nullptr;
+        if (!floor)
+            return false;
+        return floor->load_field(view, map, models, floor_seed(battle->seeds), version, name);
     };
-    const bool loaded = impl->load_field(loader);
-    draw_mode = 1 + (flag ? 4 : 0);
-    core::update_view_snapshot();
-    return loaded;
 }
-
 } // namespace quillon::battle

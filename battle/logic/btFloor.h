@@ -1,16 +1,18 @@
 // Floor progression through the game variables (entering a floor row, the next-floor step, a stage's entry
-// floor, floor names and terrains), the direction from a cell to the player, and the field set loader the
-// battle's floor layout hands its 3D layer.
+// floor, floor names and terrains), the direction from a cell to the player, the layout a floor row asks for
+// and the field set loader the battle's floor layout hands its 3D layer.
 #pragma once
 
 #include "battle/logic/distributer.h"
 #include "battle/state/battle_state.h"
 #include "battle/stratum/field_set.h"
 #include "data/MasterRows.h"
+#include "qlib/Xorshift.h"
 #include "scene/has_3d.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,8 @@ class CModel;
 
 namespace quillon::battle {
 
+// Writes game variables 6, 7, 18 and 22 for entering a floor row; true.
+bool enter_floor_row(const info::floorinf_t& row);
 // Sets the maze context for the floor `id` names (a stage id names its entry floor, any other number a
 // serial) and enters it; the entered row's stage id, or 0 when no floor was entered.
 int32_t init_floor(int32_t id, int32_t maze_flag, int32_t value, bool flag);
@@ -54,5 +58,36 @@ using field_set_loader_t =
                        const floor_holder_t& holder, int32_t version, const std::string& name, bool flag)>;
 // Replaces the field set loader (tests); an empty one restores the floor's own dressing.
 void set_field_set_loader_for_testing(field_set_loader_t loader);
+
+// The seed bytes of a floor built for the battle: its four seed words, each little-endian.
+stratum::floor_seed_t floor_seed(const Xorshift::xorshift_t<128>& seeds);
+
+// Starts laying out the floor of the current row on the state: the stage record from game variables 6, 7
+// and 18, the floor row beside it, a fresh flag word, the floor entry slots emptied, and whether the race
+// distributer waits (a floor without bit 29). The row, or none when the serial names no floor.
+std::optional<info::floorinf_t> start_floor_layout(battle_state_t& state);
+
+// How a floor row is built: by number in a mode (0 generated, 1 and 2 one room of the parameter row), else
+// as one room of x by z cells; then dressed with the row's field set in the version given.
+struct floor_layout_t {
+    bool numbered = true;
+    int32_t mode = 0;
+    int32_t number = 0;
+    int32_t x = 0;
+    int32_t z = 0;
+    std::string name;
+    int32_t version = 2;
+};
+// The layout of a row under a floor word (game variable 6): by its type, 1 and 4 numbered in mode 2, 2 a
+// room of btConfig 91 by 92 (5 by 5), 3 the row's room (numbered in mode 1 without a z size), 5 a room of
+// btConfig 93 by 94 (9 by 9); any other the row's room when its word has bit 29 and a z size, else numbered
+// in mode 0. A size entry not above 0 takes its default.
+floor_layout_t floor_layout(const info::floorinf_t& row, uint32_t word);
+
+// The loader that dresses the battle's laid-out floor with a field set: the installed test loader with the
+// state's floor holder, else the held floor of the state's view with the battle's seed, the version as the
+// variant mode (false without a floor).
+core::has_3d_t::loader_t field_set_dressing(battle_state_t& state, int32_t version, const std::string& name,
+                                            bool flag);
 
 } // namespace quillon::battle

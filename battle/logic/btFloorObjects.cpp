@@ -1,13 +1,16 @@
-// Floor objects and their initial placement: traps, fixtures and items made onto a cell with their actors,
-// and the stops, traps and items a fresh floor starts with.
+// The floor objects a fresh floor starts with: its stops, traps and items drawn from the floor's tables and
+// placed on free cells, and what an item found on the floor is known as.
+#include "battle/logic/btFloorObjects.h"
+
 #include "battle/logic/btFloor.h"
 #include "battle/logic/floor_entries.h"
+#include "battle/logic/placement.h"
 #include "battle/logic/weighted_pick.h"
+#include "battle/state/battle_state.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/stratum/grid.h"
-#include "battle/logic/placement.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
+#include "battle/unit/unit_t.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
@@ -21,13 +24,9 @@
 #include <array>
 #include <cmath>
 
-namespace quillon::battle {
+namespace quillon::battle::logic {
 
 namespace {
-
-bool floor_objects_is_trap_kind(int32_t kind) {
-    return kind == 3 || kind == 4 || kind == 5 || kind == 12;
-}
 
 // A count from a {minimum, maximum} pair: the maximum when asked, else a uniform draw when the two differ.
 int32_t pair_count(uint8_t low, uint8_t high, bool take_maximum, Xorshift::xorshift_t<64>& rng) {
@@ -38,8 +37,8 @@ int32_t pair_count(uint8_t low, uint8_t high, bool take_maximum, Xorshift::xorsh
     return low;
 }
 
-logic::weighted_table_t as_table(const info::drop_candidates_t& candidates) {
-    logic::weighted_table_t table;
+weighted_table_t as_table(const info::drop_candidates_t& candidates) {
+    weighted_table_t table;
     table.reserve(candidates.entries.size());
     for (const info::drop_candidate_t& c : candidates.entries)
         table.push_back({c.weight, c.id});
@@ -52,101 +51,44 @@ int32_t script_difficulty() {
 
 } // namespace
 
-// ---- one floor object ----
+// ---- an item found on the floor ----
 
-std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, stratum::grid_point cell,
-                                                   int32_t parameter, int32_t reveal,
-                                                   const std::shared_ptr<driver::container_t>& container) {
-    const int32_t kind = row.type();
-    if (kind >= 6 && kind <= 11)
-        return nullptr;
-    std::shared_ptr<unit::lower_t> object;
-    if (floor_objects_is_trap_kind(kind)) {
-        unit::ltrap_init_t init;
-        init.state = this;
-        init.id = unit::next_object_id(*shared_counter);
-        init.row = row.data();
-        init.x = cell.x;
-        init.z = cell.y;
-        init.no = parameter != 0 ? parameter : row.use_kind();
-        init.ext = (row.flags71() & 0x01) != 0;
-        init.rem = row.i32(20) == 5 ? row.i32(40) : 0x7FFFFFFF;
-        object = make_ltrap(init);
-    } else {
-        unit::lower_init_t init;
-        init.state = this;
-        init.id = unit::next_object_id(*shared_counter);
-        init.row = row.data();
-        init.x = cell.x;
-        init.z = cell.y;
-        object = make_lower(init);
-    }
-    if (!object)
-        return nullptr;
-    lowers.add_object(object);
-    if (reveal != 0)
-        if (auto* trap = dynamic_cast<unit::ltrap_t*>(object.get()))
-            trap->ext = (row.flags71() & 0x01) ? reveal < 0 : false;
-    if (row.id() == 1015 || row.id() == 1016)
-        blocking_cells[1].reset();
-    driver::node_ptr command = show_lower_actor(*object, container != nullptr);
-    if (container)
-        command->push(presentation->show(object->id, container, false, true, 0));
-    return object;
-}
-
-system_t::made_lower_t system_t::add_item(const info::unitinf_t& row, stratum::grid_point cell,
-                                          int32_t origin, data::item_t item,
-                                          const std::shared_ptr<driver::container_t>& container) {
+void identify_found_item(data::item_t& item, int32_t origin) {
     const bool identify =
         origin == 0 || origin == 2 || origin == 3 || origin == 4 ||
         (origin == 5 && !(item.flags & (data::item_flag::unidentified | data::item_flag::identified)));
-    if (identify && item.id != 0) {
-        const bool clear = !(item.flags & (data::item_flag::unidentified | data::item_flag::identified));
-        const bool known = (item.flags & data::item_flag::identified) ||
-                           (clear && item.info && info::unitinf_t(item.info).identified_by_default());
-        if (!known) {
-            const data::identification_t state = data::identified_state_of(data::dungeon().get(), item.id);
-            if (state.state == 2 && state.flag != 0) {
-                item.flags &= ~uint32_t(data::item_flag::unidentified);
-                item.flags |= data::item_flag::identified;
-            }
-        }
+    if (!identify || item.id == 0)
+        return;
+    const bool clear = !(item.flags & (data::item_flag::unidentified | data::item_flag::identified));
+    const bool known = (item.flags & data::item_flag::identified) ||
+                       (clear && item.info && info::unitinf_t(item.info).identified_by_default());
+    if (known)
+        return;
+    const data::identification_t state = data::identified_state_of(data::dungeon().get(), item.id);
+    if (state.state == 2 && state.flag != 0) {
+        item.flags &= ~uint32_t(data::item_flag::unidentified);
+        item.flags |= data::item_flag::identified;
     }
-    unit::lower_init_t init;
-    init.state = this;
-    init.id = unit::next_object_id(*shared_counter);
-    init.row = row.data();
-    init.x = cell.x;
-    init.z = cell.y;
-    std::shared_ptr<unit::litem_t> object = make_litem(init, item);
-    if (!object)
-        return {};
-    lowers.add_object(object);
-    driver::node_ptr command = show_item_actor(*object, container != nullptr);
-    if (container)
-        command->push(presentation->show(object->id, container, false, true, 0));
-    return {object, command};
 }
 
 // ---- the floor's start ----
 
-bool system_t::add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, bool corridors_only,
-                                 bool rooms_only, bool fixed_list) {
-    int32_t count = pair_count(low, high, false, rng_trap);
+bool add_initial_stops(battle_state_t& state, int32_t mode_value, uint8_t low, uint8_t high,
+                       bool corridors_only, bool rooms_only, bool fixed_list) {
+    int32_t count = pair_count(low, high, false, state.rng_trap);
     if (!fixed_list && count < 1)
         return false;
 
     // The special stops 1011, 1014, 1015, 1013 and 1016, as the floor's terrain allows them.
     std::array<std::pair<int32_t, bool>, 5> special{
         {{1011, true}, {1014, true}, {1015, true}, {1013, true}, {1016, true}}};
-    if (std::optional<info::floorinf_t> row = floor_row()) {
+    if (std::optional<info::floorinf_t> row = state.floor_row()) {
         const uint8_t bits = floor_terrain(*row)[42];
         const int bit_of[5] = {0, 1, 2, 3, 5};
         for (size_t k = 0; k < special.size(); ++k)
             special[k].second = (bits >> bit_of[k]) & 1;
     }
-    const bool flag9 = saved_value && (*saved_value & 0x200);
+    const bool flag9 = state.saved_value && (*state.saved_value & 0x200);
     if (flag9)
         special[1].second = false;
     if (!rooms_only)
@@ -170,7 +112,7 @@ bool system_t::add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, 
         else if (row->type() >= 3 && row->type() <= 12)
             objects_to_place.push_back(*row);
     };
-    const int floor = int(uint32_t((*stage_record)[0]) & 0xFFFF);
+    const int floor = int(uint32_t((*state.stage_record)[0]) & 0xFFFF);
     if (fixed_list)
         for (int32_t id : info::floor_drop_rows_by_difficulty(floor, script_difficulty(), mode_value))
             if (allowed(id))
@@ -182,7 +124,7 @@ bool system_t::add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, 
     for (const info::drop_candidate_t& c : candidates.entries)
         total += c.weight;
     if (!flag9) {
-        const double factor = stop_1014_weight();
+        const double factor = stop_1014_weight(state);
         if (factor != 1.0) {
             double scaled = 0.0;
             for (info::drop_candidate_t& c : candidates.entries) {
@@ -195,33 +137,33 @@ bool system_t::add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, 
             total = scaled;
         }
     }
-    const logic::weighted_table_t table = as_table(candidates);
+    const weighted_table_t table = as_table(candidates);
     for (int32_t i = 0; i < count; ++i)
-        if (const int32_t* id = logic::pick_weighted_canonical(rng_trap, table, total))
+        if (const int32_t* id = pick_weighted_canonical(state.rng_trap, table, total))
             sort_row(*id);
 
     const std::vector<stratum::grid_no> cells =
-        logic::placement_area(*this, 1, false, corridors_only, rooms_only, nullptr);
+        placement_area(state, 1, false, corridors_only, rooms_only, nullptr);
     bool placed = false;
     for (const info::unitinf_t& row : units_to_place) {
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (logic::find_free_cell(*this, row, cell, facing, cells, 0.0))
-            placed |= add_enemy(row, cell, 4, enemy_request_t{}).unit != nullptr;
+        if (find_free_cell(state, row, cell, facing, cells, 0.0))
+            placed |= state.makers().add_enemy(row, cell, 4, enemy_request_t{}).unit != nullptr;
     }
     for (const info::unitinf_t& row : objects_to_place) {
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (logic::find_free_cell(*this, row, cell, facing, cells, 0.0))
-            placed |= add_lower(row, cell, 0, 0, nullptr) != nullptr;
+        if (find_free_cell(state, row, cell, facing, cells, 0.0))
+            placed |= state.makers().add_lower(row, cell, 0, 0, nullptr) != nullptr;
     }
     return placed;
 }
 
-double system_t::stop_1014_weight() {
-    if (std::isnan(stop_1014_factor)) {
+double stop_1014_weight(battle_state_t& state) {
+    if (std::isnan(state.stop_1014_factor)) {
         double sum = 1.0;
-        std::optional<info::floorinf_t> row = floor_row();
+        std::optional<info::floorinf_t> row = state.floor_row();
         std::optional<info::floorinf_t> header = info::floor_row(INT32_MIN);
         if (row && header)
             for (int k = 0; k < info::floorinf_t::weight_count; ++k) {
@@ -232,22 +174,22 @@ double system_t::stop_1014_weight() {
                     unit_row && (unit_row->flags72() & 0x80))
                     sum += 1.0;
             }
-        stop_1014_factor = sum > 1.0 ? std::sqrt(sum + 2.0) : 1.0;
+        state.stop_1014_factor = sum > 1.0 ? std::sqrt(sum + 2.0) : 1.0;
     }
-    return stop_1014_factor;
+    return state.stop_1014_factor;
 }
 
-int32_t system_t::add_initial_traps(const trap_request_t& request) {
-    std::optional<info::floorinf_t> entry = request.entry ? request.entry : logic::current_floor_entry(*this);
+int32_t add_initial_traps(battle_state_t& state, const trap_request_t& request) {
+    std::optional<info::floorinf_t> entry = request.entry ? request.entry : current_floor_entry(state);
     if (!entry)
         return 0;
-    const std::vector<stratum::grid_no> cells = logic::placement_area(*this, 1, false, false, true, nullptr);
-    const int floor = int(uint32_t((*stage_record)[0]) & 0xFFFF);
+    const std::vector<stratum::grid_no> cells = placement_area(state, 1, false, false, true, nullptr);
+    const int floor = int(uint32_t((*state.stage_record)[0]) & 0xFFFF);
     std::vector<std::pair<double, info::unitinf_t>> candidates;
     for (const info::drop_candidate_t& c : info::floor_drop_candidates(floor, script_difficulty()).entries)
         if (std::optional<info::unitinf_t> row = info::unit_row(c.id))
             candidates.push_back({c.weight, *row});
-    if (request.exclude || ((uint32_t((*stage_record)[0]) >> 16) & 0xFF) != 0)
+    if (request.exclude || ((uint32_t((*state.stage_record)[0]) >> 16) & 0xFF) != 0)
         std::erase_if(candidates, [](const auto& c) {
             return c.second.type() == 4 && (c.second.i32(20) == 3 || c.second.i32(20) == 4);
         });
@@ -263,9 +205,9 @@ int32_t system_t::add_initial_traps(const trap_request_t& request) {
     auto place = [&](const info::unitinf_t& row) {
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (!logic::find_free_cell(*this, row, cell, facing, cells, 0.0))
+        if (!find_free_cell(state, row, cell, facing, cells, 0.0))
             return;
-        if (!add_lower(row, cell, 0, 0, request.container))
+        if (!state.makers().add_lower(row, cell, 0, 0, request.container))
             return;
         ++placed;
         if ((row.flags71() & 0x40) && unique_open) {
@@ -282,36 +224,37 @@ int32_t system_t::add_initial_traps(const trap_request_t& request) {
     for (const auto& c : candidates)
         total += c.first;
     for (int32_t i = 0; i < request.count && !candidates.empty(); ++i) {
-        logic::weighted_table_t table;
+        weighted_table_t table;
         for (size_t k = 0; k < candidates.size(); ++k)
             table.push_back({candidates[k].first, int32_t(k)});
-        const int32_t* picked = logic::pick_weighted_canonical(rng_trap, table, total);
+        const int32_t* picked = pick_weighted_canonical(state.rng_trap, table, total);
         if (picked)
             place(info::unitinf_t(candidates[size_t(*picked)].second));
     }
     return placed;
 }
 
-bool system_t::add_script_traps(bool take_maximum, bool exclude) {
-    std::optional<info::floorinf_t> entry = logic::current_floor_entry(*this);
+bool add_script_traps(battle_state_t& state, bool take_maximum, bool exclude) {
+    std::optional<info::floorinf_t> entry = current_floor_entry(state);
     if (!entry)
         return false;
     trap_request_t request;
     request.entry = entry;
-    request.count = pair_count(entry->u8(70), entry->u8(71), take_maximum, rng_trap);
+    request.count = pair_count(entry->u8(70), entry->u8(71), take_maximum, state.rng_trap);
     request.exclude = exclude;
     request.fixed_list = true;
-    return add_initial_traps(request) > 0;
+    return add_initial_traps(state, request) > 0;
 }
 
-bool system_t::add_initial_items(bool all_at_maximum) {
-    std::optional<info::floorinf_t> entry = logic::item_floor_entry(*this);
+bool add_initial_items(battle_state_t& state, bool all_at_maximum) {
+    std::optional<info::floorinf_t> entry = item_floor_entry(state);
     if (!entry)
         return false;
     std::array<int32_t, 14> count{};
     for (int k = 0; k < 13; ++k)
-        count[size_t(k)] = std::max(0, pair_count(entry->u8(size_t(44 + 2 * k)),
-                                                  entry->u8(size_t(45 + 2 * k)), all_at_maximum, rng_item));
+        count[size_t(k)] =
+            std::max(0, pair_count(entry->u8(size_t(44 + 2 * k)), entry->u8(size_t(45 + 2 * k)),
+                                   all_at_maximum, state.rng_item));
     if (!all_at_maximum && count[0] < 1)
         return false;
     const int32_t total = count[0];
@@ -322,7 +265,7 @@ bool system_t::add_initial_items(bool all_at_maximum) {
         return sum;
     };
     if (!all_at_maximum) {
-        const uint32_t word = uint32_t((*stage_record)[0]);
+        const uint32_t word = uint32_t((*state.stage_record)[0]);
         const uint32_t number = word & 0xFFFF;
         if (number >= 1 && number <= 3 && ((word >> 16) & 0xFF) == 0) {
             while (category_sum() > total) {
@@ -338,7 +281,8 @@ bool system_t::add_initial_items(bool all_at_maximum) {
                 if (picks.size() <= 1)
                     break;
                 while (picks.size() > 1 && category_sum() > total) {
-                    const size_t at = size_t(Xorshift::uniform_int(rng_trap, 0, int32_t(picks.size()) - 1));
+                    const size_t at =
+                        size_t(Xorshift::uniform_int(state.rng_trap, 0, int32_t(picks.size()) - 1));
                     const int32_t k = picks[at];
                     if (--count[size_t(k)] <= 0)
                         std::erase(picks, k);
@@ -352,15 +296,16 @@ bool system_t::add_initial_items(bool all_at_maximum) {
             for (int k = 1; k <= 12; ++k)
                 if (count[size_t(k)] > 0)
                     picks.insert(picks.end(), size_t(count[size_t(k)] > 1 ? 3 : 2), k);
-            Xorshift::xorshift_t<64> shuffler = rng_trap;
+            Xorshift::xorshift_t<64> shuffler = state.rng_trap;
             while (!picks.empty() && category_sum() > total) {
                 Xorshift::shuffle(picks.begin(), picks.end(), shuffler);
-                --count[size_t(picks[size_t(Xorshift::uniform_int(rng_trap, 0, int32_t(picks.size()) - 1))])];
+                --count[size_t(
+                    picks[size_t(Xorshift::uniform_int(state.rng_trap, 0, int32_t(picks.size()) - 1))])];
             }
         }
     }
 
-    const std::vector<stratum::grid_no> cells = logic::placement_area(*this, 1, false, false, true, nullptr);
+    const std::vector<stratum::grid_no> cells = placement_area(state, 1, false, false, true, nullptr);
     bool placed = false;
     auto place = [&](int32_t id) {
         std::optional<info::unitinf_t> row = info::unit_row(id);
@@ -368,26 +313,26 @@ bool system_t::add_initial_items(bool all_at_maximum) {
             return;
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (!logic::find_free_cell(*this, *row, cell, facing, cells, 0.0))
+        if (!find_free_cell(state, *row, cell, facing, cells, 0.0))
             return;
         data::item_t item = data::item_ref_t(row->data(), 0);
         const int32_t kind = row->type();
         const bool stack = kind == 6 || kind == 10 || kind == 11;
-        data::initialize(item, stack ? nullptr : &*entry, rng_acquire[0], script_difficulty(),
+        data::initialize(item, stack ? nullptr : &*entry, state.rng_acquire[0], script_difficulty(),
                          stack ? row->initial_count() : 1, 0, 0);
-        placed |= add_item(*row, cell, 0, item, nullptr).object != nullptr;
+        placed |= state.makers().add_item(*row, cell, 0, item, nullptr).object != nullptr;
     };
 
-    const int32_t slot = logic::stage_kind_slot(entry);
+    const int32_t slot = stage_kind_slot(entry);
     auto special_drop = [&](size_t at, int32_t first_id, int32_t last_id) {
-        const double p = difficulty.data() ? difficulty.f32(at + 4 * size_t(slot)) : 0.0;
-        if (p > 0.0 && logic::dungeon_chance(p))
-            place(Xorshift::uniform_int(rng_item, first_id, last_id));
+        const double p = state.difficulty.data() ? state.difficulty.f32(at + 4 * size_t(slot)) : 0.0;
+        if (p > 0.0 && dungeon_chance(p))
+            place(Xorshift::uniform_int(state.rng_item, first_id, last_id));
     };
     special_drop(140, 0x06300001, 0x06300008);
     special_drop(156, 0x0620000A, 0x0620000B);
 
-    const int floor = int(uint32_t((*stage_record)[0]) & 0xFFFF);
+    const int floor = int(uint32_t((*state.stage_record)[0]) & 0xFFFF);
     for (int32_t id : info::floor_item_ids(floor, script_difficulty()))
         place(id);
 
@@ -402,7 +347,7 @@ bool system_t::add_initial_items(bool all_at_maximum) {
                 place(c.id);
         return placed;
     }
-    std::array<logic::weighted_table_t, 14> by_category;
+    std::array<weighted_table_t, 14> by_category;
     std::array<double, 14> totals{};
     for (const info::drop_candidate_t& c : candidates.entries) {
         const int32_t k = category_of(c.id);
@@ -412,9 +357,9 @@ bool system_t::add_initial_items(bool all_at_maximum) {
     for (int k = 1; k <= 13; ++k)
         for (int32_t i = 0; i < count[size_t(k)] && !by_category[size_t(k)].empty(); ++i)
             if (const int32_t* id =
-                    logic::pick_weighted_canonical(rng_item, by_category[size_t(k)], totals[size_t(k)]))
+                    pick_weighted_canonical(state.rng_item, by_category[size_t(k)], totals[size_t(k)]))
                 place(*id);
     return placed;
 }
 
-} // namespace quillon::battle
+} // namespace quillon::battle::logic

@@ -2,14 +2,14 @@
 // cell with the floor's special drops and shown rising and sinking into the floor; the battle's item
 // generators come out of a reward as they went in.
 #include "battle/logic/btFloorRewards.h"
-#include "battle/act/trace_args.h"
 
+#include "battle/act/trace_args.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/defeat_drops.h"
 #include "battle/logic/floor_entries.h"
 #include "battle/logic/spiral.h"
+#include "battle/state/battle_state.h"
 #include "battle/stratum/floor_t.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
@@ -109,16 +109,18 @@ const std::array<int32_t, 9>& reward_order(int32_t tier) {
     return orders[std::clamp(tier, 1, 3) - 1];
 }
 
-void system_t::reward_candidates(reward_context_t& context) {
-    int32_t level = (*stage_record)[2];
-    if (std::optional<info::floorinf_t> entry = logic::item_floor_entry(*this))
+namespace logic {
+
+void reward_candidates(battle_state_t& state, reward_context_t& context) {
+    int32_t level = (*state.stage_record)[2];
+    if (std::optional<info::floorinf_t> entry = item_floor_entry(state))
         level = entry->floor_level();
 
     auto offer = [&](const info::droppedinf_t& drop) {
         const uint32_t kind = uint32_t(drop.id()) >> 24;
         if (kind != 2 && kind != 3 && kind != 4 && kind != 6)
             return;
-        if (!Xorshift::bernoulli(rng_item, info::interpolated_rate(drop, level)))
+        if (!Xorshift::bernoulli(state.rng_item, info::interpolated_rate(drop, level)))
             return;
         const std::optional<info::unitinf_t> row = info::unit_row(drop.id());
         if (!row || (context.exclude && (row->item_flags() & 0x02)) || (row->flags71() & 0x80))
@@ -149,11 +151,11 @@ void system_t::reward_candidates(reward_context_t& context) {
     }
 }
 
-driver::node_ptr system_t::present_sinking(const driver::node_ptr& command, unit::lower_t& object,
-                                           const driver::node_ptr& wait_for, double delay) {
-    if (!command || !presentation)
+driver::node_ptr present_sinking(battle_state_t& state, const driver::node_ptr& command,
+                                 unit::lower_t& object, const driver::node_ptr& wait_for, double delay) {
+    if (!command || !state.presentation)
         return nullptr;
-    const Interface::interface_t& p = *presentation;
+    const Interface::interface_t& p = *state.presentation;
     const driver::node_ptr height = command->push(p.set_actor_height(object.id, 2.0f));
     driver::node_ptr after = p.driver()->push(p.watch(height));
     if (wait_for)
@@ -167,7 +169,7 @@ namespace {
 // A reward item made on the floor: remembered as identified, completed from the floor with the first
 // acquisition generator, sunk, and its description shown in its footer (or, for the reward layout, in the
 // caption band until it has sunk).
-void show_reward(system_t& battle, const system_t::made_lower_t& made, bool caption) {
+void show_reward(battle_state_t& battle, const made_lower_t& made, bool caption) {
     if (!made.object)
         return;
     data::item_t& item = made.object->item;
@@ -178,7 +180,7 @@ void show_reward(system_t& battle, const system_t::made_lower_t& made, bool capt
         data::initialize(item, floor ? &*floor : nullptr, battle.rng_acquire[0], data::script_difficulty(),
                          row.initial_count(), 0, 0);
     }
-    const driver::node_ptr sunk = battle.present_sinking(made.command, *made.object, nullptr, 0.0);
+    const driver::node_ptr sunk = present_sinking(battle, made.command, *made.object, nullptr, 0.0);
     const Interface::interface_t& p = *battle.presentation;
     const std::u16string text = data::item_short_description(item);
     const wstring_t shown(text.c_str(), int32_t(text.size()));
@@ -194,7 +196,7 @@ void show_reward(system_t& battle, const system_t::made_lower_t& made, bool capt
 
 // Puts rng_item and rng_acquire back on every way out.
 struct generators_kept_t {
-    explicit generators_kept_t(system_t& battle)
+    explicit generators_kept_t(battle_state_t& battle)
         : battle(battle), item(battle.rng_item), acquire(battle.rng_acquire) {}
     ~generators_kept_t() {
         battle.rng_item = item;
@@ -202,21 +204,16 @@ struct generators_kept_t {
     }
     generators_kept_t(const generators_kept_t&) = delete;
     generators_kept_t& operator=(const generators_kept_t&) = delete;
-    system_t& battle;
+    battle_state_t& battle;
     const Xorshift::xorshift_t<64> item;
     const std::array<Xorshift::xorshift_t<64>, 4> acquire;
 };
 
 } // namespace
 
-bool system_t::present_reward_item(const made_lower_t& made) {
-    show_reward(*this, made, false);
-    return true;
-}
-
-int32_t system_t::add_reward_items(stratum::grid_point cell, int32_t direction, int32_t kotodama_source,
-                                   bool exclude, float special) {
-    const generators_kept_t kept(*this);
+int32_t add_reward_items(battle_state_t& state, stratum::grid_point cell, int32_t direction,
+                         int32_t kotodama_source, bool exclude, float special) {
+    const generators_kept_t kept(state);
 
     const std::vector<int32_t>& v = data::ivalues();
     const int32_t tier = v.size() >= 14 ? std::clamp(v[13], 1, 3) : 1;
@@ -224,8 +221,9 @@ int32_t system_t::add_reward_items(stratum::grid_point cell, int32_t direction, 
         direction = 4;
     if (cell.x == stratum::unset_coord || cell.y == stratum::unset_coord) {
         // The middle of the first room, or 0 on a floor without rooms.
-        const stratum::floor_t* floor =
-            field_view && field_view->floor ? field_view->floor.get() : stratum::held_floor();
+        const stratum::floor_t* floor = state.field_view && state.field_view->floor
+                                            ? state.field_view->floor.get()
+                                            : stratum::held_floor();
         stratum::grid_rect room{};
         const bool has_room = floor && floor->room_count > 0;
         if (has_room)
@@ -246,7 +244,7 @@ int32_t system_t::add_reward_items(stratum::grid_point cell, int32_t direction, 
     for (size_t b = 0; b < context.buckets.size(); ++b)
         context.buckets[b].limit = limits[b];
     for (int round = 0; round < 100; ++round) {
-        reward_candidates(context);
+        reward_candidates(state, context);
         bool more = false;
         for (reward_bucket_t& bucket : context.buckets) {
             bucket.needs_more = int32_t(bucket.items.size()) < bucket.limit;
@@ -266,40 +264,44 @@ int32_t system_t::add_reward_items(stratum::grid_point cell, int32_t direction, 
             if (!item.info)
                 continue;
             const info::unitinf_t row(item.info);
-            const logic::free_cell_t found =
-                logic::first_free_spiral_cell(*this, cell, direction, item_entry_test(row));
+            const free_cell_t found = first_free_spiral_cell(state, cell, direction, item_entry_test(row));
             if (!found.found)
                 continue;
-            show_reward(*this, add_item(row, {found.x, found.y}, 3, item, nullptr), true);
+            show_reward(state, state.makers().add_item(row, {found.x, found.y}, 3, item, nullptr), true);
             break;
         }
     }
 
-    const std::optional<info::floorinf_t> floor = floor_row();
+    const std::optional<info::floorinf_t> floor = state.floor_row();
     if (special >= 1.1920929e-7f && floor) {
-        const double rate = difficulty.data() ? difficulty.f32(124 + 4 * size_t(logic::stage_kind_slot(floor))) : 0.0;
-        for (int32_t id : special_drop_picks(rate, rng_item)) {
+        const double rate =
+            state.difficulty.data() ? state.difficulty.f32(124 + 4 * size_t(stage_kind_slot(floor))) : 0.0;
+        for (int32_t id : special_drop_picks(rate, state.rng_item)) {
             const std::optional<info::unitinf_t> row = info::unit_row(id);
             if (!row)
                 continue;
-            const logic::free_cell_t found =
-                logic::best_spiral_cell(*this, cell, direction, item_entry_test(*row), 0, nullptr);
+            const free_cell_t found =
+                best_spiral_cell(state, cell, direction, item_entry_test(*row), 0, nullptr);
             if (!found.found)
                 continue;
-            present_reward_item(
-                add_item(*row, {found.x, found.y}, 3, data::item_ref_t(row->data(), 2), nullptr));
+            show_reward(state,
+                        state.makers().add_item(*row, {found.x, found.y}, 3, data::item_ref_t(row->data(), 2),
+                                                nullptr),
+                        false);
         }
     }
 
     if (kotodama_source != 0)
-        if (const int32_t text = logic::kotodama_drop(*this, kotodama_source, true))
+        if (const int32_t text = kotodama_drop(state, kotodama_source, true))
             return (text >> 20) & 0xF;
-    if (const int32_t kind = logic::youkon_drop(*this, true, false)) {
-        const int32_t level = logic::drop_level(*this, kind);
+    if (const int32_t kind = youkon_drop(state, true, false)) {
+        const int32_t level = drop_level(state, kind);
         if (level >= 1)
             return -level;
     }
     return 0;
 }
+
+} // namespace logic
 
 } // namespace quillon::battle

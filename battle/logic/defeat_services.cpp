@@ -1,6 +1,7 @@
 #include "battle/logic/defeat_services.h"
 
 #include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/btFloorRewards.h"
 #include "battle/logic/dp_gauge.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/floor_states.h"
@@ -93,8 +94,7 @@ void reset_defeat_services() {
 
 void present_sinking(battle_state_t& state, const std::shared_ptr<driver::has_push_t>& command,
                      unit::litem_t& item, double seconds) {
-    state.makers().present_sinking(std::dynamic_pointer_cast<driver::node_t>(command), item, nullptr,
-                                   seconds);
+    present_sinking(state, std::dynamic_pointer_cast<driver::node_t>(command), item, nullptr, seconds);
 }
 
 condition_resolution_t defeat_condition_resolution(const std::shared_ptr<unit::unit_t>& unit,

@@ -1,7 +1,6 @@
 // The presenters the defeat presentation reaches through one record of hooks: the level and DP presenters,
 // the darkness presenters, the hug release and the show orders of a non-player unit, each installed from the
-// start. The settling of a dropped item (through the battle's makers) and the conditions a fallen unit gives
-// are direct calls.
+// start. The settling of a dropped item and the conditions a fallen unit gives are direct calls.
 #pragma once
 
 #include "battle/logic/Presenters.h"

@@ -1,5 +1,6 @@
 #include "battle/logic/periodic_traps.h"
 
+#include "battle/logic/btFloorObjects.h"
 #include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "qlib/HookRegistry.h"
@@ -20,7 +21,7 @@ int32_t place_from_floor_tables(battle_state_t& system, int32_t n, bool show, pl
     const size_t before = system.lowers.entries.size();
     trap_request_t request;
     request.count = n;
-    const int32_t count = system.makers().add_initial_traps(request);
+    const int32_t count = add_initial_traps(system, request);
     for (size_t i = before; i < system.lowers.entries.size(); ++i)
         placed.push_back(system.lowers.entries[i].second);
     return count;

@@ -1,6 +1,6 @@
 // What makes units and floor objects on the battle's floor with their actors: the enemies, the called valets,
-// the traps and fixtures, the items lying on cells, and the sinking of a dropped object's actor. The rules
-// reach it through the battle state; the battle system answers for itself from the moment it is made.
+// the traps and fixtures and the items lying on cells. The rules reach it through the battle state; the
+// battle system answers for itself from the moment it is made.
 #pragma once
 
 #include "battle/stratum/grid.h"
@@ -62,16 +62,6 @@ struct enemy_request_t {
     int32_t binding_id = 0;
 };
 
-// Which traps a floor draws and how many.
-struct trap_request_t {
-    std::optional<info::floorinf_t> entry; // none: the current floor entry
-    int32_t count = 0;
-    bool exclude = false;
-    bool fixed_list = false;
-    bool limited = false;
-    std::shared_ptr<driver::container_t> container;
-};
-
 class unit_makers_t {
   public:
     virtual ~unit_makers_t() = default;
@@ -94,13 +84,6 @@ class unit_makers_t {
     virtual made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
                                   data::item_t item,
                                   const std::shared_ptr<driver::container_t>& container) = 0;
-    // Traps drawn from the floor's candidates onto room cells (a unique trap at most once); the number
-    // placed.
-    virtual int32_t add_initial_traps(const trap_request_t& request) = 0;
-    // The object's actor raised and, after the command waited for and a delay, sunk into the floor (nothing
-    // without an actor command); the sinking command.
-    virtual driver::node_ptr present_sinking(const driver::node_ptr& command, unit::lower_t& object,
-                                             const driver::node_ptr& wait_for, double delay) = 0;
 
   protected:
     unit_makers_t() = default;

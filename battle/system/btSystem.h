@@ -84,7 +84,6 @@ class system_t : public core::stepping::core_t,
     using made_lower_t = battle::made_lower_t;
     using valet_request_t = battle::valet_request_t;
     using enemy_request_t = battle::enemy_request_t;
-    using trap_request_t = battle::trap_request_t;
 
     system_t(const std::shared_ptr<system_t>& self, bool first, bool second);
     ~system_t() override;
@@ -106,10 +105,9 @@ class system_t : public core::stepping::core_t,
     // Once: lets go of the set-up token and turns the camera to the player; always marks the battle started.
     void begin_first_turn();
 
-    // ---- floors (btFloor.cpp) ----
-    // Writes game variables 6, 7, 18 and 22 for entering a floor row; true.
-    static bool enter_floor_row(const info::floorinf_t& row);
-    // Lays out the floor of the current row (game variables 6, 7 and 18); true on success.
+    // ---- floors (btFloorLayout.cpp) ----
+    // Lays out the floor of the current row (game variables 6, 7 and 18) and takes in its races; true on
+    // success.
     bool load_stratum(bool flag);
     // A floor built by number in a mode (0 generated, 1 and 2 one room of the parameter row), or one room of
     // x by z cells; each then loads its field set. True when both succeed.
@@ -192,7 +190,7 @@ class system_t : public core::stepping::core_t,
     // The player's own action of a kind ({row id, 0, kind}) when its row offers actions and it may act.
     std::vector<unit::action_entry_t> player_special_actions(int32_t kind);
 
-    // ---- floor objects (btFloorObjects.cpp) ----
+    // ---- floor objects (btFloorObjectMakers.cpp) ----
     // A floor object of a trap or fixture row on a cell (item rows are refused): its trap number (0: the
     // row's), a reveal switch (> 0 shown, < 0 hidden, 0 as the row says), shown while the container lives.
     std::shared_ptr<unit::lower_t> add_lower(const info::unitinf_t& row, stratum::grid_point cell,
@@ -202,44 +200,12 @@ class system_t : public core::stepping::core_t,
     // known at once when the dungeon remembers their id as identified.
     made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
                           data::item_t item, const std::shared_ptr<driver::container_t>& container) override;
-    // The stops of a count pair drawn from the floor's stop candidates (the special stops as the terrain
-    // allows), on corridor or room cells; true when one was placed.
-    bool add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, bool corridors_only,
-                           bool rooms_only, bool fixed_list);
-    // Traps drawn from the floor's candidates onto room cells (a unique trap at most once); the number
-    // placed.
-    int32_t add_initial_traps(const trap_request_t& request) override;
-    bool add_script_traps(bool take_maximum, bool exclude);
-    // The items of a fresh floor: the count pairs of the item floor entry fitted to their total, two special
-    // drops, the floor's fixed items and weighted draws per category; true when one was placed.
-    bool add_initial_items(bool all_at_maximum);
-    // The weight factor of stop 1014 (computed once per battle from the floor's races).
-    double stop_1014_weight();
 
     // ---- exits (btFloorQueries.cpp) ----
     // The floor's exit: the first exit trap with a final code, else the last with 0x80000002, else the last
     // with 0x80000001 (not over 0x80000002), else the start unchanged.
     destination_t find_exit(const destination_t& start);
     destination_t find_exit_default();
-
-    // ---- reward items (btFloorRewards.cpp) ----
-    // The floor's reward candidates: the drop rows of the difficulty's table the battle mode selects, then
-    // the mode table's other rows, each on a chance of its rate at the floor's level (rng_item); an item of
-    // an offered row goes into the bucket of its slot while that bucket wants more.
-    void reward_candidates(reward_context_t& context);
-    // Reward items around a cell (unset coordinates: the middle of the floor's first room) by the reward
-    // tier, the floor's special drops when `special` is positive, then the kotodama or youkon the reward
-    // carries: its kotodama group (> 0), minus a youkon level (< 0) or 0. rng_item and rng_acquire stay as
-    // they were.
-    int32_t add_reward_items(stratum::grid_point cell, int32_t direction, int32_t kotodama_source,
-                             bool exclude, float special);
-    // The object's actor raised and, after the command waited for and a delay, sunk into the floor (nothing
-    // without an actor command); the sinking command.
-    driver::node_ptr present_sinking(const driver::node_ptr& command, unit::lower_t& object,
-                                     const driver::node_ptr& wait_for, double delay) override;
-    // A reward item made on the floor: known from now on, completed from the floor, shown sinking with its
-    // description in its footer; true.
-    bool present_reward_item(const made_lower_t& made);
 
     // ---- enemies (btEnemySpawn.cpp) ----
     // An enemy of a row at a cell (a variant-B row's replacement chain followed while it reaches new rows).

@@ -4,6 +4,7 @@
 // state.
 #include "battle/api/BattleServices.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/btFloorObjects.h"
 #include "battle/logic/floor_entries.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btOpening.h"
@@ -278,20 +279,20 @@ TEST_F(BattleOpening, AUniqueTrapIsPlacedAtMostOnce) {
     (*B().stage_record)[1] = 1;
     for (int32_t count : {0, 8}) {
         B().lowers.entries.clear();
-        system_t::trap_request_t request;
+        logic::trap_request_t request;
         request.entry = info::floor_row(1);
         request.count = count;
-        EXPECT_EQ(B().add_initial_traps(request), count);
+        EXPECT_EQ(logic::add_initial_traps(B(), request), count);
         int uniques = 0;
         for (const auto& [cell, object] : B().lowers.entries)
             uniques += object->row_id() != 16777217 ? 1 : 0;
         EXPECT_LE(uniques, 1) << count;
     }
-    system_t::trap_request_t limited;
+    logic::trap_request_t limited;
     limited.entry = info::floor_row(1);
     limited.count = 3;
     limited.limited = true;
-    EXPECT_EQ(B().add_initial_traps(limited), 0) << "no candidate allowed in limited draws";
+    EXPECT_EQ(logic::add_initial_traps(B(), limited), 0) << "no candidate allowed in limited draws";
 }
 
 // ---- bindings ----

@@ -74,7 +74,7 @@ class FloorLayout : public battletest::BattleBench {
     void Enter(int32_t serial, uint32_t type_override = 0xFF) {
         std::optional<info::floorinf_t> row = info::floor_row(serial);
         ASSERT_TRUE(row);
-        system_t::enter_floor_row(*row);
+        enter_floor_row(*row);
         if (type_override != 0xFF)
             data::set_ivalue(6, int32_t((uint32_t(data::ivalue_at(6)) & ~0xFF0000u) | (type_override << 16)));
     }

@@ -87,7 +87,7 @@ TEST_F(FloorProgression, EnteringARowWritesTheVariablesAndAdjustsItsType) {
         put_le_u32(bytes.data() + 12, c.row_word);
         info::set_dungeon_style(0, c.maze_rank, 0, false);
         data::set_ivalue(22, 5);
-        EXPECT_TRUE(system_t::enter_floor_row(info::floorinf_t(bytes.data())));
+        EXPECT_TRUE(enter_floor_row(info::floorinf_t(bytes.data())));
         EXPECT_EQ(uint32_t(V(6)), c.expected_word) << std::hex << c.row_word << " rank " << c.maze_rank;
         EXPECT_EQ(V(7), 77);
         EXPECT_EQ(V(18), 9);

@@ -158,7 +158,7 @@ TEST_F(FloorRewards, CandidatesGoIntoTheBucketOfTheirSlot) {
         for (size_t k = 0; k < 3; ++k)
             context.slot_rows[k] = info::unit_row(int32_t(10 * (k + 1)))->data();
         context.buckets[2].needs_more = false;
-        b.reward_candidates(context);
+        logic::reward_candidates(b, context);
         std::vector<std::vector<int32_t>> got;
         for (const reward_bucket_t& bucket : context.buckets) {
             got.emplace_back();
@@ -187,7 +187,7 @@ TEST_F(FloorRewards, ARowIsOfferedOnceFromTheTableTheBattleModeSelects) {
     reward_context_t context;
     context.slot_count = 1;
     context.slot_rows[0] = info::unit_row(10)->data();
-    b.reward_candidates(context);
+    logic::reward_candidates(b, context);
     EXPECT_EQ(context.buckets[0].items.size(), 1u);
     EXPECT_EQ(context.buckets[3].items.size(), 1u);
     EXPECT_TRUE(context.buckets[4].items.empty());
@@ -208,7 +208,8 @@ TEST_F(FloorRewards, TheTierPlacesItsBucketsInItsOrder) {
     for (const Case& c : cases) {
         data::set_ivalue(13, c.tier);
         system_t& b = Create();
-        EXPECT_EQ(b.add_reward_items({4, 3}, 4, 0, true, 0.0f), -4) << "the floor's boss youkon level";
+        EXPECT_EQ(logic::add_reward_items(b, {4, 3}, 4, 0, true, 0.0f), -4)
+            << "the floor's boss youkon level";
         EXPECT_EQ(Rows(b), c.rows) << "tier " << c.tier;
         std::vector<grid_point> cells;
         for (const auto& [row, cell] : Placed(b))
@@ -228,14 +229,14 @@ TEST_F(FloorRewards, ARewardLeavesTheItemGeneratorsAsTheyWere) {
     std::array<uint64_t, 4> acquire{};
     for (size_t k = 0; k < 4; ++k)
         acquire[k] = b.rng_acquire[k].state();
-    b.add_reward_items({4, 3}, 2, 0, false, 1.0f);
+    logic::add_reward_items(b, {4, 3}, 2, 0, false, 1.0f);
     const auto first = Placed(b);
     EXPECT_GE(first.size(), 2u);
     EXPECT_EQ(b.rng_item.state(), item);
     for (size_t k = 0; k < 4; ++k)
         EXPECT_EQ(b.rng_acquire[k].state(), acquire[k]) << k;
     b.lowers.entries.clear();
-    b.add_reward_items({4, 3}, 2, 0, false, 1.0f);
+    logic::add_reward_items(b, {4, 3}, 2, 0, false, 1.0f);
     std::vector<std::pair<int32_t, grid_point>> second = Placed(b);
     EXPECT_EQ(second, first) << "the same items on the same cells";
 }
@@ -276,9 +277,9 @@ TEST_F(FloorRewards, SpecialDropsLieKnownAroundTheFirstRoomsMiddleForAnUnsetCell
     SetTable(u"btDropped", "dropped", "[]");
     SetDifficultyRate(2.0f);
     system_t& b = Create();
-    b.add_reward_items({stratum::unset_coord, stratum::unset_coord}, 4, 0, false, 0.0f);
+    logic::add_reward_items(b, {stratum::unset_coord, stratum::unset_coord}, 4, 0, false, 0.0f);
     EXPECT_TRUE(b.lowers.entries.empty()) << "the special-drop switch is off";
-    b.add_reward_items({stratum::unset_coord, stratum::unset_coord}, 4, 0, false, 1.0f);
+    logic::add_reward_items(b, {stratum::unset_coord, stratum::unset_coord}, 4, 0, false, 1.0f);
     const auto placed = Placed(b);
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0].second, (grid_point{4, 3})) << "room x 1..7, y 1..5: the middle cell";
@@ -313,7 +314,7 @@ TEST_F(FloorRewards, TheRewardCarriesAKotodamaGroupOrAYoukonLevel) {
     for (const Case& c : cases) {
         ASSERT_TRUE(Run(std::string("function BTL_GetOpenedKotodama(id) return ") + c.opened + " end"));
         b.youkon_boss = c.youkon;
-        EXPECT_EQ(b.add_reward_items({4, 3}, 4, c.source, false, 0.0f), c.result)
+        EXPECT_EQ(logic::add_reward_items(b, {4, 3}, 4, c.source, false, 0.0f), c.result)
             << c.opened << " " << c.source;
     }
 }
