@@ -216,12 +216,6 @@ class system_t : public core::stepping::core_t,
     // The weight factor of stop 1014 (computed once per battle from the floor's races).
     double stop_1014_weight();
 
-    // ---- exits (btFloorQueries.cpp) ----
-    // The floor's exit: the first exit trap with a final code, else the last with 0x80000002, else the last
-    // with 0x80000001 (not over 0x80000002), else the start unchanged.
-    destination_t find_exit(const destination_t& start);
-    destination_t find_exit_default();
-
     // ---- reward items (btFloorRewards.cpp) ----
     // The floor's reward candidates: the drop rows of the difficulty's table the battle mode selects, then
     // the mode table's other rows, each on a chance of its rate at the floor's level (rng_item); an item of
