@@ -4,6 +4,7 @@
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/actor_table.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/condition_change.h"
 #include "battle/unit/controllers.h"
 #include "battle/logic/markers.h"
@@ -124,6 +125,11 @@ std::shared_ptr<unit::player_unit_t> system_t::make_player_unit(const unit::unit
 std::shared_ptr<unit::enemy_unit_t> system_t::make_enemy_unit(const unit::unit_init_t& init,
                                                               const unit::enemy_init_t& enemy) {
     return std::make_shared<unit::enemy_unit_t>(init, enemy);
+}
+
+made_unit_t system_t::add_enemy(const info::unitinf_t& row, stratum::grid_point cell, int32_t direction,
+                                const enemy_request_t& request) {
+    return logic::add_enemy(*this, row, cell, direction, request);
 }
 
 std::shared_ptr<unit::valet_unit_t> system_t::make_valet_unit(const unit::unit_init_t& init,
