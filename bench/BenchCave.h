@@ -4,6 +4,7 @@
 #pragma once
 
 #include "battle/logic/btFloor.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
@@ -32,7 +33,7 @@ inline std::shared_ptr<quillon::battle::system_t> PopulatedCave(size_t enemies, 
             for (int32_t x = r.low.x; x < r.high.x && cells.size() < wanted; ++x)
                 cells.push_back({x, y});
     }
-    b->create_player(10, cells[0], 4, 5);
+    logic::create_player(*b, 10, cells[0], 4, 5);
     const std::array<uint32_t, 4> words{b->seeds.x, b->seeds.y, b->seeds.z, b->seeds.w};
     for (size_t k = 1; k <= enemies; ++k) {
         std::optional<info::unitinf_t> row = info::unit_row(536875008 + int32_t(k % 4));

@@ -1,5 +1,7 @@
 // Enemy spawning: the floor's 20 starting enemies on the largest demo floor (room key 2) with the demo's unit
 // and floor rows, the player standing in the first room.
+#include "battle/logic/btEnemySpawn.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
@@ -56,9 +58,9 @@ void InitialEnemies(benchmark::State& s) {
     battle->stage_floor_row = info::floor_row(21)->data();
     (*battle->stage_record)[1] = 21;
     const stratum::grid_rect room = stratum::held_floor()->room_bounds(0);
-    battle->create_player(10, room.low, 4, 5);
+    logic::create_player(*battle, 10, room.low, 4, 5);
     for (auto _ : s) {
-        benchmark::DoNotOptimize(battle->add_initial_enemies(0, 20));
+        benchmark::DoNotOptimize(logic::add_initial_enemies(*battle, 0, 20));
         s.PauseTiming();
         s.counters["enemies"] = double(battle->units.size() - 1);
         std::erase_if(battle->units, [](const auto& entry) { return (entry.second->type & 0xFF00) != 0; });

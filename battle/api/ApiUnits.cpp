@@ -1,5 +1,8 @@
 #include "battle/api/ApiUnits.h"
 
+#include "battle/logic/btEnemySpawn.h"
+#include "battle/logic/btPlayerSetup.h"
+#include "battle/logic/btScriptPlacement.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btActivePlayer.h"
 #include "battle/system/btProcess.h"
@@ -39,9 +42,9 @@ int set_player_binding(lua_State* L) {
             data::set_ivalue(0, row_id);
         }
         if (row_id != 0) {
-            const system_t::set_player_result_t result = battle->set_player(row_id, position, facing, 1);
+            const logic::set_player_result_t result = logic::set_player(*battle, row_id, position, facing, 1);
             if (result.success)
-                battle->refresh_after_set_player(result);
+                logic::refresh_after_set_player(*battle, result);
             success = result.success;
         }
     }
@@ -53,13 +56,13 @@ int add_initial_enemy_binding(lua_State* L) {
     const int32_t kind = int32_t(int64_t(luaL_optnumber(L, 1, 0)));
     const int32_t count = int32_t(int64_t(luaL_optnumber(L, 2, 0)));
     system_t* battle = current_battle();
-    lua_pushboolean(L, battle && battle->add_initial_enemies(kind, count));
+    lua_pushboolean(L, battle && logic::add_initial_enemies(*battle, kind, count));
     return 1;
 }
 
 int add_initial_rescue_enemy_binding(lua_State* L) {
     system_t* battle = current_battle();
-    lua_pushboolean(L, battle && battle->add_initial_enemies(0, 1));
+    lua_pushboolean(L, battle && logic::add_initial_enemies(*battle, 0, 1));
     return 1;
 }
 
@@ -93,8 +96,8 @@ int add_any_unit_binding(lua_State* L) {
     if (battle) {
         const stratum::grid_point cell{api_units_grid_coordinate(lua_tonumber(L, 2)),
                                        api_units_grid_coordinate(lua_tonumber(L, 3))};
-        id = battle->add_any_unit(int_argument(L, 1), cell, int_argument(L, 4), int_argument(L, 5),
-                                  int_argument(L, 6));
+        id = logic::add_any_unit(*battle, int_argument(L, 1), cell, int_argument(L, 4), int_argument(L, 5),
+                                 int_argument(L, 6));
     }
     lua_pushnumber(L, id);
     return 1;
@@ -143,7 +146,7 @@ int add_initial_stop_sp_binding(lua_State* L) {
                 }
                 lua_pop(L, 1);
             }
-            battle->scatter_stops(percent, weights);
+            logic::scatter_stops(*battle, percent, weights);
         }
     }
     lua_settop(L, 0);

@@ -10,6 +10,7 @@
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/logic/actions/walk_t.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/state/dungeon_roles.h"
@@ -216,7 +217,7 @@ std::vector<sound::voice_t> main_t::take_arrival_lines() {
                     u->append_actions(entries, 1, 0);
         }
     } else if (logic::take_arrival_speech_flag()) {
-        entries = system->player_special_actions(1);
+        entries = logic::player_special_actions(*system, 1);
     }
     std::vector<sound::voice_t> lines;
     for (const unit::action_entry_t& e : entries) {

@@ -159,7 +159,7 @@ bool main_t::debug_console(const inputter::state_t& state) {
 
     if (debug_console_is_word(console_word::victory)) {
         const std::string label = label_of(console_word_text(console_word::victory));
-        const destination_t exit = system->find_exit_default();
+        const destination_t exit = logic::find_exit_default(*system);
         if (exit.kind != -1)
             result = data::last_result_t{exit.kind, exit.code, exit.flag, false};
         if (result.code != -1) {

@@ -3,8 +3,8 @@
 // and the field set loader the battle's floor layout hands its 3D layer.
 #pragma once
 
-#include "battle/logic/distributer.h"
 #include "battle/state/battle_state.h"
+#include "battle/state/distributer.h"
 #include "battle/stratum/field_set.h"
 #include "data/MasterRows.h"
 #include "qlib/Xorshift.h"

@@ -2,6 +2,7 @@
 // placed on free cells, and what an item found on the floor is known as.
 #include "battle/logic/btFloorObjects.h"
 
+#include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/btFloor.h"
 #include "battle/logic/floor_entries.h"
 #include "battle/logic/placement.h"
@@ -149,7 +150,7 @@ bool add_initial_stops(battle_state_t& state, int32_t mode_value, uint8_t low, u
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
         if (find_free_cell(state, row, cell, facing, cells, 0.0))
-            placed |= state.makers().add_enemy(row, cell, 4, enemy_request_t{}).unit != nullptr;
+            placed |= add_enemy(state, row, cell, 4, enemy_request_t{}).unit != nullptr;
     }
     for (const info::unitinf_t& row : objects_to_place) {
         stratum::grid_point cell = stratum::unset_point;

@@ -2,7 +2,7 @@
 // the opened words the scripts answer.
 #include "battle/logic/btFloorQueries.h"
 
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/lower_t.h"
 #include "data/MasterRows.h"
 
@@ -56,10 +56,12 @@ int32_t kotodama_text_id(int32_t unit, int32_t group) {
     return base == 0 && high == 0 ? 0 : 0x08000000 + high + base;
 }
 
-destination_t system_t::find_exit(const destination_t& start) {
+namespace logic {
+
+destination_t find_exit(const battle_state_t& state, const destination_t& start) {
     destination_t result = start;
     result.object.reset();
-    for (const auto& [cell, object] : lowers.entries) {
+    for (const auto& [cell, object] : state.lowers.entries) {
         auto* trap = dynamic_cast<unit::ltrap_t*>(object.get());
         if (!trap || !trap->row || info::unitinf_t(trap->row).i32(20) != 2)
             continue;
@@ -76,8 +78,10 @@ destination_t system_t::find_exit(const destination_t& start) {
     return result;
 }
 
-destination_t system_t::find_exit_default() {
-    return find_exit(destination_t{});
+destination_t find_exit_default(const battle_state_t& state) {
+    return find_exit(state, destination_t{});
 }
+
+} // namespace logic
 
 } // namespace quillon::battle

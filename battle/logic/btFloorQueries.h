@@ -1,5 +1,5 @@
-// What the battle asks of the game's scripts (the stage rank, the opened words) and the record of a floor
-// exit search; the search itself is an operation of the battle system.
+// What the battle asks of the game's scripts (the stage rank, the opened words), and the floor's exit among
+// its exit traps.
 #pragma once
 
 #include "script/LuaCall.h"
@@ -12,6 +12,7 @@ struct lua_State;
 
 namespace quillon::battle {
 
+class battle_state_t;
 namespace unit {
 class object_t;
 }
@@ -35,5 +36,14 @@ std::optional<int32_t> first_integer(const lua::call_result_t& result);
 int32_t stage_rank_of(lua_State* L, int32_t stage);
 // The kotodama text id of a unit's family in a group (0 when both parts are 0).
 int32_t kotodama_text_id(int32_t unit, int32_t group);
+
+namespace logic {
+
+// The floor's exit: the first exit trap with a final code, else the last with 0x80000002, else the last
+// with 0x80000001 (not over 0x80000002), else the start unchanged.
+destination_t find_exit(const battle_state_t& state, const destination_t& start);
+destination_t find_exit_default(const battle_state_t& state);
+
+} // namespace logic
 
 } // namespace quillon::battle

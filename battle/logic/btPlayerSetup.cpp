@@ -1,10 +1,12 @@
 // The player unit of a battle: the cached lookup, its creation (life carried over, stage entrance, entrance
 // line, retirement of an earlier player, gauges) and the script's set-up with the party's valets.
+#include "battle/logic/btPlayerSetup.h"
+
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/move_scope.h"
+#include "battle/state/battle_state.h"
 #include "battle/stratum/floor_t.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/registry.h"
@@ -22,7 +24,7 @@
 #include <cfloat>
 #include <set>
 
-namespace quillon::battle {
+namespace quillon::battle::logic {
 
 namespace {
 
@@ -40,45 +42,45 @@ entrance_line_t& last_entrance_line() {
 
 } // namespace
 
-std::shared_ptr<unit::player_unit_t> system_t::find_player() {
-    if (std::shared_ptr<unit::player_unit_t> cached = cached_player.lock())
+std::shared_ptr<unit::player_unit_t> find_player(battle_state_t& state) {
+    if (std::shared_ptr<unit::player_unit_t> cached = state.cached_player.lock())
         return cached;
     std::shared_ptr<unit::player_unit_t> found;
-    for (const auto& [id, u] : units)
+    for (const auto& [id, u] : state.units)
         if (u && (u->type & 0x01)) {
             found = std::dynamic_pointer_cast<unit::player_unit_t>(u);
             break;
         }
-    cached_player = found;
+    state.cached_player = found;
     return found;
 }
 
-int32_t system_t::player_id() {
-    std::shared_ptr<unit::player_unit_t> p = find_player();
+int32_t player_id(battle_state_t& state) {
+    std::shared_ptr<unit::player_unit_t> p = find_player(state);
     return p ? p->id : 0;
 }
 
-system_t::made_unit_t system_t::create_player(int32_t row_id, stratum::grid_point position, int32_t facing,
-                                              int32_t mode) {
+made_unit_t create_player(battle_state_t& state, int32_t row_id, stratum::grid_point position, int32_t facing,
+                          int32_t mode) {
     const std::optional<info::unitinf_t> row = info::unit_row(row_id);
     if (!row)
         return {};
-    std::shared_ptr<unit::player_unit_t> old = find_player();
+    std::shared_ptr<unit::player_unit_t> old = find_player(state);
     const double old_life = old ? old->life_clamped() : DBL_MAX;
 
-    unit::unit_init_t init = unit::make_unit_init(this, *shared_counter, row->data(), position, facing,
-                                                  {seeds.x, seeds.y, seeds.z, seeds.w}, 0x01, old.get());
-    std::shared_ptr<unit::player_unit_t> made = make_player_unit(init);
-    if (!made)
-        return {};
+    const Xorshift::xorshift_t<128>& seeds = state.seeds;
+    unit::unit_init_t init =
+        unit::make_unit_init(&state, *state.shared_counter, row->data(), position, facing,
+                             {seeds.x, seeds.y, seeds.z, seeds.w}, 0x01, old.get());
+    std::shared_ptr<unit::player_unit_t> made = std::make_shared<unit::player_unit_t>(init);
     const double life = std::max(1.0, std::min(made->life_clamped(), old_life));
     data::status().edit().hp = life;
 
-    cached_player = made;
-    insert_unit(made);
+    state.cached_player = made;
+    state.insert_unit(made);
 
-    const Interface::interface_t& p = *presentation;
-    driver::node_ptr command = show_unit_actor(*made);
+    const Interface::interface_t& p = *state.presentation;
+    driver::node_ptr command = state.makers().show_unit_actor(*made);
     const bool entrance = mode == 0 || mode == 1;
     std::shared_ptr<int32_t> hold;
     driver::node_ptr hold_wait;
@@ -100,7 +102,7 @@ system_t::made_unit_t system_t::create_player(int32_t row_id, stratum::grid_poin
             command->push(p.begin_hug(made->id, made->hug->holder_id, true));
         else
             command->push(p.end_hug(made->id));
-        for (const auto& [id, other] : units)
+        for (const auto& [id, other] : state.units)
             if (other && other != made && other->hug && other->hug->holder_id == old->id) {
                 other->hug->holder_id = made->id;
                 other->hug->holder = made;
@@ -121,7 +123,7 @@ system_t::made_unit_t system_t::create_player(int32_t row_id, stratum::grid_poin
 
     // Any earlier player leaves: its actor goes (after a short swap toward the new one on an entrance).
     const stratum::float_point centre = stratum::cell_center(made->area);
-    for (auto it = units.begin(); it != units.end();) {
+    for (auto it = state.units.begin(); it != state.units.end();) {
         const std::shared_ptr<unit::unit_t>& other = it->second;
         if (!other || other == made || !(other->type & 0x01)) {
             ++it;
@@ -134,7 +136,7 @@ system_t::made_unit_t system_t::create_player(int32_t row_id, stratum::grid_poin
         } else {
             command->push(p.erase_actor(gone));
         }
-        it = units.erase(it);
+        it = state.units.erase(it);
     }
     if (hold && old)
         command->push(p.swap(made->id, true, centre, hold, 1.0 / 6.0));
@@ -147,22 +149,23 @@ system_t::made_unit_t system_t::create_player(int32_t row_id, stratum::grid_poin
         markers_after = command->push(p.callback(std::shared_ptr<void>(std::move(hold))));
     markers_after->push(p.callback([weak = std::weak_ptr<unit::player_unit_t>(made)] {
         if (const std::shared_ptr<unit::player_unit_t> player = weak.lock())
-            logic::update_marker_orders(*player);
+            update_marker_orders(*player);
     }));
     return {made, command};
 }
 
-system_t::set_player_result_t system_t::set_player(int32_t row_id, stratum::grid_point position,
-                                                   int32_t facing, int32_t keep_life) {
+set_player_result_t set_player(battle_state_t& state, int32_t row_id, stratum::grid_point position,
+                               int32_t facing, int32_t keep_life) {
     if (position.x == stratum::unset_coord || position.y == stratum::unset_coord) {
-        const stratum::floor_t* floor =
-            field_view && field_view->floor ? field_view->floor.get() : stratum::held_floor();
+        const stratum::floor_t* floor = state.field_view && state.field_view->floor
+                                            ? state.field_view->floor.get()
+                                            : stratum::held_floor();
         if (!floor || floor->room_count <= 0) {
             data::report_error(kPlayerSetupSource, __LINE__,
                                u"the player has no place: the floor has no room");
             return {};
         }
-        Xorshift::xorshift_t<64> preview = rng_locate;
+        Xorshift::xorshift_t<64> preview = state.rng_locate;
         const uint32_t v = preview.next();
         const stratum::grid_rect room = floor->room_bounds(int32_t(v % uint32_t(floor->room_count)));
         if (position.x == stratum::unset_coord)
@@ -172,13 +175,13 @@ system_t::set_player_result_t system_t::set_player(int32_t row_id, stratum::grid
     }
     if (facing == -1)
         facing = 4;
-    made_unit_t made = create_player(row_id, position, facing, 5);
+    made_unit_t made = create_player(state, row_id, position, facing, 5);
     if (!made.unit)
         return {};
     set_player_result_t result;
     result.success = true;
     result.player_command = made.command;
-    general.player_start_cell = stratum::cell_index(made.unit->area.low);
+    state.general.player_start_cell = stratum::cell_index(made.unit->area.low);
 
     // The party's valets: those with a record first, then the rest of the party, each once.
     std::vector<int32_t> order;
@@ -198,32 +201,32 @@ system_t::set_player_result_t system_t::set_player(int32_t row_id, stratum::grid
             request.carried = const_cast<data::valet_state_t&>(it->second).get().extra;
         request.origin = &origin;
         request.keep_life = keep_life != 0;
-        made_unit_t valet = call_valet(id, request);
+        made_unit_t valet = state.makers().call_valet(id, request);
         if (valet.unit)
             result.valets[valet.unit] = valet.command;
     }
 
-    if (first_placement) {
-        first_placement = false;
-        if (std::shared_ptr<unit::player_unit_t> player_unit = find_player())
-            show_player_start(*player_unit);
+    if (state.first_placement) {
+        state.first_placement = false;
+        if (std::shared_ptr<unit::player_unit_t> player_unit = find_player(state))
+            state.makers().show_player_start(*player_unit);
     }
     return result;
 }
 
-void system_t::refresh_after_set_player(const set_player_result_t& result) {
-    auto sink_of = [this](const driver::node_ptr& command) {
-        return command ? command : presentation->driver2()->join();
+void refresh_after_set_player(battle_state_t& state, const set_player_result_t& result) {
+    auto sink_of = [&state](const driver::node_ptr& command) {
+        return command ? command : state.presentation->driver2()->join();
     };
-    if (std::shared_ptr<unit::player_unit_t> p = find_player())
-        refresh_unit_state(*p, sink_of(result.player_command), true);
+    if (std::shared_ptr<unit::player_unit_t> p = find_player(state))
+        refresh_unit_state(state, *p, sink_of(result.player_command), true);
     std::set<int32_t> present;
-    unit::for_each_registered_unit(object_registry, [&](unit::unit_t& u) {
+    unit::for_each_registered_unit(state.object_registry, [&](unit::unit_t& u) {
         driver::node_ptr command;
         for (const auto& [made, node] : result.valets)
             if (made.get() == &u)
                 command = node;
-        refresh_unit_state(u, sink_of(command), false);
+        refresh_unit_state(state, u, sink_of(command), false);
         present.insert(u.row_id());
         return false;
     });
@@ -233,7 +236,7 @@ void system_t::refresh_after_set_player(const set_player_result_t& result) {
             state.edit().conditions.clear();
 }
 
-void system_t::refresh_unit_state(unit::unit_t& u, const driver::node_ptr& sink, bool extra) {
+void refresh_unit_state(battle_state_t& state, unit::unit_t& u, const driver::node_ptr& sink, bool extra) {
     bool marks_changed = false;
     bool appearance_changed = false;
     // The conditions that do not outlast a battle (and those whose rows are gone) leave; the unit takes its
@@ -266,16 +269,16 @@ void system_t::refresh_unit_state(unit::unit_t& u, const driver::node_ptr& sink,
     if (!sink)
         return;
     if (appearance_changed)
-        sink->push(appearance_command(u, 0));
+        sink->push(state.makers().appearance_command(u, 0));
     if (marks_changed)
-        sink->push(condition_marks_command(u, true));
+        sink->push(state.makers().condition_marks_command(u, true));
 }
 
-std::vector<unit::action_entry_t> system_t::player_special_actions(int32_t kind) {
-    std::shared_ptr<unit::player_unit_t> p = find_player();
+std::vector<unit::action_entry_t> player_special_actions(battle_state_t& state, int32_t kind) {
+    std::shared_ptr<unit::player_unit_t> p = find_player(state);
     if (!p || !p->unit::unit_t::can_act(kind) || !(p->row && (p->row[70] & 0x20)) || !p->can_act(kind))
         return {};
     return {{p->row_id(), 0, kind}};
 }
 
-} // namespace quillon::battle
+} // namespace quillon::battle::logic

@@ -1,8 +1,10 @@
 // Units, floor objects and stops the scripts put on the floor: one of any btUnit row near a cell, and stops
 // scattered over a share of the free room cells.
-#include "battle/logic/placement.h"
-#include "battle/system/btSystem.h"
+#include "battle/logic/btScriptPlacement.h"
 
+#include "battle/logic/btEnemySpawn.h"
+#include "battle/logic/placement.h"
+#include "battle/state/battle_state.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
@@ -11,7 +13,7 @@
 
 #include <algorithm>
 
-namespace quillon::battle {
+namespace quillon::battle::logic {
 
 namespace {
 
@@ -21,8 +23,8 @@ bool script_placement_is_trap_kind(int32_t kind) {
 
 } // namespace
 
-int32_t system_t::add_any_unit(int32_t row_id, stratum::grid_point cell, int32_t facing, int32_t value,
-                               int32_t flags) {
+int32_t add_any_unit(battle_state_t& state, int32_t row_id, stratum::grid_point cell, int32_t facing,
+                     int32_t value, int32_t flags) {
     const std::optional<info::unitinf_t> row = info::unit_row(row_id);
     if (!row)
         return 0;
@@ -38,7 +40,7 @@ int32_t system_t::add_any_unit(int32_t row_id, stratum::grid_point cell, int32_t
             radius = 6;
         }
     }
-    while (!logic::locate_unit(*this, *row, cell, facing, radius, exclude, 0.0))
+    while (!locate_unit(state, *row, cell, facing, radius, exclude, 0.0))
         if (--radius < 0)
             return 0;
     switch (row->type()) {
@@ -51,17 +53,18 @@ int32_t system_t::add_any_unit(int32_t row_id, stratum::grid_point cell, int32_t
         request.level = value;
         request.variant_a = (flags & 1) != 0;
         request.variant_b = (flags & 2) != 0;
-        const made_unit_t made = add_enemy(*row, cell, facing, request);
+        const made_unit_t made = add_enemy(state, *row, cell, facing, request);
         return made.unit ? made.unit->id : 0;
     }
     default: {
-        const std::shared_ptr<unit::lower_t> object = add_lower(*row, cell, value, flags, nullptr);
+        const std::shared_ptr<unit::lower_t> object =
+            state.makers().add_lower(*row, cell, value, flags, nullptr);
         return object ? object->id : 0;
     }
     }
 }
 
-int32_t system_t::scatter_stops(double percent, const std::map<int32_t, double>& weights) {
+int32_t scatter_stops(battle_state_t& state, double percent, const std::map<int32_t, double>& weights) {
     if (!(percent > 0.0))
         return 0;
     std::vector<info::unitinf_t> picks;
@@ -75,8 +78,8 @@ int32_t system_t::scatter_stops(double percent, const std::map<int32_t, double>&
     }
     if (picks.empty())
         return 0;
-    std::vector<stratum::grid_no> candidates = logic::placement_area(*this, 1, false, false, true, nullptr);
-    for (const auto& [id, unit] : units) {
+    std::vector<stratum::grid_no> candidates = placement_area(state, 1, false, false, true, nullptr);
+    for (const auto& [id, unit] : state.units) {
         if (!unit)
             continue;
         const stratum::grid_rect& a = unit->area;
@@ -96,9 +99,9 @@ int32_t system_t::scatter_stops(double percent, const std::map<int32_t, double>&
         const info::unitinf_t& row = picks[size_t(attempt) % picks.size()];
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
-        if (!logic::find_free_cell(*this, row, cell, facing, candidates, 0.0))
+        if (!find_free_cell(state, row, cell, facing, candidates, 0.0))
             continue;
-        if (!add_lower(row, cell, 0, 0, nullptr))
+        if (!state.makers().add_lower(row, cell, 0, 0, nullptr))
             continue;
         const stratum::grid_no index = stratum::cell_index(cell);
         if (auto last = std::find(candidates.rbegin(), candidates.rend(), index); last != candidates.rend())
@@ -108,4 +111,4 @@ int32_t system_t::scatter_stops(double percent, const std::map<int32_t, double>&
     return placed;
 }
 
-} // namespace quillon::battle
+} // namespace quillon::battle::logic

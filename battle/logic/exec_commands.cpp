@@ -2,6 +2,7 @@
 
 #include "battle/act/action_t.h"
 #include "battle/unit/controllers.h"
+#include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/engine_helpers.h"
@@ -249,7 +250,7 @@ void install_exec_engine() {
         request.level_rule = 0;
         request.level = r.level;
         request.variant_a = r.special;
-        const made_unit_t made = state.makers().add_enemy(info::unitinf_t(r.row), r.cell, r.facing, request);
+        const made_unit_t made = add_enemy(state, info::unitinf_t(r.row), r.cell, r.facing, request);
         if (made.unit && r.bit_4)
             made.unit->type |= 0x400u;
         return made.unit;

@@ -2,6 +2,7 @@
 
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
+#include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/move_scope.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/order_makers.h"
@@ -66,7 +67,7 @@ bool hostile_and_living(const unit::unit_t& unit) {
 }
 
 std::vector<std::shared_ptr<unit::unit_t>> default_reinforcement(battle_state_t& battle) {
-    return battle.makers().spawn_enemies(stratum::unset_point, 4, 1, false, 0.0f);
+    return spawn_enemies(battle, stratum::unset_point, 4, 1, false, 0.0f);
 }
 
 } // namespace

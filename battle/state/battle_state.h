@@ -6,6 +6,7 @@
 
 #include "battle/interface/interface_t.h"
 #include "battle/state/btControlState.h"
+#include "battle/state/distributer.h"
 #include "battle/state/lowers_t.h"
 #include "battle/state/object_registry.h"
 #include "battle/state/pending_reaction.h"
@@ -206,6 +207,8 @@ class battle_state_t {
     std::unique_ptr<std::set<int32_t>> marked_ids;
     std::weak_ptr<unit::player_unit_t> cached_player;
     bool distributer_pending = false;
+    // The races of random enemies and summons, made on first use (logic::races).
+    std::unique_ptr<race_distributer_t> race_distributer;
     unit::object_registry_t object_registry;
     std::map<int32_t, unit_key_t> object_keys;
     std::map<int32_t, std::weak_ptr<unit::object_t>> by_row_id;

@@ -1,6 +1,7 @@
-// What makes units and floor objects on the battle's floor with their actors: the enemies, the called valets,
-// the traps and fixtures and the items lying on cells. The rules reach it through the battle state; the
-// battle system answers for itself from the moment it is made.
+// What makes units and floor objects on the battle's floor with their actors: the called valets, the traps
+// and fixtures, the items lying on cells, the actors of the units the rules make and their looks, and the
+// player's start presentation. The rules reach it through the battle state; the battle system answers for
+// itself from the moment it is made.
 #pragma once
 
 #include "battle/stratum/grid.h"
@@ -21,6 +22,7 @@ namespace quillon::battle {
 
 namespace unit {
 class unit_t;
+class player_unit_t;
 class lower_t;
 class litem_t;
 } // namespace unit
@@ -66,12 +68,6 @@ class unit_makers_t {
   public:
     virtual ~unit_makers_t() = default;
 
-    // An enemy of a row at a cell (a variant-B row's replacement chain followed while it reaches new rows).
-    virtual made_unit_t add_enemy(const info::unitinf_t& row, stratum::grid_point cell, int32_t direction,
-                                  const enemy_request_t& request) = 0;
-    // A group of random enemies near a position (unset: in rooms anywhere); the units made, in order.
-    virtual std::vector<std::shared_ptr<unit::unit_t>>
-    spawn_enemies(stratum::grid_point position, int32_t start, int32_t count, bool force, float chance) = 0;
     // A valet of the row; empty when it is on the floor already, without a player or row, or without a cell.
     virtual made_unit_t call_valet(int32_t row_id, const valet_request_t& request) = 0;
     // A floor object of a trap or fixture row on a cell (item rows are refused): its trap number (0: the
@@ -84,6 +80,19 @@ class unit_makers_t {
     virtual made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
                                   data::item_t item,
                                   const std::shared_ptr<driver::container_t>& container) = 0;
+
+    // The actor command of a unit placed: into the first container while the battle is set up; afterwards
+    // after everything the first one drives now, or for an enemy into the second one when `side` is set.
+    virtual driver::node_ptr show_unit_actor(unit::unit_t& unit) = 0;
+    virtual driver::node_ptr show_enemy_actor(unit::unit_t& unit, bool side) = 0;
+    // The unit's actor takes the body its bound row and body conditions give (disguise marker 3 or 0).
+    virtual driver::node_ptr appearance_command(unit::unit_t& unit, int32_t marker) = 0;
+    // The unit's condition marks (its kind-32 values and kind-95 modifiers); none when both are empty,
+    // unless `always` (a change that may have emptied them).
+    virtual driver::node_ptr condition_marks_command(unit::unit_t& unit, bool always) = 0;
+    // The player's panel, conditions, entry voices, the MP step of a battle made with it, and the valet
+    // panel.
+    virtual void show_player_start(unit::player_unit_t& player) = 0;
 
   protected:
     unit_makers_t() = default;

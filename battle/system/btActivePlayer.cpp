@@ -1,5 +1,6 @@
 #include "battle/system/btActivePlayer.h"
 
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/system/btCampLink.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSaving.h"
@@ -22,7 +23,8 @@ switch_result_t switch_player(const switch_options_t& options, int32_t race) {
     if (const std::shared_ptr<unit::player_unit_t> old = battle->player()) {
         const stratum::grid_point cell = old->area.low;
         const int32_t facing = old->dir;
-        const system_t::made_unit_t made = battle->create_player(race, cell, facing, options.create_mode);
+        const system_t::made_unit_t made =
+            logic::create_player(*battle, race, cell, facing, options.create_mode);
         const auto player = std::dynamic_pointer_cast<unit::player_unit_t>(made.unit);
         if (!player)
             return {};
@@ -30,7 +32,7 @@ switch_result_t switch_player(const switch_options_t& options, int32_t race) {
         return {true, player, race};
     }
     // Kept as it has always been: a battle without a player gets one off the grid.
-    if (!battle->set_player(race, {-1, -1}, 4, 0).success)
+    if (!logic::set_player(*battle, race, {-1, -1}, 4, 0).success)
         return {};
     return {true, battle->player(), race};
 }

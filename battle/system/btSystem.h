@@ -5,7 +5,6 @@
 #pragma once
 
 #include "battle/interface/interface_t.h"
-#include "battle/logic/distributer.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/battle_state.h"
 #include "battle/state/btControlState.h"
@@ -53,8 +52,6 @@ class unit_actor_init_t;
 namespace quillon::battle {
 
 class presentation_link_t;
-struct destination_t;
-struct reward_context_t;
 namespace unit {
 class object_t;
 class unit_t;
@@ -123,7 +120,7 @@ class system_t : public core::stepping::core_t,
     void check_turn_warnings(bool continuing);
     // The player's panel, conditions, entry voices, the MP step of a battle made with it, and the valet
     // panel.
-    void show_player_start(unit::player_unit_t& player);
+    void show_player_start(unit::player_unit_t& player) override;
     // Links the valet panel's life and refresh after `after` (nothing in a battle mode or without a player).
     void show_valet_panel(const driver::node_ptr& after);
 
@@ -157,38 +154,17 @@ class system_t : public core::stepping::core_t,
     void refresh_player_markers(const driver::node_ptr& command, int32_t mode);
     // The unit's condition marks (its kind-32 values and kind-95 modifiers); none when both are empty,
     // unless `always` (a change that may have emptied them).
-    driver::node_ptr condition_marks_command(unit::unit_t& unit, bool always = false);
+    driver::node_ptr condition_marks_command(unit::unit_t& unit, bool always = false) override;
     // The unit's actor takes the body its bound row and body conditions give (disguise marker 3 or 0).
-    driver::node_ptr appearance_command(unit::unit_t& unit, int32_t marker);
+    driver::node_ptr appearance_command(unit::unit_t& unit, int32_t marker) override;
     // The actor command placed: into the first container while the battle is set up; afterwards into the
     // second one when `side` is set, else after everything the first one drives now.
-    driver::node_ptr show_unit_actor(unit::unit_t& unit);
-    driver::node_ptr show_enemy_actor(unit::unit_t& unit, bool side);
+    driver::node_ptr show_unit_actor(unit::unit_t& unit) override;
+    driver::node_ptr show_enemy_actor(unit::unit_t& unit, bool side) override;
     driver::node_ptr show_lower_actor(unit::lower_t& object, bool side);
     driver::node_ptr show_item_actor(unit::litem_t& item, bool side);
     // The mode actors are built in now: 0 while the set-up token is held, else 2.
     int32_t actor_mode() const { return setup_token ? 0 : 2; }
-
-    // ---- the player (btPlayerSetup.cpp) ----
-    struct set_player_result_t {
-        bool success = false;
-        std::map<std::shared_ptr<unit::unit_t>, driver::node_ptr> valets;
-        driver::node_ptr player_command;
-    };
-    // The cached player, else the first unit with player-side bit 0x01 (cached, also when none).
-    std::shared_ptr<unit::player_unit_t> find_player();
-    int32_t player_id();
-    // Places the player (an unset coordinate: the middle of a room picked from rng_locate without moving
-    // it) with its valets; fails on an unknown row or, for an unset position, a floor without rooms.
-    set_player_result_t set_player(int32_t row_id, stratum::grid_point position, int32_t facing,
-                                   int32_t keep_life);
-    // Makes the player of a row (modes: 0 and 2 allow the entrance line, 0 and 1 show the entrance; 5 the
-    // script's set-up) and retires any earlier player.
-    made_unit_t create_player(int32_t row_id, stratum::grid_point position, int32_t facing, int32_t mode);
-    void refresh_after_set_player(const set_player_result_t& result);
-    void refresh_unit_state(unit::unit_t& unit, const driver::node_ptr& sink, bool extra);
-    // The player's own action of a kind ({row id, 0, kind}) when its row offers actions and it may act.
-    std::vector<unit::action_entry_t> player_special_actions(int32_t kind);
 
     // ---- floor objects (btFloorObjectMakers.cpp) ----
     // A floor object of a trap or fixture row on a cell (item rows are refused): its trap number (0: the
@@ -200,66 +176,6 @@ class system_t : public core::stepping::core_t,
     // known at once when the dungeon remembers their id as identified.
     made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
                           data::item_t item, const std::shared_ptr<driver::container_t>& container) override;
-
-    // ---- exits (btFloorQueries.cpp) ----
-    // The floor's exit: the first exit trap with a final code, else the last with 0x80000002, else the last
-    // with 0x80000001 (not over 0x80000002), else the start unchanged.
-    destination_t find_exit(const destination_t& start);
-    destination_t find_exit_default();
-
-    // ---- enemies (btEnemySpawn.cpp) ----
-    // An enemy of a row at a cell (a variant-B row's replacement chain followed while it reaches new rows).
-    made_unit_t add_enemy(const info::unitinf_t& row, stratum::grid_point cell, int32_t direction,
-                          const enemy_request_t& request) override;
-    void note_watch_motion(unit::unit_t& unit);
-    // The race distributer, made on first use and filled from the floor row when empty.
-    race_distributer_t& races();
-    // One enemy of a drawn race near a requested position (unset: anywhere on the candidate cells).
-    made_unit_t spawn_area_enemy(stratum::grid_point position, int32_t& countdown, bool& mutant_pending,
-                                 std::unique_ptr<std::vector<stratum::grid_no>>& holder,
-                                 double balance_chance, int32_t binding_id);
-    // The floor's enemy limit: the floor row's most starting enemies, else its room count (the floor keeps
-    // none of its own).
-    int32_t enemy_limit();
-    // The race draw of a group under the enemy cap: the living capped enemies are counted once per group
-    // (a refused group draws no race); and the strong-spawn chance on the dungeon's chance stream.
-    struct enemy_cap_t {
-        int32_t* state = nullptr; // 0 undecided, 1 allowed, -1 refused
-        bool* force = nullptr;
-        system_t* battle = nullptr;
-        int32_t operator()(race_distributer_t& distributer);
-    };
-    struct strong_chance_t {
-        system_t* battle = nullptr;
-        float chance = 0.0f;
-        bool operator()() const;
-    };
-    // One enemy of a race drawn under the cap (without an actor: the caller shows it).
-    made_unit_t spawn_random_enemy(stratum::grid_point position, int32_t start, enemy_cap_t& cap,
-                                   const strong_chance_t& strong,
-                                   std::unique_ptr<std::vector<stratum::grid_no>>& holder,
-                                   double balance_chance);
-    // A group of random enemies near a position (unset: in rooms anywhere); the units made, in order.
-    std::vector<std::shared_ptr<unit::unit_t>> spawn_enemies(stratum::grid_point position, int32_t start,
-                                                             int32_t count, bool force,
-                                                             float chance) override;
-    // The enemies of the floor's start: kind 1 makes its first one strong, kind 2 all of them with
-    // btConfig 86's chance, on cells near the player's room; count INT32_MIN reads the floor row.
-    bool add_initial_enemies(int32_t kind, int32_t count);
-    // A starting enemy with a kind-84 passive may doze off at once (its disguise entry's chance: the
-    // largest float at byte 32 of those rows) and then shows as the unit it appears as.
-    void disguise_initial_enemy(const made_unit_t& made);
-
-    // ---- units and stops the scripts place (btScriptPlacement.cpp) ----
-    // A unit or floor object of any btUnit row near a cell (the search radius shrinking to 0): an enemy
-    // (flags bit 0 variant A, bit 1 variant B, at level `value`) or a floor object (trap parameter `value`,
-    // reveal switch `flags`); its id, or 0 (players and valets are not made here).
-    int32_t add_any_unit(int32_t row_id, stratum::grid_point cell, int32_t facing, int32_t value,
-                         int32_t flags);
-    // Stops of the weighted rows (a row enters the pick list once per whole unit of weight) on `percent` of
-    // the free room cells, taken in the list's repeating order with at most twice as many attempts; the
-    // number placed.
-    int32_t scatter_stops(double percent, const std::map<int32_t, double>& weights);
 
     // ---- pop-ups the scripts ask for (btSystemPopups.cpp) ----
     // The kotodama of a text id (its log line only for a text id and with `log`) and the youkon of an amount
@@ -318,25 +234,13 @@ class system_t : public core::stepping::core_t,
     // "BtlParam" (the row id) and "BtlResult".
     void hand_over_removal(int32_t row_id, int32_t outcome, bool result_flag);
 
-    // ---- fields the state does not hold ----
-    std::unique_ptr<race_distributer_t> race_distributer;
-
   private:
-    // An enemy of a row on the enterable cell nearest a requested position (spiral from `start`), else on a
-    // free cell of the candidates (filled when empty), whose cell then leaves them.
-    made_unit_t place_enemy(const info::unitinf_t& row, stratum::grid_point position, int32_t start,
-                            const enemy_request_t& request,
-                            std::unique_ptr<std::vector<stratum::grid_no>>& holder, double balance_chance);
     std::unique_ptr<Interface::interface_t> make_presentation();
     void show_turn_warning(int32_t level, bool continuing, uint32_t elapsed, int32_t levels);
     // Releases the held floor and builds the next one from a recipe into the view; false when it fails.
     bool build_floor(const stratum::floor_recipe_t& recipe);
     void backup_resources();
 };
-
-// The seed words of a unit spawned on a cell: the battle's seed words turned by the cell, so one cell always
-// gives the same words (the unit's own seeds then differ by its id).
-std::array<uint32_t, 4> spawn_seed_words(const Xorshift::xorshift_t<128>& seeds, stratum::grid_point cell);
 
 // The battle system a unit's state belongs to (null for none): a battle state is only ever made as the base
 // of its system. For the rules that need the whole battle, not only its state.

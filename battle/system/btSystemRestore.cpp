@@ -4,6 +4,7 @@
 // goes on where it was saved. The record comes from a save file, so every value is checked as outside input.
 #include "battle/system/btSystem.h"
 
+#include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/btFloorStart.h"
 
 #include "battle/interface/interface_t.h"
@@ -414,7 +415,7 @@ void system_t::restore(const tagged_value_t& root) {
     // 23. The race distributer of a floor that draws races.
     if (distributer_pending) {
         distributer_pending = false;
-        race_distributer_t& distributer = races();
+        race_distributer_t& distributer = logic::races(*this);
         if (presentation->implement)
             for (const distributer_entry_t& entry : distributer.entries)
                 presentation->implement->preload_puppet(entry.value);
@@ -453,7 +454,7 @@ void system_t::restore(const tagged_value_t& root) {
         if (std::shared_ptr<unit::unit_t> holder = unit::holder_of_held(*u))
             hugs.emplace_back(u->id, holder->id);
         if ((u->type >> 9) & 1u) {
-            note_watch_motion(*u);
+            logic::note_watch_motion(*this, *u);
             watch_list.push_back(u);
         }
     }

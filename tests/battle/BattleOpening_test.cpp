@@ -5,6 +5,7 @@
 #include "battle/api/BattleServices.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/logic/btFloorObjects.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/logic/floor_entries.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btOpening.h"
@@ -132,7 +133,7 @@ TEST_F(BattleOpening, TheOpeningShowsTheTitleThenOverlaysAndHandsOverOnce) {
     ASSERT_TRUE(create_battle(false, false));
     B().condition_record.alert = std::make_unique<condition_record_t::timed_t>();
     B().condition_record.anacoustic = std::make_unique<condition_record_t::timed_t>();
-    ASSERT_TRUE(B().set_player(10, {3, 3}, 4, 1).success);
+    ASSERT_TRUE(logic::set_player(B(), 10, {3, 3}, 4, 1).success);
     battle_globals().save_pending = false;
     core::pointer_keeper.in_use = true;
     open_battle(B());
@@ -183,7 +184,7 @@ TEST_F(BattleOpening, TheMpGaugeShowsAtMostTheLimit) {
     show_current_mp();
     Step();
     EXPECT_TRUE(link->ran.empty()) << "no player";
-    B().set_player(10, {3, 3}, 4, 1);
+    logic::set_player(B(), 10, {3, 3}, 4, 1);
     data::set_ivalue(14, 4);
     for (int32_t mp : {7, 2, -3}) {
         data::status().edit().mp = mp;

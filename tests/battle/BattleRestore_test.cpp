@@ -4,6 +4,7 @@
 // what they left out, and the script functions that ask for and start the rebuild.
 #include "battle/api/BattleServices.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/btFloor.h"
 #include "battle/logic/btFloorStart.h"
 #include "battle/state/btGlobals.h"
@@ -139,7 +140,7 @@ TEST_F(BattleRestore, APopulatedBattleComesBackAndGoesOnAsANeverSavedTwin) {
     b.condition_record.stw = std::make_unique<condition_record_t::stop_world_t>();
     b.turn.element = {3, 6, 1, 0, 9, 0, 0, 2};
     b.lyki = {4};
-    b.races();
+    logic::races(b);
     for (int i = 0; i < 5; ++i) { // the generators have moved on since the battle was made
         b.rng_item.next();
         b.rng_acquire[2].next();

@@ -5,6 +5,8 @@
 #include "battle/api/BattleServices.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/logic/amounts.h"
+#include "battle/logic/btEnemySpawn.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/system/btOpening.h"
@@ -83,7 +85,7 @@ TEST_F(BattleSave, TheOptionalKeysAppearOnlyWithTheirRecordsAndAllKeepTheirOrder
     b.lyriki = {40};
     b.condition_record.dkfh = std::make_unique<float>(0.5f);
     b.condition_record.stw = std::make_unique<condition_record_t::stop_world_t>();
-    b.races();
+    logic::races(b);
     const Record full = Write(b);
     EXPECT_EQ(full.keys(),
               (std::vector<std::string>{"turn",  "general", "gacnd",  "alert",   "anacoustic", "loss",
@@ -250,7 +252,7 @@ TEST_F(ScriptPopups, TheYoukonAndKotodamaPopUpsLogTheirLinesOverThePlayer) {
     for (int i = 0; i < 5; ++i)
         Step();
     EXPECT_TRUE(Logged().empty()) << "no player";
-    current_battle()->create_player(10, {2, 1}, 4, 5);
+    logic::create_player(*current_battle(), 10, {2, 1}, 4, 5);
     ASSERT_TRUE(
         Run("_BTL_PopupYoukon(1, true) _BTL_PopupYoukon(12, true) _BTL_PopupYoukon(0, true) "
             "_BTL_PopupYoukon(5, false) _BTL_PopupKotodama(125, 0, true) _BTL_PopupKotodama(125, 1, true)"));
@@ -295,7 +297,7 @@ TEST_F(ScriptPopups, TheCameraGoesBackToThePlayerAndLetsTheLookGo) {
     EXPECT_FALSE(b.look_moved);
     Step();
     EXPECT_TRUE(light.expired()) << "the light ends once its moment ran";
-    b.create_player(10, {2, 1}, 4, 5);
+    logic::create_player(b, 10, {2, 1}, 4, 5);
     EXPECT_EQ(Eval("return _BTL_LookPlayer()"), "true");
     Step();
 }

@@ -3,6 +3,7 @@
 // interruption save's title from the floor's name, the main image kept whole when a build fails, and a
 // battle saved that way coming back from the image's game data.
 #include "battle/logic/btFloor.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/system/btOpening.h"
@@ -226,7 +227,7 @@ TEST_F(BattleSaving, ABattleSavedIntoTheMainImageComesBackFromItsGameData) {
     SetSystemFlag(1, 1);
     UsePictureFloor({"######", "#1111#", "#1111#", "######"});
     system_t& b = NewBattle();
-    ASSERT_TRUE(b.create_player(10, {3, 2}, 2, 5).unit);
+    ASSERT_TRUE(logic::create_player(b, 10, {3, 2}, 2, 5).unit);
     auto_save(true, false, false);
     const data::SaveImage& image = data::main_save_image();
     ASSERT_EQ(image.chunks.size(), 2u);

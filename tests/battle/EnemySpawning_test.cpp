@@ -1,6 +1,8 @@
 // Random enemies: groups spawned by race under the floor's enemy cap (counted once per group) with the
 // strong-spawn chance, the player's special actions, and a golden list of the enemies a fixture floor starts
 // with for one seed.
+#include "battle/logic/btEnemySpawn.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
@@ -61,25 +63,26 @@ class EnemySpawning : public battletest::BattleBench {
 };
 
 TEST_F(EnemySpawning, NoGroupMakesNothingAndDrawsNothing) {
-    const uint64_t pick = Battle().races().pick_generator.state();
+    const uint64_t pick = logic::races(Battle()).pick_generator.state();
     const uint64_t trap = Battle().rng_trap.state();
-    EXPECT_TRUE(Battle().spawn_enemies(stratum::unset_point, 0, 0, false, 1.0f).empty());
-    EXPECT_EQ(Battle().races().pick_generator.state(), pick);
+    EXPECT_TRUE(logic::spawn_enemies(Battle(), stratum::unset_point, 0, 0, false, 1.0f).empty());
+    EXPECT_EQ(logic::races(Battle()).pick_generator.state(), pick);
     EXPECT_EQ(Battle().rng_trap.state(), trap);
 }
 
 TEST_F(EnemySpawning, TheCapIsTakenOncePerGroup) {
     // The floor row allows 3 enemies: a group of 5 started below the cap makes all five.
-    EXPECT_EQ(Battle().spawn_enemies(stratum::unset_point, 0, 5, false, 0.0f).size(), 5u);
+    EXPECT_EQ(logic::spawn_enemies(Battle(), stratum::unset_point, 0, 5, false, 0.0f).size(), 5u);
     EXPECT_EQ(Enemies(), 5);
-    EXPECT_TRUE(Battle().spawn_enemies(stratum::unset_point, 0, 2, false, 0.0f).empty()) << "at the cap";
-    EXPECT_EQ(Battle().spawn_enemies(stratum::unset_point, 0, 2, true, 0.0f).size(), 2u) << "forced";
+    EXPECT_TRUE(logic::spawn_enemies(Battle(), stratum::unset_point, 0, 2, false, 0.0f).empty())
+        << "at the cap";
+    EXPECT_EQ(logic::spawn_enemies(Battle(), stratum::unset_point, 0, 2, true, 0.0f).size(), 2u) << "forced";
 }
 
 TEST_F(EnemySpawning, TheStrongChanceDecidesTheVariant) {
     for (const auto& [chance, type] : {std::pair{1.0f, 0xC00u}, std::pair{0.0f, 0x100u}}) {
         std::vector<std::shared_ptr<unit::unit_t>> made =
-            Battle().spawn_enemies(stratum::unset_point, 0, 1, true, chance);
+            logic::spawn_enemies(Battle(), stratum::unset_point, 0, 1, true, chance);
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0]->type, type) << chance;
     }
@@ -87,16 +90,17 @@ TEST_F(EnemySpawning, TheStrongChanceDecidesTheVariant) {
 
 TEST_F(EnemySpawning, ANearPositionTakesTheNearestEnterableCellFacingIt) {
     // The corner of the wall: the room's first cell is the nearest one a unit can enter.
-    std::vector<std::shared_ptr<unit::unit_t>> made = Battle().spawn_enemies({0, 0}, 0, 1, true, 0.0f);
+    std::vector<std::shared_ptr<unit::unit_t>> made =
+        logic::spawn_enemies(Battle(), {0, 0}, 0, 1, true, 0.0f);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->area.low, (grid_point{1, 1}));
     EXPECT_EQ(made[0]->dir, quillon::dir8_from_vector({-1.0f, -1.0f})) << "facing the position asked for";
 }
 
 TEST_F(EnemySpawning, ThePlayerOffersItsSpecialActionOnlyWithItsRowFlag) {
-    EXPECT_TRUE(Battle().player_special_actions(1).empty()) << "no player";
+    EXPECT_TRUE(logic::player_special_actions(Battle(), 1).empty()) << "no player";
     AddPlayer(10, 2, 2);
-    const std::vector<unit::action_entry_t> actions = Battle().player_special_actions(1);
+    const std::vector<unit::action_entry_t> actions = logic::player_special_actions(Battle(), 1);
     EXPECT_EQ(actions, (std::vector<unit::action_entry_t>{{10, 0, 1}}));
 }
 
@@ -107,7 +111,7 @@ TEST_F(EnemySpawning, TheFloorsStartingEnemiesForOneSeed) {
     Battle().stage_floor_row = info::floor_row(1)->data();
     (*Battle().stage_record)[1] = 1;
     (*Battle().stage_record)[2] = 3;
-    ASSERT_TRUE(Battle().add_initial_enemies(2, 3));
+    ASSERT_TRUE(logic::add_initial_enemies(Battle(), 2, 3));
     std::ostringstream out;
     for (const auto& [id, u] : Battle().units)
         if (u->type & 0xFF00)

@@ -67,7 +67,7 @@ TEST_F(FloorQueries, TheExitSearchPrefersFinalCodesThenTheHighExit) {
         for (int32_t code : c.codes)
             AddTrap(16777220, x++, 1)->no = code;
         AddTrap(16777221, x, 1)->no = kFinal;
-        const destination_t found = Battle().find_exit_default();
+        const destination_t found = logic::find_exit_default(Battle());
         EXPECT_EQ(found.code, c.code) << c.codes.size();
         EXPECT_EQ(found.kind, c.code ? 4 : -1);
         EXPECT_EQ(found.object != nullptr, c.code != 0);

@@ -5,6 +5,7 @@
 #include "battle/api/BattleServices.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/logic/btFloorStart.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/state/btText.h"
 #include "battle/system/btOpening.h"
 #include "battle/system/btProcess.h"
@@ -53,7 +54,7 @@ class FloorStartPassives : public battletest::BattleBench {
         UsePictureFloor({"######", "#1111#", "#1111#", "######"});
         data::set_ivalue(0, 10);
         ASSERT_TRUE(create_battle(false, false));
-        current_battle()->create_player(10, {2, 1}, 4, 5);
+        logic::create_player(*current_battle(), 10, {2, 1}, 4, 5);
     }
     void TearDown() override {
         release_battle_process();

@@ -4,6 +4,8 @@
 // for malformed entries.
 #include "battle/api/BattleServices.h"
 #include "battle/logic/btFloor.h"
+#include "battle/logic/btPlayerSetup.h"
+#include "battle/logic/btScriptPlacement.h"
 #include "battle/logic/placement.h"
 #include "battle/system/btActivePlayer.h"
 #include "battle/system/btCampLink.h"
@@ -120,7 +122,7 @@ TEST_F(ScriptPlacement, NextAndPreviousWalkThePartyRoundFromTheActiveMember) {
 TEST_F(ScriptPlacement, ASwitchInABattleRemakesThePlayerInPlaceAndSaves) {
     system_t& b = NewBattle();
     Party({10, 20}, 10);
-    ASSERT_TRUE(b.create_player(10, {3, 2}, 6, 5).unit);
+    ASSERT_TRUE(logic::create_player(b, 10, {3, 2}, 6, 5).unit);
     const int32_t old_id = b.player()->id;
 
     // The player may not act yet (no controller): refused unless forced or the camp is open.
@@ -176,9 +178,9 @@ TEST_F(ScriptPlacement, AnyUnitIsPlacedNearItsCellByItsKind) {
 
 TEST_F(ScriptPlacement, AnExitWithoutACellKeepsOutOfThePlayersRoom) {
     system_t& b = NewBattle();
-    ASSERT_TRUE(b.create_player(10, {1, 1}, 4, 5).unit);
+    ASSERT_TRUE(logic::create_player(b, 10, {1, 1}, 4, 5).unit);
     // A set cell is taken as it is, even in the player's room.
-    EXPECT_NE(b.add_any_unit(1020, {2, 2}, 4, 0, 0), 0);
+    EXPECT_NE(logic::add_any_unit(b, 1020, {2, 2}, 4, 0, 0), 0);
     // Without a cell the exit goes to another room, on floors of type 1 (radius 6 down) as on others (0).
     for (const int32_t word : {1, 1 | (1 << 16)}) {
         SCOPED_TRACE(word);
@@ -197,7 +199,7 @@ TEST_F(ScriptPlacement, AnExitWithoutACellKeepsOutOfThePlayersRoom) {
 TEST_F(ScriptPlacement, StopsFillTheirShareOfTheFreeRoomCellsInThePickOrder) {
     Run("BTL_AddInitialStopSp({50, 1013})"); // no battle: nothing
     system_t& b = NewBattle();
-    ASSERT_TRUE(b.create_player(10, {1, 1}, 4, 5).unit);
+    ASSERT_TRUE(logic::create_player(b, 10, {1, 1}, 4, 5).unit);
     testsupport::LogCapture log;
     ASSERT_TRUE(Run("BTL_AddInitialStopSp({0, 1013}) BTL_AddInitialStopSp({-5, {}, 'x'})"));
     EXPECT_TRUE(b.lowers.entries.empty());

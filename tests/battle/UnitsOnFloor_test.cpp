@@ -4,6 +4,8 @@
 #include "battle/api/BattleServices.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/btEnemySpawn.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/logic/disguise.h"
 #include "battle/logic/markers.h"
 #include "battle/logic/members.h"
@@ -266,14 +268,14 @@ TEST_F(UnitsOnFloor, TheIdleSaveDropsEveryActorsMoveCarryOnceTheFirstContainerHa
 }
 
 TEST_F(UnitsOnFloor, ThePlayerIsCachedAndFoundAgainAfterItGoes) {
-    EXPECT_EQ(Battle().find_player(), nullptr);
+    EXPECT_EQ(logic::find_player(Battle()), nullptr);
     auto first = AddPlayer(10, 2, 2);
     auto second = AddPlayer(10, 3, 2);
-    EXPECT_EQ(Battle().find_player(), first);
+    EXPECT_EQ(logic::find_player(Battle()), first);
     Battle().units.erase(first->id);
     first.reset();
-    EXPECT_EQ(Battle().find_player(), second) << "the next unit of the player's side";
-    EXPECT_EQ(Battle().player_id(), second->id);
+    EXPECT_EQ(logic::find_player(Battle()), second) << "the next unit of the player's side";
+    EXPECT_EQ(logic::player_id(Battle()), second->id);
 }
 
 TEST_F(UnitsOnFloor, ANewPlayerKeepsItsLifeAtLeastOneAndRetiresTheOldOne) {
@@ -284,40 +286,40 @@ TEST_F(UnitsOnFloor, ANewPlayerKeepsItsLifeAtLeastOneAndRetiresTheOldOne) {
     };
     for (const Case c : {Case{25.0, 25.0}, Case{0.25, 1.0}, Case{DBL_MAX, 30.0}}) {
         data::status().edit().hp = c.stored;
-        system_t::made_unit_t made = Battle().create_player(10, {2, 2}, 4, 5);
+        system_t::made_unit_t made = logic::create_player(Battle(), 10, {2, 2}, 4, 5);
         ASSERT_TRUE(made.unit);
         EXPECT_DOUBLE_EQ(data::status().get().hp, c.life) << c.stored;
-        EXPECT_EQ(Battle().find_player(), made.unit);
+        EXPECT_EQ(logic::find_player(Battle()), made.unit);
     }
     int players = 0;
     for (const auto& [id, u] : Battle().units)
         players += (u->type & 1) ? 1 : 0;
     EXPECT_EQ(players, 1) << "earlier players are retired";
     EXPECT_EQ(data::ivalue_at(0), 10);
-    EXPECT_FALSE(Battle().create_player(99, {2, 2}, 4, 5).unit) << "no row";
+    EXPECT_FALSE(logic::create_player(Battle(), 99, {2, 2}, 4, 5).unit) << "no row";
 }
 
 TEST_F(UnitsOnFloor, AnUnsetPlaceTakesTheMiddleOfARoomWithoutMovingTheGenerator) {
     UsePictureFloor(kTwoRooms);
     const uint64_t before = Battle().rng_locate.state();
-    system_t::set_player_result_t result = Battle().set_player(10, stratum::unset_point, -1, 1);
+    logic::set_player_result_t result = logic::set_player(Battle(), 10, stratum::unset_point, -1, 1);
     ASSERT_TRUE(result.success);
     EXPECT_EQ(Battle().rng_locate.state(), before);
-    const grid_point first = Battle().find_player()->area.low;
+    const grid_point first = logic::find_player(Battle())->area.low;
     const bool room1 = first == grid_point{3, 3};
     const bool room2 = first == grid_point{9, 3};
     EXPECT_TRUE(room1 || room2) << first.x << "," << first.y;
-    EXPECT_EQ(Battle().find_player()->dir, 4);
+    EXPECT_EQ(logic::find_player(Battle())->dir, 4);
     EXPECT_EQ(Battle().general.player_start_cell, stratum::cell_index(first));
 
-    result = Battle().set_player(10, {stratum::unset_coord, 2}, 1, 1);
-    EXPECT_EQ(Battle().find_player()->area.low, (grid_point{first.x, 2})) << "the same room again";
-    EXPECT_EQ(Battle().find_player()->dir, 1);
+    result = logic::set_player(Battle(), 10, {stratum::unset_coord, 2}, 1, 1);
+    EXPECT_EQ(logic::find_player(Battle())->area.low, (grid_point{first.x, 2})) << "the same room again";
+    EXPECT_EQ(logic::find_player(Battle())->dir, 1);
 }
 
 TEST_F(UnitsOnFloor, AFloorWithoutRoomsRefusesAnUnsetPlace) {
     log.clear();
-    EXPECT_FALSE(Battle().set_player(10, stratum::unset_point, -1, 1).success);
+    EXPECT_FALSE(logic::set_player(Battle(), 10, stratum::unset_point, -1, 1).success);
     EXPECT_TRUE(Battle().units.empty());
     EXPECT_NE(log.text().find("no room"), std::string::npos);
 }
@@ -327,7 +329,7 @@ TEST_F(UnitsOnFloor, TheSetUpCallsTheRecordedValetsFirstAndEachOnce) {
     data::sections().avalet.edit() = {30, 31};
     data::dvalet_for_change()[31];
     data::status().edit().valet_state(99).edit().conditions.emplace(0x24000001, data::condition_entry_t{});
-    system_t::set_player_result_t result = Battle().set_player(10, {3, 3}, 4, 1);
+    logic::set_player_result_t result = logic::set_player(Battle(), 10, {3, 3}, 4, 1);
     ASSERT_TRUE(result.success);
     ASSERT_EQ(result.valets.size(), 2u);
     std::vector<int32_t> order;
@@ -343,14 +345,14 @@ TEST_F(UnitsOnFloor, TheSetUpCallsTheRecordedValetsFirstAndEachOnce) {
         EXPECT_EQ(valet->type, 0x02u);
         EXPECT_TRUE(Battle().units.count(valet->id));
     }
-    Battle().refresh_after_set_player(result);
+    logic::refresh_after_set_player(Battle(), result);
     EXPECT_TRUE(data::status().get().valet_states.at(99).get().conditions.empty())
         << "a valet not on the floor loses its saved conditions";
 }
 
 TEST_F(UnitsOnFloor, AValetIsCalledOnceOntoTheCellGivenOrNextToThePlayer) {
     UsePictureFloor(kTwoRooms);
-    Battle().set_player(10, {8, 3}, 4, 1);
+    logic::set_player(Battle(), 10, {8, 3}, 4, 1);
     system_t::valet_request_t request;
     request.cell = {10, 5};
     system_t::made_unit_t made = Battle().call_valet(30, request);
@@ -370,7 +372,7 @@ TEST_F(UnitsOnFloor, ACalledValetTakesTheFirstRingCellNearestThePlayerByChebyshe
     UsePictureFloor(kTwoRooms);
     // Facing 1 searches toward 3, whose spiral starts with a corner: all eight neighbours lie one step from
     // the player, so the first of them is taken.
-    ASSERT_TRUE(Battle().create_player(10, {3, 3}, 1, 5).unit);
+    ASSERT_TRUE(logic::create_player(Battle(), 10, {3, 3}, 1, 5).unit);
     system_t::made_unit_t made = Battle().call_valet(30, {});
     ASSERT_TRUE(made.unit);
     EXPECT_EQ(made.unit->area.low, (grid_point{4, 4}));
@@ -378,10 +380,10 @@ TEST_F(UnitsOnFloor, ACalledValetTakesTheFirstRingCellNearestThePlayerByChebyshe
 
 TEST_F(UnitsOnFloor, ARecreatedPlayerKeepsItsHugs) {
     UsePictureFloor(kTwoRooms);
-    auto first = Battle().create_player(10, {3, 3}, 4, 5).unit;
+    auto first = logic::create_player(Battle(), 10, {3, 3}, 4, 5).unit;
     auto holder = AddValet(30, 4, 3);
     unit::make_hug(*holder, *first);
-    auto second = Battle().create_player(10, {3, 3}, 4, 5).unit;
+    auto second = logic::create_player(Battle(), 10, {3, 3}, 4, 5).unit;
     ASSERT_TRUE(second && second != first);
     ASSERT_TRUE(second->hug);
     EXPECT_EQ(second->hug->held_id, second->id) << "held by the same holder";
@@ -389,7 +391,7 @@ TEST_F(UnitsOnFloor, ARecreatedPlayerKeepsItsHugs) {
 
     auto held = AddValet(31, 2, 3);
     unit::make_hug(*second, *held);
-    auto third = Battle().create_player(10, {3, 3}, 4, 5).unit;
+    auto third = logic::create_player(Battle(), 10, {3, 3}, 4, 5).unit;
     ASSERT_TRUE(third && held->hug);
     EXPECT_EQ(held->hug->holder_id, third->id) << "holding whom the player before held";
     EXPECT_EQ(held->hug->holder.lock(), third);
@@ -398,11 +400,11 @@ TEST_F(UnitsOnFloor, ARecreatedPlayerKeepsItsHugs) {
 
 TEST_F(UnitsOnFloor, OneCellGivesOneSpawnSeed) {
     const Xorshift::xorshift_t<128> seeds = Battle().seeds;
-    EXPECT_EQ(spawn_seed_words(seeds, {3, 5}), spawn_seed_words(seeds, {3, 5}));
+    EXPECT_EQ(logic::spawn_seed_words(seeds, {3, 5}), logic::spawn_seed_words(seeds, {3, 5}));
     for (const grid_point other : {grid_point{5, 3}, grid_point{4, 5}, grid_point{3, 6}})
-        EXPECT_NE(spawn_seed_words(seeds, {3, 5}), spawn_seed_words(seeds, other))
+        EXPECT_NE(logic::spawn_seed_words(seeds, {3, 5}), logic::spawn_seed_words(seeds, other))
             << other.x << "," << other.y;
-    const std::array<uint32_t, 4> words = spawn_seed_words(seeds, {3, 5});
+    const std::array<uint32_t, 4> words = logic::spawn_seed_words(seeds, {3, 5});
     EXPECT_EQ(words[0], std::rotl(seeds.x, 6)) << "3 xor 5";
     EXPECT_EQ(words[3], std::rotl(seeds.w, 8)) << "3 + 5";
 }
@@ -417,7 +419,7 @@ TEST_F(UnitsOnFloor, AnEnemyLoadsTheRacesItsPassivesNameAhead) {
     UsePictureFloor(kTwoRooms);
     const auto& cache = Battle().presentation->implement->puppet_cache;
     EXPECT_FALSE(cache && cache->count(2));
-    ASSERT_TRUE(Battle().add_enemy(Row(50), {2, 2}, 4, {}).unit);
+    ASSERT_TRUE(logic::add_enemy(Battle(), Row(50), {2, 2}, 4, {}).unit);
     ASSERT_TRUE(cache);
     EXPECT_TRUE(cache->count(2));
     EXPECT_FALSE(cache->count(INT32_MIN)) << "an unset race is not loaded";
@@ -426,8 +428,8 @@ TEST_F(UnitsOnFloor, AnEnemyLoadsTheRacesItsPassivesNameAhead) {
 TEST_F(UnitsOnFloor, ACounterPassiveShowsItsAuraOnTheNewActor) {
     UsePictureFloor(kTwoRooms);
     set_counter_aura_query_for_testing([](unit::unit_t& u) { return u.row_id() == 50 && u.area.low.x == 2; });
-    auto lit = Battle().add_enemy(Row(50), {2, 2}, 4, {}).unit;
-    auto plain = Battle().add_enemy(Row(50), {4, 2}, 4, {}).unit;
+    auto lit = logic::add_enemy(Battle(), Row(50), {2, 2}, 4, {}).unit;
+    auto plain = logic::add_enemy(Battle(), Row(50), {4, 2}, 4, {}).unit;
     set_counter_aura_query_for_testing(nullptr);
     for (int i = 0; i < 3; ++i)
         Step();
@@ -446,13 +448,13 @@ TEST_F(UnitsOnFloor, TheRefreshGivesTheConditionsOfTheSetUpSkillAgainOnce) {
          "unread44": "05000000000000000000000000000000000000000000000000000000000000000000"},
         {"id": 16777301, "kind": 5, "parameters": [603979777, 7, 7]}])");
     UsePictureFloor(kTwoRooms);
-    auto player = Battle().create_player(10, {3, 3}, 4, 5).unit;
+    auto player = logic::create_player(Battle(), 10, {3, 3}, 4, 5).unit;
     std::vector<int> strengths;
     for (int32_t flag : {0, 1}) {
         data::set_ivalue(22, flag);
         auto unit = AddUnit(50, 5 + flag, 3, 0x100);
         unit->GiveCondition(603979777, 1);
-        Battle().refresh_unit_state(*unit, nullptr, true);
+        logic::refresh_unit_state(Battle(), *unit, nullptr, true);
         strengths.push_back(int(unit->condition_list.begin()->second.value));
     }
     EXPECT_EQ(strengths, (std::vector<int>{1, 4})) << "the plain enemy's value, only while variable 22 asks";
@@ -670,7 +672,7 @@ TEST_F(UnitsOnFloor, AnActorMadeInPlayShowsThePlayersMarkersWithoutChangingThem)
 
 TEST_F(UnitsOnFloor, ACalledValetsPanelWaitsForTheCockpitsCommands) {
     UsePictureFloor(kTwoRooms);
-    Battle().create_player(10, {3, 3}, 4, 5);
+    logic::create_player(Battle(), 10, {3, 3}, 4, 5);
     EndSetUp();
     auto cockpit_busy = std::make_shared<driver::container_t>(0, *Battle().advancers);
     system_t::made_unit_t made;
@@ -703,13 +705,13 @@ TEST_F(UnitsOnFloor, TheRefreshDropsConditionsThatDoNotOutlastABattleAndShowsThe
     {
         battletest::TraceRecorder trace;
         driver::node_ptr sink = Battle().presentation->wait_time(0.0);
-        Battle().refresh_unit_state(*unit, sink, false);
+        logic::refresh_unit_state(Battle(), *unit, sink, false);
         EXPECT_TRUE(trace.entries.empty()) << "nothing lifted, nothing shown";
     }
     unit->GiveCondition(603979777, 1);
     battletest::TraceRecorder trace;
     driver::node_ptr sink = Battle().presentation->wait_time(0.0);
-    Battle().refresh_unit_state(*unit, sink, false);
+    logic::refresh_unit_state(Battle(), *unit, sink, false);
     EXPECT_FALSE(unit->has_condition(603979777));
     EXPECT_TRUE(unit->has_condition(603979778));
     EXPECT_EQ(Decorations(sink, trace, unit->id), (Lines{"actor_condition(U, [1], [0]) <- actor"}))
@@ -744,7 +746,7 @@ TEST_F(UnitsOnFloor, ADozingStartingEnemyShowsAsTheUnitItAppearsAs) {
         auto enemy = AddEnemy(c.row, x++, 2, 1, c.type);
         system_t::made_unit_t made{enemy, Battle().presentation->wait_time(0.0)};
         battletest::TraceRecorder trace;
-        Battle().disguise_initial_enemy(made);
+        logic::disguise_initial_enemy(Battle(), made);
         EXPECT_EQ(enemy->has_condition(603979801), c.dozes);
         if (!c.dozes) {
             EXPECT_TRUE(trace.entries.empty());
@@ -769,14 +771,15 @@ TEST_F(UnitsOnFloor, AStrongSpawnFollowsItsReplacementUntilARowRepeats) {
     strong.variant_b = true;
     strong.no_actor = true;
     log.clear();
-    system_t::made_unit_t made = Battle().add_enemy(Row(51), {2, 2}, 4, strong);
+    system_t::made_unit_t made = logic::add_enemy(Battle(), Row(51), {2, 2}, 4, strong);
     ASSERT_TRUE(made.unit);
     EXPECT_EQ(made.unit->row_id(), 52) << "51 -> 52 -> 51 stops at 52";
     EXPECT_NE(log.text().find("cycle"), std::string::npos);
-    EXPECT_EQ(Battle().add_enemy(Row(53), {3, 2}, 4, strong).unit->row_id(), 53) << "99 is no row";
+    EXPECT_EQ(logic::add_enemy(Battle(), Row(53), {3, 2}, 4, strong).unit->row_id(), 53) << "99 is no row";
     system_t::enemy_request_t plain;
     plain.no_actor = true;
-    EXPECT_EQ(Battle().add_enemy(Row(51), {4, 2}, 4, plain).unit->row_id(), 51) << "only strong spawns";
+    EXPECT_EQ(logic::add_enemy(Battle(), Row(51), {4, 2}, 4, plain).unit->row_id(), 51)
+        << "only strong spawns";
 }
 
 TEST_F(UnitsOnFloor, TheFlagWordAndLevelOfASpawnFollowItsVariant) {
@@ -802,7 +805,7 @@ TEST_F(UnitsOnFloor, TheFlagWordAndLevelOfASpawnFollowItsVariant) {
         request.level_rule = c.rule;
         request.level = c.level;
         request.no_actor = true;
-        auto made = Battle().add_enemy(Row(50), {x++, 2}, 4, request).unit;
+        auto made = logic::add_enemy(Battle(), Row(50), {x++, 2}, 4, request).unit;
         ASSERT_TRUE(made);
         EXPECT_EQ(made->type, c.type);
         EXPECT_EQ(made->level(), c.made_level) << std::hex << c.type;
@@ -818,7 +821,7 @@ TEST_F(UnitsOnFloor, InitialEnemiesComeFromTheFloorsRaces) {
     UsePictureFloor(kTwoRooms);
     Battle().stage_floor_row = info::floor_row(1)->data();
     AddPlayer(10, 2, 2);
-    ASSERT_TRUE(Battle().add_initial_enemies(1, 2));
+    ASSERT_TRUE(logic::add_initial_enemies(Battle(), 1, 2));
     std::vector<std::shared_ptr<unit::unit_t>> enemies;
     for (const auto& [id, u] : Battle().units)
         if (u->type & 0xFF00)
@@ -828,12 +831,12 @@ TEST_F(UnitsOnFloor, InitialEnemiesComeFromTheFloorsRaces) {
     EXPECT_EQ(enemies[1]->type, 0x100u);
     for (const auto& e : enemies)
         EXPECT_EQ(e->row_id(), 50);
-    EXPECT_FALSE(Battle().add_initial_enemies(0, 0));
+    EXPECT_FALSE(logic::add_initial_enemies(Battle(), 0, 0));
 }
 
 TEST_F(UnitsOnFloor, WithoutARaceNoInitialEnemyIsMade) {
     UsePictureFloor(kTwoRooms);
-    EXPECT_FALSE(Battle().add_initial_enemies(0, 3));
+    EXPECT_FALSE(logic::add_initial_enemies(Battle(), 0, 3));
     EXPECT_TRUE(Battle().units.empty());
 }
 
@@ -849,8 +852,8 @@ TEST_F(UnitsOnFloor, SetPlayerTakesThePartysMemberAndScriptCoordinates) {
     data::set_ivalue(0, 77);
     EXPECT_EQ(Eval("return _BTL_SetPlayer(1, 1, 4)"), "true");
     EXPECT_EQ(data::ivalue_at(0), 10) << "the party's first member";
-    ASSERT_TRUE(current_battle()->find_player());
-    EXPECT_EQ(current_battle()->find_player()->area.low, (grid_point{3, 3}));
+    ASSERT_TRUE(logic::find_player(*current_battle()));
+    EXPECT_EQ(logic::find_player(*current_battle())->area.low, (grid_point{3, 3}));
     EXPECT_EQ(Eval("return (pcall(_BTL_SetPlayer, 1, 1))"), "false") << "exactly three numbers";
 }
 

@@ -10,6 +10,7 @@
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
+#include "battle/logic/btPlayerSetup.h"
 #include "battle/logic/move_scope.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
@@ -297,7 +298,7 @@ TEST_F(MoveScope, ThePlayersOwnStateBitsChangeTheFloorsUnionOnce) {
 }
 
 TEST_F(MoveScope, ANewPlayersViewIsRefreshedOnceItsActorStands) {
-    const quillon::battle::system_t::made_unit_t made = Battle().create_player(walker, {2, 2}, 4, 5);
+    const quillon::battle::system_t::made_unit_t made = create_player(Battle(), walker, {2, 2}, 4, 5);
     ASSERT_TRUE(made.unit);
     quillon::data::status().edit().cache_b = 0x04; // the new player's state bits
     EXPECT_EQ(player_state_word(Battle().condition_record), 0) << "not before the actor stands";

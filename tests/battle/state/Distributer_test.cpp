@@ -1,6 +1,6 @@
 // Hit-check distributers: generators from the seed record, the preparation's shuffle and rotation, the drawn
 // range and hit chance, and picks.
-#include "battle/logic/distributer.h"
+#include "battle/state/distributer.h"
 #include "battle/system/btSystem.h"
 
 #include <gtest/gtest.h>

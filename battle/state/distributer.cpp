@@ -1,4 +1,4 @@
-#include "battle/logic/distributer.h"
+#include "battle/state/distributer.h"
 
 #include <algorithm>
 #include <bit>
