@@ -134,6 +134,8 @@ int g_bladeBefore = -1, g_bladeAfter = -1;
 bool g_dark = false;
 uint32_t g_detection = 0;
 bool g_worn = false;
+// The battle log when the ring should have been worn.
+std::string g_linesAtWear;
 double g_hp = -1.0, g_hpAfter = -1.0;
 
 // The enemy's cell, facing and life at one moment (x -1 without an enemy).
@@ -432,10 +434,17 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // its first command: pick it up and wear it
         break;
     case 34:
-        if (PlayerReady() && Settled()) {
+        // Wearing the ring takes the player's turn: the turn after the quake's has ended once it is worn.
+        if (PlayerReady() && Settled() && Snapshot().turn > g_used.turn) {
             g_worn = RingWorn();
             g_wornTurn = Snapshot();
             g_logAfterMenu = ScrollingLog();
+            g_linesAtWear.clear();
+            for (const std::u16string& line : BattleLogLines()) {
+                for (char16_t c : line)
+                    g_linesAtWear += c < 128 ? char(c) : '?';
+                g_linesAtWear += '\n';
+            }
             // Hurt, the player uses the healing tonic of shortcut key 1.
             g_hp = SetPlayerHp(10.0);
             Next();
@@ -581,6 +590,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     g_floor = {};
     g_newGame = {};
     g_worn = false;
+    g_linesAtWear.clear();
     g_hp = g_hpAfter = -1.0;
     g_wornTurn = g_healed = {};
     g_blinkOffCell = -1.0f;
@@ -631,7 +641,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_TRUE(!(g_enemy_end == g_enemy_start) || g_player_life_end < g_player_life_start)
         << "the enemy stood still at (" << g_enemy_end.x << ", " << g_enemy_end.y << ")";
     // The floor menu picked the ring up and the protagonist wore it, which took the turn.
-    EXPECT_TRUE(g_worn) << "the ring from the floor menu";
+    EXPECT_TRUE(g_worn) << "the ring from the floor menu; the battle log:\n" << g_linesAtWear;
     EXPECT_GT(g_wornTurn.turn, g_used.turn) << "wearing it took a turn";
     // The battle log kept out of sight while the menu's windows stood over its corner, and came back after.
     EXPECT_TRUE(g_logUnderMenu.live) << "the log of the quake's turn";

@@ -12,6 +12,8 @@
 // and the poison's mark stands beside him.
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/marks.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/radar_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
@@ -122,9 +124,26 @@ bool SeeOpening(const std::string& log, size_t count, bool shot) {
     return true;
 }
 
-// The title stands for 3 s of the battle's time: a screenshot once it has gone.
+// Whether the radar's pings have all faded (each kind that pings at all pings a few times, a second apart, from
+// the floor's opening); pings of a kind without a limit do not count. Until then the radar's corner changes
+// with the battle's time, which a loaded machine advances more slowly than the wall clock.
+bool RadarPingsDone() {
+    quillon::battle::system_t* battle = quillon::battle::current_battle();
+    if (!battle || !battle->presentation || !battle->presentation->implement ||
+        !battle->presentation->implement->cockpit_raw)
+        return false;
+    const auto& radar = battle->presentation->implement->cockpit_raw->radar;
+    if (!radar)
+        return false;
+    using radar_t = quillon::Interface::radar_t;
+    return std::none_of(radar->pings.begin(), radar->pings.end(), [](const radar_t::ping_t& ping) {
+        return ping.style && ping.style->count != radar_t::no_ping_limit;
+    });
+}
+
+// The title stands for 3 s of the battle's time: a screenshot once it has gone and the radar's pings with it.
 void ShotOnceTitleGone() {
-    if (g_ticks > g_shotTick + 45 && Settled()) {
+    if (g_ticks > g_shotTick + 45 && Settled() && RadarPingsDone()) {
         Shot();
         Next();
     }
