@@ -4,13 +4,15 @@
 // the keys a player presses, one recorded input a turn. The program's random state and the dungeon's seed
 // words are pinned before the cave is entered as the headless runs of the first floor pin them, and the
 // Cave Hound, which the wall clock stirs as it is made, is stirred as the headless run's clock stirred it.
-// In one run Mirelle, at her last point of life, walks up to the hound and its bite fells her: the battle
-// ends in the player's defeat, with the hound as its cause. In the other she walks to the cave's mouth,
+// In one run Mirelle, at her last point of life, walks up to the hound and its bite fells her; the battle,
+// left without its player, asks whether to leave it, she accepts, and it ends in the player's defeat with
+// the hound as its cause. In the other she walks to the cave's mouth,
 // declines its question once, steps off and back on and accepts: the battle ends with the mouth's code.
 // Either way the label lets the battle go, draws fresh seed words for the next visit and the story goes on
 // in the room. Each turn's end is traced as the headless replays trace it, against the run's own golden,
 // and equals the headless run's trace wherever the two share lines. Screenshots at the floor's opening, at
-// the fall or the mouth's question, and on the story's page after the cave show the picture drawn.
+// its question (the mouth's, or whether to leave the battle once the player fell) and on the story's page
+// after the cave show the picture drawn.
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -49,23 +51,19 @@ struct end_case_t {
     double life;
     // The battle's result as the floor is left: its code and value.
     int32_t code, value;
-    // The screenshot taken between the opening and the story: at this battle log line, or (none) once the
-    // floor's question is asked.
-    const char16_t* mark;
 };
 
 const end_case_t kCases[] = {
-    {"Defeat", "cave_defeat.txt", "tests/battle/golden/replay_cave_defeat.txt", "tests/program/golden/cave_defeat_keys.txt",
-     1.0, 3, kHound, u"Mirelle[] falls."},
+    {"Defeat", "cave_defeat.txt", "tests/battle/golden/replay_cave_defeat.txt",
+     "tests/program/golden/cave_defeat_keys.txt", 1.0, 3, kHound},
     {"Mouth", "cave_mouth.txt", "tests/battle/golden/replay_cave_mouth.txt",
-     "tests/program/golden/cave_mouth_keys.txt", -1.0, 4, int32_t(0x80000003u), nullptr},
+     "tests/program/golden/cave_mouth_keys.txt", -1.0, 4, int32_t(0x80000003u)},
 };
 
 // The screenshots the run takes, in order.
 enum shot_t { opening, middle, story, shots };
 
 int g_shots = 0;
-const end_case_t* g_case = nullptr;
 const camprun::keyed_descent_t* g_descent = nullptr;
 // Whether the dungeon's seed words were drawn afresh once the floor was left.
 bool g_fresh_words = false;
@@ -75,20 +73,10 @@ void ShootTheFloor() {
     if (g_shots == opening && trace.find("floor 21\nstart\n") != std::string::npos) {
         Shot();
         ++g_shots;
-    } else if (g_shots == middle) {
-        bool now = false;
-        if (g_case->mark) {
-            const std::vector<std::u16string> lines = camprun::BattleLogLines();
-            now = std::any_of(lines.begin(), lines.end(), [](const std::u16string& line) {
-                return line.find(g_case->mark) != std::u16string::npos;
-            });
-        } else {
-            now = trace.find("  asked\n") != std::string::npos;
-        }
-        if (now) {
-            Shot();
-            ++g_shots;
-        }
+    } else if (g_shots == middle && trace.find("  asked\n") != std::string::npos) {
+        // The question the floor asks: the mouth's, or whether to leave the battle once the player fell.
+        Shot();
+        ++g_shots;
     }
     if (g_descent->Done() && !g_fresh_words) {
         std::array<int32_t, 4> words{};
@@ -104,11 +92,11 @@ TEST_P(DemoCaveEndKeysTest, TheFirstFloorTypedFromTheTitleEndsAsTheHeadlessRunAn
     const end_case_t& c = GetParam();
     // The headless runs trace the first floor without its "floor" line.
     const std::string headless = "floor 21\n" + camprun::SourceFile(c.headless);
-    camprun::keyed_floor_t floor{21,
-                                 battletest::parse_recorded_input(
-                                     camprun::SourceFile(std::string("tests/battle/replays/") + c.input)),
-                                 camprun::FloorOpening(headless, 21),
-                                 {}};
+    camprun::keyed_floor_t floor{
+        21,
+        battletest::parse_recorded_input(camprun::SourceFile(std::string("tests/battle/replays/") + c.input)),
+        camprun::FloorOpening(headless, 21),
+        {}};
     ASSERT_FALSE(floor.headless_start.empty()) << c.headless;
     if (c.life >= 0.0)
         floor.at_opening = [life = c.life](quillon::battle::system_t& battle) {
@@ -117,9 +105,9 @@ TEST_P(DemoCaveEndKeysTest, TheFirstFloorTypedFromTheTitleEndsAsTheHeadlessRunAn
         };
     std::vector<camprun::keyed_floor_t> floors;
     floors.push_back(std::move(floor));
-    const auto descent = std::make_unique<camprun::keyed_descent_t>(std::move(floors), std::map<int32_t, int32_t>{});
+    const auto descent =
+        std::make_unique<camprun::keyed_descent_t>(std::move(floors), std::map<int32_t, int32_t>{});
     g_descent = descent.get();
-    g_case = &c;
     g_shots = 0;
     g_fresh_words = false;
     const std::string log = camprun::RunKeyedCave(*descent, kSeed, kWords, &ShootTheFloor, shots);
@@ -143,7 +131,7 @@ TEST_P(DemoCaveEndKeysTest, TheFirstFloorTypedFromTheTitleEndsAsTheHeadlessRunAn
 
     const std::vector<steppedrun::fs::path> pictures = Screenshots();
     ASSERT_EQ(pictures.size(), size_t(shots));
-    const char* const names[] = {"the floor's opening", "the fall or the question", "the story's page"};
+    const char* const names[] = {"the floor's opening", "the floor's question", "the story's page"};
     for (size_t k = 0; k < pictures.size(); ++k)
         EXPECT_TRUE(camprun::DrawnScene(pictures[k])) << names[k] << ": " << pictures[k];
 }

@@ -526,8 +526,8 @@ void TickKeyedCave(HWND, UINT, UINT_PTR, DWORD) {
     } else if (g_step == 18 && Screenshots().size() >= g_cave.shots) {
         CloseNow();
     }
-    // The screenshots are written within a few frames; a missing one stalls the run at its last step.
-    CloseAtTickLimit(g_step == 18 ? 100 : g_cave.floor_ticks);
+    // A missing screenshot stalls the run at its last step.
+    CloseAtTickLimit(g_cave.floor_ticks);
 }
 
 } // namespace
