@@ -8,7 +8,6 @@
 // trace it, against the run's own golden, and equals the headless descent's trace wherever the two share
 // lines. Screenshots at the first floor's opening, at a Magpie Imp's theft, as the Deepwarden falls and on
 // the story's page after the cave show the picture drawn.
-#include "app/MainLoop.h"
 #include "tests/program/DemoRun.h"
 #include "tests/support/battle/BattleSimulation.h"
 #include "tests/support/camp/DemoBattleProbe.h"
@@ -19,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,21 +38,16 @@ constexpr int32_t kHound = 0x20001000, kDeepwarden = 0x20001140;
 // The screenshots the run takes, in order.
 enum shot_t { opening, theft, victory, story, shots };
 
-std::unique_ptr<camprun::keyed_descent_t> g_descent;
 int g_shots = 0;
-size_t g_floors_seen = 0;
-// The ticks a floor may take before the run counts as stalled.
-constexpr int kFloorTicks = 2400;
+const camprun::keyed_descent_t* g_descent = nullptr;
 
-void DriveTheDescent(void*) {
-    if (!g_descent || g_step < 16)
-        return;
-    g_descent->Frame();
+// After each drawn frame of the descent: the first floor's opening, the Magpie Imp's skill as its effect
+// plays, the Deepwarden as it falls.
+void ShootTheDescent() {
     if (g_shots == opening && g_descent->Trace().find("floor 21\nstart\n") != std::string::npos) {
         Shot();
         ++g_shots;
     }
-    // The Magpie Imp's skill as its effect plays, the Deepwarden as it falls.
     const char16_t* const marks[] = {u"Magpie Imp[] uses a skill.", u"Deepwarden[] is defeated."};
     if (g_shots == theft || g_shots == victory) {
         const std::vector<std::u16string> lines = camprun::BattleLogLines();
@@ -65,64 +58,6 @@ void DriveTheDescent(void*) {
             ++g_shots;
         }
     }
-}
-
-void Tick(HWND, UINT, UINT_PTR, DWORD) {
-    ++g_ticks;
-    const std::string log = LogText();
-    if (camprun::WalkIntoPinnedCave(log, kSeed, kWords, 1500))
-        return;
-    if (g_step == 16) {
-        // A floor's opening renews the run's patience.
-        const size_t floors = CountOf(g_descent->Trace(), "\nstart\n");
-        if (floors != g_floors_seen) {
-            g_floors_seen = floors;
-            steppedrun::g_tickAtStep = g_ticks;
-        }
-        if (g_descent->Failed())
-            CloseNow();
-        else if (g_descent->Done())
-            Next();
-    } else if (g_step == 17 && g_shots == story && SettledAfter(log, "[demo] page 4")) {
-        Shot();
-        ++g_shots;
-        Next();
-    } else if (g_step == 18 && Screenshots().size() >= size_t(shots)) {
-        CloseNow();
-    }
-    CloseAtTickLimit(kFloorTicks);
-}
-
-// A trace with what the headless harness and the program do not share taken out: the action serial, which
-// the harness also moves on for the camp view it makes for every input (the program makes one only for the
-// camp's screens and shortcuts), and the name of the item a thief takes from the bag, which in the harness
-// holds none of the new game's belongings (it starts no new game).
-std::string Comparable(const std::string& trace) {
-    std::istringstream in(trace);
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        if (const size_t at = line.find(" serial ");
-            line.rfind("  counters ", 0) == 0 && at != std::string::npos)
-            line.erase(at);
-        if (line.rfind("  log ", 0) == 0 && line.ends_with("[] was stolen!"))
-            line = "  log (an item) was stolen!";
-        out += line + '\n';
-    }
-    return out;
-}
-
-// Enough of the picture differs from its commonest colour, in enough colours, to be a drawn scene rather
-// than a cleared screen.
-bool Drawn(const steppedrun::fs::path& file) {
-    uint32_t w = 0, h = 0;
-    const std::vector<uint32_t> pixels = Pixels(file, &w, &h);
-    std::map<uint32_t, size_t> colours;
-    for (uint32_t p : pixels)
-        ++colours[p & 0xF0F0F0u];
-    size_t commonest = 0;
-    for (const auto& [colour, count] : colours)
-        commonest = std::max(commonest, count);
-    return w == 1280 && h == 720 && colours.size() >= 64 && commonest * 10 < pixels.size() * 8;
 }
 
 using DemoCaveDescentKeysTest = DemoGameTest;
@@ -137,26 +72,23 @@ TEST_F(DemoCaveDescentKeysTest,
         floors.push_back({serial,
                           battletest::parse_recorded_input(camprun::SourceFile(
                               std::string("tests/battle/replays/") + kFloors[serial - 21])),
-                          opening});
+                          opening,
+                          {}});
     }
     // The headless descent's bag holds none of the new game's belongings: its first entry is the Healing
     // Tonic picked up on the first floor. The new game keeps its tonics on shortcut key 1.
-    g_descent = std::make_unique<camprun::keyed_descent_t>(std::move(floors), std::map<int32_t, int32_t>{},
-                                                           std::map<int32_t, int32_t>{{0, 0}});
+    const auto descent = std::make_unique<camprun::keyed_descent_t>(
+        std::move(floors), std::map<int32_t, int32_t>{}, std::map<int32_t, int32_t>{{0, 0}});
+    g_descent = descent.get();
     g_shots = 0;
-    g_floors_seen = 0;
-    steppedrun::g_pressed = false;
-    AddPostDrawCallback(&DriveTheDescent, nullptr);
-    const std::string log = camprun::RunKeepingScreenshots(&Tick);
-    RemovePostDrawCallback(&DriveTheDescent, nullptr);
-    const std::unique_ptr<camprun::keyed_descent_t> descent = std::move(g_descent);
+    const std::string log = camprun::RunKeyedCave(*descent, kSeed, kWords, &ShootTheDescent, shots);
     ASSERT_FALSE(descent->Failed()) << descent->Failure() << "\n" << descent->Trace();
     ASSERT_TRUE(descent->Done()) << descent->Trace();
 
     // The hound and the Deepwarden were stirred by the clock, and again as the headless run stirred them.
     EXPECT_EQ(descent->StirredRows(), (std::set<int32_t>{kHound, kDeepwarden}));
     // Every turn as the headless descent took it, and against the run's own golden.
-    EXPECT_EQ(Comparable(descent->Trace()), Comparable(camprun::SharedLines(headless)));
+    EXPECT_EQ(camprun::Comparable(descent->Trace()), camprun::Comparable(camprun::SharedLines(headless)));
     EXPECT_NE(descent->Trace().find("[] was stolen!"), std::string::npos) << "the imp's skill took an item";
     camprun::ExpectGoldenTrace(kGolden, descent->Trace());
 
@@ -171,7 +103,7 @@ TEST_F(DemoCaveDescentKeysTest,
     const char* const names[] = {"the first floor's opening", "the Magpie Imp's theft",
                                  "the Deepwarden's fall", "the story's page after the cave"};
     for (size_t k = 0; k < pictures.size(); ++k)
-        EXPECT_TRUE(Drawn(pictures[k])) << names[k] << ": " << pictures[k];
+        EXPECT_TRUE(camprun::DrawnScene(pictures[k])) << names[k] << ": " << pictures[k];
 }
 
 } // namespace

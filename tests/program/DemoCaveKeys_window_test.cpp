@@ -63,8 +63,10 @@ using DemoCaveKeysTest = DemoGameTest;
 
 TEST_F(DemoCaveKeysTest, TheCaveEnteredFromTheTitleOpensAsTheHeadlessDescentAndTakesOneTurnAKeyedInput) {
     g_descent = std::make_unique<camprun::keyed_descent_t>(
-        std::vector<camprun::keyed_floor_t>{{21, battletest::parse_recorded_input(SourceFile(kInput)),
-                                             camprun::FloorOpening(SourceFile(kDescentGolden), 21)}},
+        std::vector<camprun::keyed_floor_t>{{21,
+                                             battletest::parse_recorded_input(SourceFile(kInput)),
+                                             camprun::FloorOpening(SourceFile(kDescentGolden), 21),
+                                             {}}},
         std::map<int32_t, int32_t>{{kBladeStrike, kSkillSlot}});
     steppedrun::g_pressed = false;
     AddPostDrawCallback(&DriveTheDescent, nullptr);

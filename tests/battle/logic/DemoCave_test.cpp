@@ -348,15 +348,18 @@ TEST_F(DemoCave, TheStairLeadsToTheNextFloorWhenItsQuestionIsAnsweredYes) {
 }
 
 // The player's defeat: Mirelle, down to her last point of life, walks up to the Cave Hound as on the first
-// floor's recorded walk, and its bite fells her. The battle ends in the defeat's result and the label lets it
+// floor's recorded walk, and its bite fells her. The battle, left without its player, asks whether to leave
+// it; she accepts, and the battle ends in the defeat's result with the hound as its cause. The label lets it
 // go: the story goes on.
 TEST_F(DemoCave, ThePlayersDefeatEndsTheCave) {
     BuildDemoBattle("cave", seed);
     ASSERT_TRUE(player_unit);
     player_unit->set_life(1.0, false);
     data::status().edit().hp = 1.0;
-    const std::string trace = ReplayFile("cave.txt");
-    EXPECT_NE(trace.find("no player"), std::string::npos) << "Mirelle fell";
+    const std::string trace = ReplayFile("cave_defeat.txt");
+    EXPECT_NE(trace.find("  log [80ffff]Mirelle[] falls.\n  counters"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("  asked\nturn 31 answer 1\n"), std::string::npos) << "asked once she fell";
+    EXPECT_TRUE(trace.ends_with("  left the floor 3 " + std::to_string(hound) + "\n")) << trace;
     EXPECT_EQ(data::last_result().code, 3) << "the defeat's result";
     EXPECT_EQ(ContinueDemoLabel("cave"), "j,,after_choice") << "the story goes on";
     EXPECT_EQ(quillon::battle::current_battle(), nullptr);

@@ -18,6 +18,7 @@
 #include "battle/unit/ai_t.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
+#include "scene/driver.h"
 #include "scene/has_adv.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/moved_tracker.h"
@@ -405,7 +406,9 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
         for (int32_t a : input.args)
             trace << ' ' << a;
         trace << '\n';
-        if (!player_unit || !b.units.count(player_unit->id)) {
+        // A fallen player answers only the question the battle asks.
+        if ((!player_unit || !b.units.count(player_unit->id)) &&
+            !(through_controller && input.command == "answer" && OpenQuestion())) {
             trace << "  no player\n";
             continue;
         }
@@ -489,7 +492,8 @@ void BattleSimulation::RunDemoRequests() {
 
 bool BattleSimulation::SettleController() {
     for (int frame = 0; frame < max_frames_per_turn; ++frame) {
-        if (!Battle().player() || player_may_act(Battle(), *controller) || OpenQuestion() || FloorLeft())
+        if ((Battle().player() && player_may_act(Battle(), *controller)) || FloorLeft() ||
+            (OpenQuestion() && (Battle().player() || side_lane_idle(Battle()))))
             return true;
         RunFrame();
     }
@@ -498,6 +502,12 @@ bool BattleSimulation::SettleController() {
 
 bool player_may_act(battle::system_t& battle, battle::main_t& c) {
     return c.input_open && !c.needs_turn_step() && !c.walk && battle.control.step_requests.empty();
+}
+
+bool side_lane_idle(battle::system_t& battle) {
+    const quillon::Interface::interface_t* presentation = battle.presentation.get();
+    return !presentation || !presentation->side_driver || !presentation->side_driver->detail ||
+           presentation->side_driver->detail->empty();
 }
 
 std::shared_ptr<quillon::Interface::query_msgbox_t> open_question(battle::system_t& battle,

@@ -146,8 +146,9 @@ class BattleSimulation : public BattleBench {
     // One frame of the battle as its process runs it with input flowing: the advance nodes (the
     // presentation's commands), then the input nodes (the controller); the clock moves a frame on.
     void RunFrame();
-    // Runs frames until the player may act (the input phase open, nothing left of the after-action step) or
-    // the player is gone; false when that did not come within the frame bound.
+    // Runs frames until the player may act (the input phase open, nothing left of the after-action step), a
+    // question is open or the floor is left: a fallen player's battle asks whether to leave it, taken once
+    // the fall has played out. False when none of these came within the frame bound.
     bool SettleController();
     // The yes/no question the controller waits on (an exit's), if one is open.
     std::shared_ptr<quillon::Interface::query_msgbox_t> OpenQuestion();
@@ -176,6 +177,10 @@ std::string describe_battle_state(quillon::battle::system_t& battle, bool names_
 // The controller's player may act: the input phase open, nothing left of the after-action step or the walk,
 // no follow-up of a skill pending.
 bool player_may_act(quillon::battle::system_t& battle, quillon::battle::main_t& controller);
+// The battle's side lane (the battle log's lines, the sounds and voices beside an action) has played
+// everything it was given: the lines of a fall that ends the player's phase come after the question the
+// battle then asks.
+bool side_lane_idle(quillon::battle::system_t& battle);
 // The yes/no question the controller waits on (an exit's), if one is open.
 std::shared_ptr<quillon::Interface::query_msgbox_t> open_question(quillon::battle::system_t& battle,
                                                                   quillon::battle::main_t& controller);

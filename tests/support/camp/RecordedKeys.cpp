@@ -1,6 +1,7 @@
 #include "tests/support/camp/RecordedKeys.h"
 
 #include "app/DIApplication.h"
+#include "app/MainLoop.h"
 #include "battle/control/btMain.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/state/btGlobals.h"
@@ -14,14 +15,17 @@
 #include "platform/windows.h"
 #include "qlib/Xorshift.h"
 #include "tests/support/app/SteppedRun.h"
+#include "tests/support/camp/DemoBattleProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -119,6 +123,32 @@ std::string SharedLines(const std::string& headless) {
         if (line.rfind("  orders", 0) != 0 && line.rfind("  engine", 0) != 0)
             out += line + '\n';
     return out;
+}
+
+std::string Comparable(const std::string& trace) {
+    std::istringstream in(trace);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (const size_t at = line.find(" serial ");
+            line.rfind("  counters ", 0) == 0 && at != std::string::npos)
+            line.erase(at);
+        if (line.rfind("  log ", 0) == 0 && line.ends_with("[] was stolen!"))
+            line = "  log (an item) was stolen!";
+        out += line + '\n';
+    }
+    return out;
+}
+
+bool DrawnScene(const std::filesystem::path& file) {
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> pixels = steppedrun::Pixels(file, &w, &h);
+    std::map<uint32_t, size_t> colours;
+    for (uint32_t p : pixels)
+        ++colours[p & 0xF0F0F0u];
+    size_t commonest = 0;
+    for (const auto& [colour, count] : colours)
+        commonest = std::max(commonest, count);
+    return w == 1280 && h == 720 && colours.size() >= 64 && commonest * 10 < pixels.size() * 8;
 }
 
 std::map<int64_t, std::array<uint64_t, 4>> TracedStreams(const std::string& state) {
@@ -269,6 +299,8 @@ void keyed_descent_t::Frame() {
                 return;
             }
         }
+        if (floor.at_opening)
+            floor.at_opening(*current);
         log_seen_ = 0;
         input_ = 0;
         trace_ += "floor " + std::to_string(floor.serial) + "\nstart\n" +
@@ -313,11 +345,14 @@ void keyed_descent_t::Frame() {
         return;
     }
     if (phase_ == phase_t::ready) {
-        if (!battletest::player_may_act(*current, *controller) &&
-            !battletest::open_question(*current, *controller))
+        const bool asked = battletest::open_question(*current, *controller) != nullptr;
+        if (!battletest::player_may_act(*current, *controller) && !asked)
+            return;
+        // The question a fallen player's battle asks is taken once the fall has played out.
+        if (asked && !current->player() && !battletest::side_lane_idle(*current))
             return;
         TakeTurnEnd(*current);
-        if (battletest::open_question(*current, *controller))
+        if (asked)
             trace_ += "  asked\n";
         ++input_;
         PressNext();
@@ -329,8 +364,18 @@ void keyed_descent_t::Frame() {
 void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
     const battletest::recorded_input_t& input = Input();
     const std::shared_ptr<battle::unit::player_unit_t> player = b.player();
-    if (!player) {
-        Fail("no player on floor " + std::to_string(floors_[floor_].serial));
+    const auto done = [&] {
+        Release();
+        phase_ = phase_t::ready;
+        stage_frame_ = frames_;
+    };
+    // A fallen player answers only the question the battle asks.
+    if (!player && input.command != "answer") {
+        if (stage_ > 0)
+            // The player fell in the turn the keys gave: the input was taken.
+            done();
+        else
+            Fail("no player on floor " + std::to_string(floors_[floor_].serial));
         return;
     }
     const auto next = [&](int stage) {
@@ -344,11 +389,6 @@ void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
     const auto taken = [&] {
         return !battletest::player_may_act(b, controller) || battletest::open_question(b, controller) ||
                battle::logic::action_serial() != serial_ || b.turn.element[4] != turn_;
-    };
-    const auto done = [&] {
-        Release();
-        phase_ = phase_t::ready;
-        stage_frame_ = frames_;
     };
     if (stage_ == 0 && !Settled())
         return;
@@ -439,6 +479,69 @@ void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
         Fail("no keys for the input \"" + input.command + "\" on floor " +
              std::to_string(floors_[floor_].serial));
     }
+}
+
+namespace {
+
+// The keyed run of the cave that the window thread's timer and the post-draw callback drive.
+struct keyed_cave_t {
+    keyed_descent_t* descent = nullptr;
+    std::array<uint32_t, 4> seed{};
+    std::array<int32_t, 4> words{};
+    std::function<void()> on_frame;
+    size_t shots = 0;
+    const char* after = nullptr;
+    int floor_ticks = 0;
+    // The floors opened so far: each opening renews the run's patience.
+    size_t floors_seen = 0;
+} g_cave;
+
+void DriveKeyedCave(void*) {
+    if (!g_cave.descent || steppedrun::g_step < 16)
+        return;
+    g_cave.descent->Frame();
+    if (g_cave.on_frame)
+        g_cave.on_frame();
+}
+
+void TickKeyedCave(HWND, UINT, UINT_PTR, DWORD) {
+    using namespace steppedrun;
+    ++g_ticks;
+    const std::string log = LogText();
+    if (WalkIntoPinnedCave(log, g_cave.seed, g_cave.words, 1500))
+        return;
+    const keyed_descent_t& descent = *g_cave.descent;
+    if (g_step == 16) {
+        if (const size_t floors = CountOf(descent.Trace(), "\nstart\n"); floors != g_cave.floors_seen) {
+            g_cave.floors_seen = floors;
+            g_tickAtStep = g_ticks;
+        }
+        if (descent.Failed())
+            CloseNow();
+        else if (descent.Done())
+            Next();
+    } else if (g_step == 17 && SettledAfter(log, g_cave.after)) {
+        Shot();
+        Next();
+    } else if (g_step == 18 && Screenshots().size() >= g_cave.shots) {
+        CloseNow();
+    }
+    // A missing screenshot stalls the run at its last step.
+    CloseAtTickLimit(g_cave.floor_ticks);
+}
+
+} // namespace
+
+std::string RunKeyedCave(keyed_descent_t& descent, const std::array<uint32_t, 4>& seed,
+                         const std::array<int32_t, 4>& words, const std::function<void()>& on_frame,
+                         size_t shots, const char* after, int floor_ticks) {
+    g_cave = {&descent, seed, words, on_frame, shots, after, floor_ticks, 0};
+    steppedrun::g_pressed = false;
+    AddPostDrawCallback(&DriveKeyedCave, nullptr);
+    const std::string log = RunKeepingScreenshots(&TickKeyedCave);
+    RemovePostDrawCallback(&DriveKeyedCave, nullptr);
+    g_cave = {};
+    return log;
 }
 
 } // namespace camprun

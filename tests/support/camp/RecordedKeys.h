@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,6 +38,9 @@ struct keyed_floor_t {
     // Given, the units stirred by the wall clock as they were made are stirred again as that run's clock
     // stirred them (StirAsTraced) before the floor's first input, so that they act as they acted there.
     std::string headless_start;
+    // Run on the floor's battle at its opening, before it is traced: a state the headless run was given
+    // before its first input (the player's life), set in the same way.
+    std::function<void(quillon::battle::system_t&)> at_opening;
 };
 
 // The key edges of one recorded input.
@@ -69,6 +74,15 @@ std::string FloorOpening(const std::string& trace, int32_t serial);
 // A headless descent's trace with the lines only its observers write (the orders played, the engine's
 // entries) left out: the lines a keyed run's trace shares with it.
 std::string SharedLines(const std::string& headless);
+
+// A keyed run's trace with what the headless harness and the program do not share taken out: the action
+// serial, which the harness also moves on for the camp view it makes for every input (the program makes one
+// only for the camp's screens and shortcuts), and the name of the item a thief takes from the bag, which in
+// the harness holds none of the new game's belongings (it starts no new game).
+std::string Comparable(const std::string& trace);
+// Enough of the screenshot differs from its commonest colour, in enough colours, to be a drawn scene rather
+// than a cleared screen.
+bool DrawnScene(const std::filesystem::path& file);
 
 // Plays the floors one after another in the running program, driven a drawn frame at a time (Frame, from a
 // post-draw callback). A floor starts once its battle runs with the floor's serial and its player may act.
@@ -127,5 +141,15 @@ class keyed_descent_t {
     std::string trace_, failure_;
     std::set<int32_t> stirred_rows_;
 };
+
+// The program, installed as main() installs it, walked from the title into the cave with the program's
+// random state and the dungeon's seed words pinned (`seed`, `words`), then the descent's floors typed; once
+// they are done the story's page after the cave (the log's `after`) settles and is shot, and the run closes
+// when `shots` screenshots in all are written. `on_frame` runs after every drawn frame while the descent is
+// driven (the test's own screenshots; the descent has already taken the frame). A floor that takes more than
+// `floor_ticks` ticks closes the run. Answers the run's log, checked for error and script lines.
+std::string RunKeyedCave(keyed_descent_t& descent, const std::array<uint32_t, 4>& seed,
+                         const std::array<int32_t, 4>& words, const std::function<void()>& on_frame,
+                         size_t shots, const char* after = "[demo] page 4", int floor_ticks = 2400);
 
 } // namespace camprun
