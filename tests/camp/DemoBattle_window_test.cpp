@@ -412,15 +412,15 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 25:
     case 26:
-        Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        Tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, VK_ESCAPE);
         break;
     case 27:
     case 28:
-        Key(SDL_SCANCODE_DOWN, SDLK_DOWN); // from the belongings to what lies underfoot
+        Tap(SDL_SCANCODE_DOWN, SDLK_DOWN, VK_DOWN); // from the belongings to what lies underfoot
         break;
     case 29:
     case 30:
-        Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // the floor menu opens on the ring
+        Tap(SDL_SCANCODE_RETURN, SDLK_RETURN, VK_RETURN); // the floor menu opens on the ring
         break;
     case 31:
         if (Settled()) {
@@ -431,7 +431,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 32:
     case 33:
-        Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // its first command: pick it up and wear it
+        Tap(SDL_SCANCODE_RETURN, SDLK_RETURN, VK_RETURN); // its first command: pick it up and wear it
         break;
     case 34:
         // Wearing the ring takes the player's turn: the turn after the quake's has ended once it is worn.

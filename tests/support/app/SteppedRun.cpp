@@ -1,5 +1,6 @@
 #include "tests/support/app/SteppedRun.h"
 
+#include "app/DIApplication.h"
 #include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
@@ -199,6 +200,14 @@ bool ReleaseWhen(bool answered, SDL_Scancode code, SDL_Keycode sym) {
     PushKey(code, sym, false);
     Next();
     return true;
+}
+
+bool Tap(SDL_Scancode code, SDL_Keycode sym, uint32_t vk) {
+    if (!g_pressed)
+        return Key(code, sym);
+    const DIApplication* in = DIApplication::Get();
+    const bool seen = in && vk < sizeof in->keys_ && (in->keys_[vk] & 0x80) && g_frame.drawCount > g_frameAtStep;
+    return ReleaseWhen(seen, code, sym);
 }
 
 bool Click(const std::string& log, const char* mark) {

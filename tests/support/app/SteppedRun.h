@@ -73,6 +73,11 @@ bool KeyAfter(const std::string& log, const char* mark, SDL_Scancode code, SDL_K
 // A held direction walks only when it has been held a frame's time and a little more past the frame that
 // first saw it, so one slow frame on a loaded machine makes that wait longer than any fixed count of frames.
 bool ReleaseWhen(bool answered, SDL_Scancode code, SDL_Keycode sym);
+// A short press for a menu, as a player taps a key: pressed once things have settled, let go as soon as the
+// program's input state has held it down (`vk`, its virtual key) for a frame. A menu that closes on the press
+// blocks the input under it only for a moment of the program's time; a press held for frames on a loaded
+// machine, which draws slowly, would outlast that moment and act again on what lies under the menu.
+bool Tap(SDL_Scancode code, SDL_Keycode sym, uint32_t vk);
 
 // Steps 0 to 9 of a run through the demo story: the title and two pages clicked on, the garden page's Return
 // and its first choice. Answers false from step 10 on, where the run's own script takes over.

@@ -58,6 +58,7 @@ using steppedrun::g_pressed;
 using steppedrun::Key;
 using steppedrun::KeyAfter;
 using steppedrun::ReleaseWhen;
+using steppedrun::Tap;
 using steppedrun::PushClick;
 using steppedrun::PushKey;
 using steppedrun::WalkIntoCave;
