@@ -6,8 +6,9 @@
 // third headless descent pins them, and the enemies of the boss kind, which the wall clock stirs as they are
 // made, are stirred as that descent's clock stirred them: each turn's end is traced as the headless replays
 // trace it, against the run's own golden, and equals the headless descent's trace wherever the two share
-// lines. Screenshots at the first floor's opening, at a Magpie Imp's theft, as the Deepwarden falls and on
-// the story's page after the cave show the picture drawn.
+// lines. On the last floor a Gloom Rat joins the fight after she fells one. Screenshots at the first floor's
+// opening, at a Magpie Imp's theft, as the Deepwarden falls and on the story's page after the cave show the
+// picture drawn.
 #include "app/MainLoop.h"
 #include "tests/program/DemoRun.h"
 #include "tests/support/battle/BattleSimulation.h"
@@ -36,6 +37,8 @@ constexpr const char* kDescentGolden = "tests/battle/golden/replay_cave_descent_
 constexpr const char* kGolden = "tests/program/golden/cave_c_keys.txt";
 const char* const kFloors[] = {"cave_c_21.txt", "cave_c_22.txt", "cave_c_23.txt"};
 constexpr int32_t kHound = 0x20001000, kDeepwarden = 0x20001140;
+// The races of the last floor that the cave sends as reinforcements.
+const std::set<uint32_t> kLastFloorRaces{0x20001040u, 0x20001080u, 0x20001100u};
 
 // The screenshots the run takes, in order.
 enum shot_t { opening, theft, victory, story, shots };
@@ -93,12 +96,30 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     CloseAtTickLimit(kFloorTicks);
 }
 
+// A trace with the log lines of the poison eating at Mirelle counted over the whole run instead of kept in
+// their turns' blocks. The poison eats at the start of her turn, which the turn's end plays as it gives her
+// the input again, and its line is shown a moment later: whether the line is in the log when a run reads the
+// turn's end depends on the time its frames take (the program's the wall clock's, the headless harness's a
+// fixed step). Her life at each turn's end shows when the poison ate.
+std::string WithPoisonTicksCounted(const std::string& trace) {
+    std::istringstream in(trace);
+    std::string out;
+    int ticks = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  log The poison eats ", 0) == 0 && line.ends_with(" from [80ffff]Mirelle[]."))
+            ++ticks;
+        else
+            out += line + '\n';
+    }
+    return out + "the poison ate at Mirelle " + std::to_string(ticks) + " times\n";
+}
+
 // A trace with what the headless harness and the program do not share taken out: the action serial, which
 // the harness also moves on for the camp view it makes for every input (the program makes one only for the
 // camp's screens and shortcuts), and the name of the item a thief takes from the bag, which in the harness
 // holds none of the new game's belongings (it starts no new game).
 std::string Comparable(const std::string& trace) {
-    std::istringstream in(trace);
+    std::istringstream in(WithPoisonTicksCounted(trace));
     std::string out;
     for (std::string line; std::getline(in, line);) {
         if (const size_t at = line.find(" serial ");
@@ -109,6 +130,16 @@ std::string Comparable(const std::string& trace) {
         out += line + '\n';
     }
     return out;
+}
+
+// Whether a unit of one of `races` stands on the last floor after its opening that was not there when it
+// opened: an enemy that joined mid-floor.
+bool JoinedTheLastFloor(const std::string& trace, const std::set<uint32_t>& races) {
+    const size_t at = trace.find("floor 23\n");
+    if (at == std::string::npos)
+        return false;
+    const std::vector<uint32_t> rows = battletest::rows_joined_mid_floor(trace.substr(at), false);
+    return std::any_of(rows.begin(), rows.end(), [&](uint32_t row) { return races.count(row); });
 }
 
 // Enough of the picture differs from its commonest colour, in enough colours, to be a drawn scene rather
@@ -158,7 +189,8 @@ TEST_F(DemoCaveDescentKeysTest,
     // Every turn as the headless descent took it, and against the run's own golden.
     EXPECT_EQ(Comparable(descent->Trace()), Comparable(camprun::SharedLines(headless)));
     EXPECT_NE(descent->Trace().find("[] was stolen!"), std::string::npos) << "the imp's skill took an item";
-    camprun::ExpectGoldenTrace(kGolden, descent->Trace());
+    EXPECT_TRUE(JoinedTheLastFloor(descent->Trace(), kLastFloorRaces)) << "a reinforcement joined the last floor";
+    camprun::ExpectGoldenTrace(kGolden, WithPoisonTicksCounted(descent->Trace()));
 
     // The boss's defeat won the battle, the cave was left and the story went on in the room.
     const size_t won = log.find("[demo] battle won"), end = log.find("[demo] battle end 2 0");
