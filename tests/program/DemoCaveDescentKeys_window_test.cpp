@@ -6,8 +6,9 @@
 // third headless descent pins them, and the enemies of the boss kind, which the wall clock stirs as they are
 // made, are stirred as that descent's clock stirred them: each turn's end is traced as the headless replays
 // trace it, against the run's own golden, and equals the headless descent's trace wherever the two share
-// lines. Screenshots at the first floor's opening, at a Magpie Imp's theft, as the Deepwarden falls and on
-// the story's page after the cave show the picture drawn.
+// lines. On the last floor a Gloom Rat joins the fight after she fells one. Screenshots at the first floor's
+// opening, at a Magpie Imp's theft, as the Deepwarden falls and on the story's page after the cave show the
+// picture drawn.
 #include "tests/program/DemoRun.h"
 #include "tests/support/battle/BattleSimulation.h"
 #include "tests/support/camp/DemoBattleProbe.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,8 @@ constexpr const char* kDescentGolden = "tests/battle/golden/replay_cave_descent_
 constexpr const char* kGolden = "tests/program/golden/cave_c_keys.txt";
 const char* const kFloors[] = {"cave_c_21.txt", "cave_c_22.txt", "cave_c_23.txt"};
 constexpr int32_t kHound = 0x20001000, kDeepwarden = 0x20001140;
+// The races of the last floor that the cave sends as reinforcements.
+const std::set<uint32_t> kLastFloorRaces{0x20001040u, 0x20001080u, 0x20001100u};
 
 // The screenshots the run takes, in order.
 enum shot_t { opening, theft, victory, story, shots };
@@ -58,6 +62,34 @@ void ShootTheDescent() {
             ++g_shots;
         }
     }
+}
+
+// A trace with the log lines of the poison eating at Mirelle counted over the whole run instead of kept in
+// their turns' blocks. The poison eats at the start of her turn, which the turn's end plays as it gives her
+// the input again, and its line is shown a moment later: whether the line is in the log when a run reads the
+// turn's end depends on the time its frames take (the program's the wall clock's, the headless harness's a
+// fixed step). Her life at each turn's end shows when the poison ate.
+std::string WithPoisonTicksCounted(const std::string& trace) {
+    std::istringstream in(trace);
+    std::string out;
+    int ticks = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  log The poison eats ", 0) == 0 && line.ends_with(" from [80ffff]Mirelle[]."))
+            ++ticks;
+        else
+            out += line + '\n';
+    }
+    return out + "the poison ate at Mirelle " + std::to_string(ticks) + " times\n";
+}
+
+// Whether a unit of one of `races` stands on the last floor after its opening that was not there when it
+// opened: an enemy that joined mid-floor.
+bool JoinedTheLastFloor(const std::string& trace, const std::set<uint32_t>& races) {
+    const size_t at = trace.find("floor 23\n");
+    if (at == std::string::npos)
+        return false;
+    const std::vector<uint32_t> rows = battletest::rows_joined_mid_floor(trace.substr(at), false);
+    return std::any_of(rows.begin(), rows.end(), [&](uint32_t row) { return races.count(row); });
 }
 
 using DemoCaveDescentKeysTest = DemoGameTest;
@@ -88,9 +120,11 @@ TEST_F(DemoCaveDescentKeysTest,
     // The hound and the Deepwarden were stirred by the clock, and again as the headless run stirred them.
     EXPECT_EQ(descent->StirredRows(), (std::set<int32_t>{kHound, kDeepwarden}));
     // Every turn as the headless descent took it, and against the run's own golden.
-    EXPECT_EQ(camprun::Comparable(descent->Trace()), camprun::Comparable(camprun::SharedLines(headless)));
+    EXPECT_EQ(camprun::Comparable(WithPoisonTicksCounted(descent->Trace())),
+              camprun::Comparable(WithPoisonTicksCounted(camprun::SharedLines(headless))));
     EXPECT_NE(descent->Trace().find("[] was stolen!"), std::string::npos) << "the imp's skill took an item";
-    camprun::ExpectGoldenTrace(kGolden, descent->Trace());
+    EXPECT_TRUE(JoinedTheLastFloor(descent->Trace(), kLastFloorRaces)) << "a reinforcement joined the last floor";
+    camprun::ExpectGoldenTrace(kGolden, WithPoisonTicksCounted(descent->Trace()));
 
     // The boss's defeat won the battle, the cave was left and the story went on in the room.
     const size_t won = log.find("[demo] battle won"), end = log.find("[demo] battle end 2 0");

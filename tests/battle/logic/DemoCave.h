@@ -163,11 +163,13 @@ inline const descent_t descents[] = {
      true},
 };
 
-// A third cave: a Magpie Imp on its second floor, the Deepwarden and Gloom Rats on its last.
+// A third cave: a Magpie Imp on its second floor, the Deepwarden and Gloom Rats on its last, where a Gloom Rat
+// she fells is replaced by a new one.
 inline const descent_t third_descent{{0x8A16EE95u, 0xAF48CB97u, 0x717461CAu, 0x54E6B2ECu},
                               std::array<int32_t, 4>{0x55D50591, 0x5984FB62, 0x1BFB9AD6, 0x7C84FE46},
                               {"cave_c_21.txt", "cave_c_22.txt", "cave_c_23.txt"},
-                              "replay_cave_descent_c.txt"};
+                              "replay_cave_descent_c.txt",
+                              true};
 
 // What the effect catalogue was asked to make while it is installed: each request's effect id and position,
 // the position read back in the cells of the floor it was made on, and whether the game's catalogue

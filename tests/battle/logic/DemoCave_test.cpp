@@ -145,26 +145,8 @@ std::vector<std::vector<std::string>> logged_turns(const std::string& trace) {
 // Whether the cave reinforces a floor in its trace: a turn whose orders bring a unit's actor in leaves an
 // enemy of one of the floor's races on the floor that did not stand there when it opened.
 bool reinforced_mid_floor(const std::string& trace, const floor_case_t& floor) {
-    std::set<int64_t> opened;
-    bool turns = false, arrival = false;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("turn ")) {
-            turns = true;
-            arrival = false;
-        } else if (line.starts_with("  orders")) {
-            arrival = line.find(" add_unit_actor_t") != std::string::npos;
-        }
-        int64_t id = 0;
-        uint32_t row = 0;
-        if (std::sscanf(line.c_str(), "  unit %" SCNd64 " row %" SCNx32, &id, &row) != 2)
-            continue;
-        if (!turns)
-            opened.insert(id);
-        else if (arrival && !opened.count(id) && floor.races.count(int32_t(row)))
-            return true;
-    }
-    return false;
+    const std::vector<uint32_t> rows = battletest::rows_joined_mid_floor(trace, true);
+    return std::any_of(rows.begin(), rows.end(), [&](uint32_t row) { return floor.races.count(int32_t(row)); });
 }
 
 // Whether a turn logs `first` and then, later in the same turn, `then`.
@@ -181,11 +163,12 @@ bool logged_in_turn(const std::vector<std::vector<std::string>>& turns, const st
     return false;
 }
 
-// A cave played as a player plays it (a skill she cannot pay for is refused as the skill screen refuses it)
-// shows on its way down what the cave's battle offers: Brannoc's own blows (his actor's attack motion), a
-// Magpie Imp's skill that steals from the party's bag, the Deepwarden's Venom Spit that poisons one of the
-// party, the last floor reached, and the Deepwarden's defeat that wins the battle.
-TEST_F(DemoCave, AThirdCaveShowsTheValetsBlowATheftAndAnEnemysPoisonOnTheWayToTheBoss) {
+// One cave played as a player plays it (a skill she cannot pay for is refused as the skill screen refuses it)
+// shows on its way down everything the cave's battle offers: Brannoc's own blows (his actor's attack motion),
+// a Magpie Imp's skill that steals from the party's bag, the Deepwarden's Venom Spit that poisons one of the
+// party, the last floor reached, a Gloom Rat that joins the last floor after she fells one, and the
+// Deepwarden's defeat that wins the battle.
+TEST_F(DemoCave, AThirdCaveShowsTheValetsBlowATheftAnEnemysPoisonAReinforcementAndTheBossesFall) {
     battletest::TraceRecorder acts;
     const std::string trace = Descend(third_descent);
     const std::vector<std::vector<std::string>> turns = logged_turns(trace);
@@ -206,7 +189,9 @@ TEST_F(DemoCave, AThirdCaveShowsTheValetsBlowATheftAndAnEnemysPoisonOnTheWayToTh
     EXPECT_GT(valet_blows, 0u) << "Brannoc struck on his own";
     EXPECT_TRUE(logged_in_turn(turns, "Magpie Imp[] uses a skill.", " was stolen!")) << trace;
     EXPECT_TRUE(logged_in_turn(turns, "Deepwarden[] uses a skill.", "[] is poisoned!")) << trace;
-    EXPECT_NE(trace.find("floor 23\n"), std::string::npos);
+    const size_t last_floor = trace.find("floor 23\n");
+    ASSERT_NE(last_floor, std::string::npos);
+    EXPECT_TRUE(reinforced_mid_floor(trace.substr(last_floor), floors[2])) << "an enemy joined the last floor";
     EXPECT_TRUE(logged_in_turn(turns, "Deepwarden[] takes", "Deepwarden[] is defeated.")) << trace;
 }
 

@@ -53,6 +53,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <typeinfo>
@@ -541,6 +542,30 @@ std::string BattleSimulation::Waiting() {
 
 std::vector<std::string> BattleSimulation::LogLines(size_t& seen) {
     return battle_log_lines(Battle(), seen);
+}
+
+std::vector<uint32_t> rows_joined_mid_floor(const std::string& floor_trace, bool arrivals_only) {
+    std::set<int64_t> opened, joined;
+    std::vector<uint32_t> rows;
+    bool turns = false, arrival = false;
+    std::istringstream in(floor_trace);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("turn ")) {
+            turns = true;
+            arrival = false;
+        } else if (line.starts_with("  orders")) {
+            arrival = line.find(" add_unit_actor_t") != std::string::npos;
+        }
+        int64_t id = 0;
+        uint32_t row = 0;
+        if (std::sscanf(line.c_str(), "  unit %" SCNd64 " row %" SCNx32, &id, &row) != 2)
+            continue;
+        if (!turns)
+            opened.insert(id);
+        else if ((arrival || !arrivals_only) && !opened.count(id) && joined.insert(id).second)
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 std::vector<std::string> battle_log_lines(battle::system_t& b, size_t& seen) {

@@ -190,5 +190,9 @@ std::string describe_captures();
 // The battle log's lines beyond the first `seen`; `seen` moves on past them. (A replay's trace reads these of
 // a running battle, headless or in the running program alike.)
 std::vector<std::string> battle_log_lines(quillon::battle::system_t& battle, size_t& seen);
+// The rows of the units that stand on a floor after it opened without having stood there when it opened, from
+// one floor's trace (its "start" block, then its turns); with `arrivals_only`, only those that first stand
+// there after a turn whose orders bring a unit's actor in (a headless trace writes the orders).
+std::vector<uint32_t> rows_joined_mid_floor(const std::string& floor_trace, bool arrivals_only);
 
 } // namespace battletest

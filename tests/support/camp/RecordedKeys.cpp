@@ -42,7 +42,7 @@ const key_edge_t kUp{SDL_SCANCODE_UP, SDLK_UP, VK_UP}, kDown{SDL_SCANCODE_DOWN, 
     kLeft{SDL_SCANCODE_LEFT, SDLK_LEFT, VK_LEFT}, kRight{SDL_SCANCODE_RIGHT, SDLK_RIGHT, VK_RIGHT},
     kTab{SDL_SCANCODE_TAB, SDLK_TAB, VK_TAB}, kReturn{SDL_SCANCODE_RETURN, SDLK_RETURN, VK_RETURN},
     kShift{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, VK_LSHIFT}, kYes{SDL_SCANCODE_Y, SDLK_y, 'Y'},
-    kNo{SDL_SCANCODE_N, SDLK_n, 'N'};
+    kNo{SDL_SCANCODE_N, SDLK_n, 'N'}, kSpace{SDL_SCANCODE_SPACE, SDLK_SPACE, VK_SPACE};
 
 // The keys of a step or a turn toward a facing: its arrows, with Shift held first for a diagonal one, so
 // that the arrows going down or up one at a time never give a straight step or turn on the way.
@@ -458,6 +458,17 @@ void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
             Hold({ShortcutKeyOf(item_slots_.at(input.args[0]))});
             next(1);
         } else if (taken()) {
+            done();
+        }
+    } else if (input.command == "wait") {
+        // Standing in place: the act key while the stay key (Space) is held.
+        if (stage_ == 0) {
+            Hold({kSpace});
+            next(1);
+        } else if (stage_ == 1 && frames_ >= stage_frame_ + 2) {
+            Hold({kReturn});
+            next(2);
+        } else if (stage_ == 2 && taken()) {
             done();
         }
     } else if (input.command == "answer" && input.args.size() == 1) {
