@@ -92,6 +92,8 @@ template <class Visit> void WalkModels(int kind, int order, bool callbacks, Visi
             return passSerial == ModelPassTableSerial() && setSerial == ModelSetSerial();
         };
         for (size_t j = 0; j < list->size() && held(); ++j) {
+            if (j + kModelPrefetchDistance < list->size())
+                PrefetchModel(models[(*list)[j + kModelPrefetchDistance]]);
             CModel* model = models[(*list)[j]];
             next = size_t((*list)[j]) + 1;
             if (DrawnByField(model) &&

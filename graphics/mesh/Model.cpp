@@ -573,9 +573,12 @@ HRESULT CModel::UpdateAll(void* fieldMap, double dt) {
     ++ModelUpdateDepth();
     // By index: an update callback may add models (appended, stepped this frame too).
     auto& list = ModelList();
-    for (size_t i = 0; i < list.size(); ++i)
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + kModelPrefetchDistance < list.size())
+            PrefetchModel(list[i + kModelPrefetchDistance]);
         if (list[i]->flags & kUpdated)
             list[i]->Update(dt, context);
+    }
     if (--ModelUpdateDepth() == 0) {
         if (SkinningPending())
             WaitSkinning();

@@ -188,6 +188,16 @@ class CModel {
 
 // Every live model in order of construction.
 const std::vector<CModel*>& Models();
+// Starts loading a model's fields into the cache for a walk over many models that will read them soon: a
+// field's thousands of models lie all over the heap, and a walk that meets each cold waits on every one in
+// turn.
+inline void PrefetchModel(const CModel* model) {
+    const char* bytes = reinterpret_cast<const char*>(model);
+    for (size_t offset = 0; offset < sizeof(CModel); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+// How many models ahead a walk prefetches.
+constexpr size_t kModelPrefetchDistance = 8;
 // The global model clock that UpdateAll advances.
 double& GlobalModelClock();
 // The lens factor m of the visibility margin (|m| x 0.5 + 1); 0 unless the camera owner sets it.
