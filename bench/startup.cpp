@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
 namespace bench_startup {
@@ -147,7 +148,10 @@ Marks ReadMarks(int fd, std::chrono::steady_clock::time_point start) {
 // the object goes.
 class Started {
   public:
-    Started(const std::filesystem::path& game, const std::string& display, const std::filesystem::path& program) {
+    // With `keepOutput`, what the program writes on its standard output and error (its log among it) is kept
+    // (Output), else dropped.
+    Started(const std::filesystem::path& game, const std::string& display,
+            const std::filesystem::path& program, bool keepOutput = false) {
         int fds[2], markFds[2];
         if (pipe(fds) != 0)
             return;
@@ -179,8 +183,9 @@ class Started {
             unsetenv("SDL_AUDIODRIVER");
             unsetenv("VELMORRA_PROGRAM_DIR");
             int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
+            int output = keepOutput ? open(OutputFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+            dup2(output >= 0 ? output : null, STDOUT_FILENO);
+            dup2(output >= 0 ? output : null, STDERR_FILENO);
             execl(program.c_str(), program.filename().c_str(), (char*)nullptr);
             _exit(127);
         }
@@ -214,8 +219,21 @@ class Started {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
     }
     Marks MarksSoFar() const { return ReadMarks(marksFd_, start_); }
+    // The output written so far (empty unless kept).
+    std::string Output() const {
+        std::string text;
+        if (FILE* f = std::fopen(OutputFile().c_str(), "rb")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    }
 
   private:
+    std::filesystem::path OutputFile() const { return home_.path() / "output.txt"; }
+
     testsupport::TempDir home_;
     pid_t pid_ = -1;
     int frameFd_ = -1, marksFd_ = -1;
@@ -392,10 +410,11 @@ void StartupShare(benchmark::State& state, const Share& share) {
     return true;
 }();
 
-// The title left idle: the program is started as above, left three seconds on its title (whose fireflies keep
-// moving, so it must keep drawing at the display's rate) and then watched for five: the processor time of all
-// its threads, and the frames it showed, counted from the X server's damage reports on its window (a present
-// is one report). Xvfb tells no refresh rate, so the program paces its frames to the 60 Hz it then assumes.
+// Screens left idle: the program is started as above, walked to the screen as a player would (clicks and keys
+// given through the X server's test extension, each once the program's output shows the page's mark and a
+// moment has passed), left there a few seconds and then watched for five: the processor time of all its
+// threads, and the frames it showed, counted from the X server's damage reports on its window (a present is
+// one report). Xvfb tells no refresh rate, so the program paces its frames to the 60 Hz it then assumes.
 constexpr double kDisplayHz = 60.0;
 
 struct IdleWatch {
@@ -405,8 +424,8 @@ struct IdleWatch {
 };
 
 // The window of the X server with the largest viewable area: the program's main window, once the launcher
-// has gone.
-Window LargestWindow(Display* x) {
+// has gone. `x` and `y` receive its place on the screen.
+Window LargestWindow(Display* x, int* left = nullptr, int* top = nullptr) {
     Window root = DefaultRootWindow(x), parent = 0, found = 0, *children = nullptr;
     unsigned count = 0;
     long best = 0;
@@ -418,6 +437,8 @@ Window LargestWindow(Display* x) {
             long(attributes.width) * attributes.height > best) {
             best = long(attributes.width) * attributes.height;
             found = children[i];
+            if (left && top)
+                *left = attributes.x, *top = attributes.y;
         }
     }
     if (children)
@@ -425,7 +446,72 @@ Window LargestWindow(Display* x) {
     return found;
 }
 
-IdleWatch WatchIdleTitle() {
+// One thing the player does on the way to a screen, once the program's output shows `mark`: a click on the
+// message window, or a key (an X key symbol name) pressed and let go; no action only waits for the mark.
+struct Step {
+    const char* mark;
+    enum class Act { Wait, Click, Key } act;
+    const char* key = nullptr;
+};
+
+// The demo's opening as the window tests walk it: the title and the story's first pages clicked through, the
+// garden chosen, the question answered; then the outing's menu, whose first row is the camp.
+const std::vector<Step>& ToTheOuting() {
+    using A = Step::Act;
+    static const std::vector<Step> steps{{"[demo] top", A::Click},      {"[demo] page 1", A::Click},
+                                         {"[demo] page 2", A::Click},   {"[demo] page 3", A::Key, "Return"},
+                                         {"[demo] choice 0", A::Click}, {"[demo] outing", A::Wait}};
+    return steps;
+}
+
+// How long one press or click is held, and the pause before acting on a page that has just come up (its
+// transitions and the frames that settle it).
+constexpr auto kHold = std::chrono::milliseconds(150);
+constexpr auto kPageSettles = std::chrono::seconds(3);
+
+void Perform(Display* x, const Step& step) {
+    int left = 0, top = 0;
+    LargestWindow(x, &left, &top);
+    XTestFakeMotionEvent(x, -1, left + 640, top + 650, CurrentTime); // over the message window
+    XSync(x, False);
+    if (step.act == Step::Act::Click) {
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        XSync(x, False);
+        std::this_thread::sleep_for(kHold);
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    } else if (step.act == Step::Act::Key) {
+        const KeyCode code = XKeysymToKeycode(x, XStringToKeysym(step.key));
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        XSync(x, False);
+        std::this_thread::sleep_for(kHold);
+        XTestFakeKeyEvent(x, code, False, CurrentTime);
+    }
+    XSync(x, False);
+}
+
+// Walks the started program through the steps; false when a mark did not come within a minute.
+bool Walk(Display* x, const Started& started, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (started.Output().find(step.mark) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(kPageSettles);
+        Perform(x, step);
+    }
+    return true;
+}
+
+// A screen to watch: the steps that lead there from the start (none: the title) and the seconds it is left
+// before the watch begins.
+struct IdleScreen {
+    std::vector<Step> steps;
+    int settleSeconds;
+};
+
+IdleWatch WatchIdle(const IdleScreen& screen) {
     IdleWatch watch;
     const std::string& display = Server().display();
     const std::filesystem::path game = GameFolder();
@@ -435,20 +521,26 @@ IdleWatch WatchIdleTitle() {
     }
     static const bool warmed = StartOnce(game, display) >= 0;
     (void)warmed;
-    Started started(game, display, "./velmorra_2");
+    Started started(game, display, "./velmorra_2", true);
     if (started.WaitForFirstFrame() < 0) {
         watch.problem = "the program did not show its first frame";
         return watch;
     }
     Display* x = XOpenDisplay(display.c_str());
-    int damageEvent = 0, damageError = 0;
-    if (x == nullptr || !XDamageQueryExtension(x, &damageEvent, &damageError)) {
+    int damageEvent = 0, damageError = 0, testEvent = 0, testError = 0, major = 0, minor = 0;
+    if (x == nullptr || !XDamageQueryExtension(x, &damageEvent, &damageError) ||
+        !XTestQueryExtension(x, &testEvent, &testError, &major, &minor)) {
         if (x)
             XCloseDisplay(x);
-        watch.problem = "no X damage reports";
+        watch.problem = "no X damage reports or test extension";
         return watch;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    if (!Walk(x, started, screen.steps)) {
+        XCloseDisplay(x);
+        watch.problem = "the walk to the screen stopped";
+        return watch;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(screen.settleSeconds));
     const Window window = LargestWindow(x);
     if (window == 0) {
         XCloseDisplay(x);
@@ -476,29 +568,55 @@ IdleWatch WatchIdleTitle() {
     watch.framesPerSecond = double(frames) / seconds;
     XDamageDestroy(x, damage);
     XCloseDisplay(x);
-    if (frames == 0)
-        watch.problem = "the idle title showed no frame";
     return watch;
 }
 
-// The n-th watch of the idle title, made when first asked for: the lines below read the same watches, whatever
+// The screens watched. The title's fireflies, the menus' pulsing highlight of the chosen row and the battle
+// radar's pulsing marker change the picture every frame, so those screens keep drawing at the display's rate;
+// the story's page waiting for a click changes nothing.
+enum class Screen { Title, Camp, Battle, Page, Count };
+const IdleScreen& ScreenOf(Screen screen) {
+    using A = Step::Act;
+    auto then = [](std::vector<Step> more) {
+        std::vector<Step> steps = ToTheOuting();
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    static const IdleScreen screens[] = {
+        {{}, 3},
+        {then({{"[demo] outing", A::Key, "Return"}, {"[demo] camp open", A::Wait}}), 3},
+        {then({{"[demo] outing", A::Key, "Down"},
+               {"[demo] outing", A::Key, "Down"},
+               {"[demo] outing", A::Key, "Return"},
+               {"[demo] boss framed", A::Wait}}),
+         5},
+        {then({{"[demo] outing", A::Key, "Down"},
+               {"[demo] outing", A::Key, "Return"},
+               {"[demo] page 4", A::Wait}}),
+         3},
+    };
+    return screens[size_t(screen)];
+}
+
+// The n-th watch of a screen, made when first asked for: the lines below read the same watches, whatever
 // order the repetitions run in.
-const IdleWatch& IdleWatchNumber(size_t n) {
-    static std::vector<IdleWatch> watches;
-    while (watches.size() <= n)
-        watches.push_back(WatchIdleTitle());
-    return watches[n];
+const IdleWatch& IdleWatchNumber(Screen screen, size_t n) {
+    static std::vector<IdleWatch> watches[size_t(Screen::Count)];
+    std::vector<IdleWatch>& made = watches[size_t(screen)];
+    while (made.size() <= n)
+        made.push_back(WatchIdle(ScreenOf(screen)));
+    return made[n];
 }
 
 // Each line is one watch per repetition: the processor seconds per second, the time between two frames shown
 // and the display's frame time.
 enum class IdleLine { Cores, Frame, Display };
 
-void IdleTitle(benchmark::State& state, IdleLine line) {
-    static size_t repetitions[3] = {};
-    const IdleWatch& watch = IdleWatchNumber(repetitions[size_t(line)]++);
-    if (watch.problem) {
-        state.SkipWithError(watch.problem);
+void Idle(benchmark::State& state, Screen screen, IdleLine line) {
+    static size_t repetitions[size_t(Screen::Count)][3] = {};
+    const IdleWatch& watch = IdleWatchNumber(screen, repetitions[size_t(screen)][size_t(line)]++);
+    if (watch.problem || (line == IdleLine::Frame && watch.framesPerSecond <= 0)) {
+        state.SkipWithError(watch.problem ? watch.problem : "the screen showed no frame");
         return;
     }
     for (auto _ : state)
@@ -507,19 +625,51 @@ void IdleTitle(benchmark::State& state, IdleLine line) {
                                                          : 1.0 / kDisplayHz);
     state.counters["cores"] = watch.cores;
     state.counters["frames_per_s"] = watch.framesPerSecond;
-    state.counters["cpu_ms_per_frame"] = watch.cores * 1000.0 / watch.framesPerSecond;
+    if (watch.framesPerSecond > 0)
+        state.counters["cpu_ms_per_frame"] = watch.cores * 1000.0 / watch.framesPerSecond;
 }
-BENCHMARK_CAPTURE(IdleTitle, cpu, IdleLine::Cores)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(IdleTitle, frame, IdleLine::Frame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void IdleTitle(benchmark::State& state, IdleLine line) {
+    Idle(state, Screen::Title, line);
+}
+BENCHMARK_CAPTURE(IdleTitle, cpu, IdleLine::Cores)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(IdleTitle, frame, IdleLine::Frame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(IdleTitle, display, IdleLine::Display)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
 // The idle title's processor seconds per second of wall time, over all threads: at most one core.
-BENCH_FIGURE("idle title: processor time per second, all threads (at most one core)", "IdleTitle/cpu", "1s", 1.0);
+BENCH_FIGURE("idle title: processor time per second, all threads (at most one core)", "IdleTitle/cpu", "1s",
+             1.0);
 // The title's frame time against the display's: below 1 it draws frames the display never shows.
 BENCH_FIGURE("idle title: its frame time over the display's 60 Hz one (no faster than the display)",
              "IdleTitle/display", "IdleTitle/frame", 0.95);
+
+BENCHMARK_CAPTURE(Idle, camp_menu, Screen::Camp, IdleLine::Cores)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Idle, battle, Screen::Battle, IdleLine::Cores)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Idle, story_page, Screen::Page, IdleLine::Cores)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCH_FIGURE("idle camp menu: processor time per second, all threads (at most one core)", "Idle/camp_menu",
+             "1s", 1.0);
+BENCH_FIGURE("idle battle: processor time per second, all threads (at most one core)", "Idle/battle", "1s",
+             1.0);
+// A page whose picture does not change needs no frame drawn: a tenth of a core at most.
+BENCH_FIGURE("idle story page, picture unchanged: processor time per second, all threads (at most 0.1 core)",
+             "Idle/story_page", "100ms", 1.0);
 
 } // namespace
 
