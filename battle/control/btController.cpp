@@ -4,7 +4,6 @@
 
 #include "battle/control/btMain.h"
 #include "battle/control/btRuns.h"
-#include "battle/logic/actions/summon_calls.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/turn_boundaries.h"
 #include "battle/state/btGlobals.h"
@@ -60,8 +59,6 @@ void install_controller_hooks() {
     raise_script_when_left_on_top();
     // Conditions tick, TP drains and the floor updates run at the turn boundaries.
     logic::install_turn_boundary_hooks();
-    // Calls and field summons make their units through the battle.
-    install_battle_summon_services();
     // What lies at the player's new cell is picked up while the non-player phase runs.
     logic::set_floor_pickup_service([](unit::unit_t& unit) {
         logic::floor_pickup_t out;

@@ -18,6 +18,7 @@
 #include "data/MasterQueries.h"
 #include "data/MasterRows.h"
 #include "data/MasterTables.h"
+#include "qlib/IntegerConversion.h"
 #include "qlib/btConfig.h"
 #include "qlib/qdlDiagnostics.h"
 #include "scene/driver.h"
@@ -133,13 +134,16 @@ race_distributer_t& races(battle_state_t& state) {
     if (!distributer)
         distributer = std::make_unique<race_distributer_t>(state.seeds);
     if (distributer->entries.empty())
-        if (std::optional<info::floorinf_t> row = state.floor_row())
-            if (std::optional<info::floorinf_t> header = info::floor_row(INT32_MIN)) {
+        if (std::optional<info::floorinf_t> row = state.floor_row()) {
+            // The header row of the floor table names the race of each weight column; a name out of the
+            // integer range reads as the indefinite integer.
+            if (std::optional<info::floorinf_t> header = info::floor_row(INT32_MIN))
                 for (int k = 0; k < info::floorinf_t::weight_count; ++k)
-                    if (row->weight(k) > 0.0f)
-                        distributer->entries.push_back({double(row->weight(k)), int32_t(header->weight(k))});
-                distributer->prepare();
-            }
+                    if (const float weight = row->weight(k); weight > 0.0f)
+                        distributer->entries.push_back(
+                            {double(weight), truncate_to_int32(header->weight(k))});
+            distributer->prepare();
+        }
     return *distributer;
 }
 

@@ -31,7 +31,9 @@ made_unit_t add_enemy(battle_state_t& state, const info::unitinf_t& row, stratum
                       int32_t direction, const enemy_request_t& request);
 // The longest watch motion of the battle's watching units grows to the unit's (when its actor has one).
 void note_watch_motion(battle_state_t& state, unit::unit_t& unit);
-// The race distributer, made on first use and filled from the floor row when empty.
+// The race distributer, made on first use. When empty and a floor row is current it is filled with {the
+// row's weight, the race the floor table's header row names} for every column the row weighs above 0, and
+// prepared (a floor table without its header row leaves it empty).
 race_distributer_t& races(battle_state_t& state);
 // A group of random enemies near a position (unset: in rooms anywhere), without actors; the units made, in
 // order.

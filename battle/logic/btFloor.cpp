@@ -7,7 +7,6 @@
 #include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
-#include "qlib/IntegerConversion.h"
 #include "qlib/LocalText.h"
 #include "qlib/btConfig.h"
 #include "qlib/qdlDiagnostics.h"
@@ -256,16 +255,6 @@ int32_t opposite_direction(const battle_state_t* battle, int32_t x, int32_t z, i
     }
     const stratum::float_point centre = player->center();
     return dir8_from_vector({centre.x - point.x, centre.y - point.y});
-}
-
-void fill_race_table(race_distributer_t& races, const info::floorinf_t& row) {
-    if (std::optional<info::floorinf_t> header = info::floor_row(INT32_MIN))
-        for (int k = 0; k < info::floorinf_t::weight_count; ++k) {
-            const float weight = row.weight(k);
-            if (weight > 0.0f)
-                races.entries.push_back({double(weight), truncate_to_int32(header->weight(k))});
-        }
-    races.prepare();
 }
 
 // ---- layout ----

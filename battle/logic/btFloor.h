@@ -4,7 +4,6 @@
 #pragma once
 
 #include "battle/state/battle_state.h"
-#include "battle/state/distributer.h"
 #include "battle/stratum/field_set.h"
 #include "data/MasterRows.h"
 #include "qlib/Xorshift.h"
@@ -42,10 +41,6 @@ int32_t floor_terrain_id(int32_t serial);
 // The direction from a cell (grid coordinates; INT32_MIN unset) to the battle's player's centre, the cell
 // widened by the race's size; -1 when they coincide, 4 without a battle (null) or a player.
 int32_t opposite_direction(const battle_state_t* battle, int32_t x, int32_t z, int32_t race);
-
-// Fills an empty race table from a floor row: {the row's weight, the race} for every race column of the
-// floor table's header row (id 0x80000000) whose weight in the row is above 0; then prepares the table.
-void fill_race_table(race_distributer_t& races, const info::floorinf_t& row);
 
 // A field set name the layout accepts: one plain name component (no separator, no "..", no drive prefix,
 // no control character); the empty name is accepted (no dressing).

@@ -3,6 +3,7 @@
 #include "battle/logic/amounts.h"
 #include "battle/logic/defeat_drops.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/logic/dp_gauge.h"
 #include "battle/logic/floor_entries.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/weighted_pick.h"
@@ -487,8 +488,8 @@ void run_action_rewards(act::action_t& action, unit::unit_t* cause, unit::unit_t
             award_experience(*state, cause, defeated, callbacks.on_exp, callbacks.on_level, e);
         if (defeated.enemy_flags() && !data::sections().avalet.get().empty()) {
             const int32_t amount = scaled_config_amount(*state, 51);
-            if (amount > 0 && defeat_services().dp_in_action)
-                defeat_services().dp_in_action(action, amount);
+            if (amount > 0)
+                show_dp_gain(action, amount);
         }
     }
     if (cause && cause->ally_flags()) {

@@ -6,6 +6,8 @@
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/logic/dp_gauge.h"
+#include "battle/logic/floor_states.h"
 #include "battle/logic/level_presenter.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
@@ -110,15 +112,10 @@ defeat_callbacks_t action_defeat_callbacks(act::action_t& action, const placemen
         if (amount != 0)
             log_in_action(action, unit_text(text_pool, defeated, amount));
     };
-    set.on_dp = [&action](int32_t amount) {
-        if (const auto& hook = defeat_services().dp_in_action)
-            hook(action, amount);
-    };
-    set.on_level = [&action, cell](const unit::unit_t& unit, const unit::unit_t& defeated,
-                                   const info::level_result_t& result, int32_t before, bool first) {
-        if (const auto& hook = defeat_services().level_in_action)
-            hook(action, unit, defeated, result, before, first, cell);
-    };
+    set.on_dp = [&action](int32_t amount) { show_dp_gain(action, amount); };
+    set.on_level = [&action, cell](const unit::unit_t& unit, const unit::unit_t&,
+                                   const info::level_result_t& result, int32_t before,
+                                   bool first) { present_level(action, unit, result, before, first, cell); };
     set.on_item_drop = item_drop_in_action(action);
     set.on_conditions = [&action](const unit::unit_t&, const unit::unit_t& unit,
                                   const std::vector<const info::conditioninf_t*>& conditions,
@@ -128,8 +125,7 @@ defeat_callbacks_t action_defeat_callbacks(act::action_t& action, const placemen
     };
     set.on_dark_end = [&action]() {
         if (action.state)
-            if (const auto& hook = defeat_services().show_dark_in_action)
-                hook(*action.state, action);
+            show_dark_suborder(*action.state, action);
     };
     return set;
 }
@@ -151,15 +147,12 @@ defeat_callbacks_t order_defeat_callbacks(order_list_t& orders, battle_state_t& 
     };
     set.on_dp = [&orders, &state](int32_t amount) {
         std::shared_ptr<unit::player_unit_t> player = state.player();
-        if (!player)
-            return;
-        if (const auto& hook = defeat_services().dp_orders)
-            hook(orders, *player, amount);
+        if (player)
+            change_dp_gain(orders, *player, amount, nullptr);
     };
-    set.on_level = [&orders, &subject](const unit::unit_t& unit, const unit::unit_t& defeated,
+    set.on_level = [&orders, &subject](const unit::unit_t& unit, const unit::unit_t&,
                                        const info::level_result_t& result, int32_t before, bool first) {
-        if (const auto& hook = defeat_services().level_orders)
-            hook(orders, unit, defeated, result, before, first, subject);
+        present_level_orders(orders, unit, result, subject, before, first);
     };
     set.on_item_drop = item_drop_as_order(orders);
     set.on_conditions = [&orders, &subject](const unit::unit_t&, const unit::unit_t& unit,
@@ -168,10 +161,7 @@ defeat_callbacks_t order_defeat_callbacks(order_list_t& orders, battle_state_t& 
                                             const std::vector<int32_t>& current_ids) {
         present_condition_orders(orders, subject, unit, conditions, result_ids, current_ids);
     };
-    set.on_dark_end = [&orders, &state, &subject]() {
-        if (const auto& hook = defeat_services().show_dark)
-            hook(state, orders, subject, false);
-    };
+    set.on_dark_end = [&orders, &state, &subject]() { show_dark(state, orders, subject, false); };
     return set;
 }
 
@@ -184,11 +174,9 @@ reward_callbacks_t short_reward_callbacks(act::action_t& action) {
         else
             log_in_action(action, unit_text(text_exp, receiver, amount));
     };
-    set.on_level = [&action](const unit::unit_t& unit, const unit::unit_t& defeated,
-                             const info::level_result_t& result, int32_t before, bool first) {
-        if (const auto& hook = defeat_services().level_in_action)
-            hook(action, unit, defeated, result, before, first, nullptr);
-    };
+    set.on_level = [&action](const unit::unit_t& unit, const unit::unit_t&,
+                             const info::level_result_t& result, int32_t before,
+                             bool first) { present_level(action, unit, result, before, first, nullptr); };
     set.on_youriki = [&action](int32_t race, const unit::unit_t&, int32_t amount) {
         log_in_action(action, race_text(text_youriki, race, amount));
     };
@@ -235,8 +223,7 @@ void present_valet_leave(act::action_t& action, unit::unit_t& acting, unit::unit
     if (unit.state) {
         unit.state->set_awake(unit, false);
         if (unit.has_passive(131))
-            if (const auto& dark = defeat_services().show_dark_in_action)
-                dark(*unit.state, action);
+            show_dark_suborder(*unit.state, action);
     }
 }
 

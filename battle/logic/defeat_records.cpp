@@ -3,8 +3,10 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/act/unit_orders.h"
-#include "battle/logic/defeat_services.h"
+#include "battle/logic/floor_states.h"
 #include "battle/logic/presence_orders.h"
+#include "battle/logic/unit_presenters.h"
+#include "battle/logic/view_presenters.h"
 #include "battle/state/battle_state.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -47,24 +49,24 @@ std::shared_ptr<act::order_t> make_dead_to_hide(const unit::unit_t& unit, bool k
 }
 
 void reveal_chain_units(unit::unit_t& unit, order_list_t& orders, subject_slot_t& subject) {
-    defeat_services_t& services = defeat_services();
-    if (std::shared_ptr<unit::unit_t> held = unit::chained_object(unit); held && services.release_hug)
-        services.release_hug(orders, *held, subject);
-    if (services.release_hug)
-        services.release_hug(orders, unit, subject);
-    if (dynamic_cast<unit::npc_unit_t*>(&unit) && services.show_npc)
-        services.show_npc(orders, unit, subject, true);
+    if (std::shared_ptr<unit::unit_t> held = unit::chained_object(unit))
+        release_hug_orders(orders, *held, subject);
+    release_hug_orders(orders, unit, subject);
+    // A unit the presence rule hid shows again at once; others only lose the mark.
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit); npc && npc->tracked) {
+        presence_act_orders_t list(orders);
+        npc->emit_show(list, true, nullptr);
+    }
 }
 
 void reveal_chain_units_in_action(unit::unit_t& unit, act::action_t& action) {
-    defeat_services_t& services = defeat_services();
-    if (std::shared_ptr<unit::unit_t> held = unit::chained_object(unit);
-        held && services.release_hug_in_action)
-        services.release_hug_in_action(action, *held);
-    if (services.release_hug_in_action)
-        services.release_hug_in_action(action, unit);
-    if (dynamic_cast<unit::npc_unit_t*>(&unit) && services.show_npc_in_action)
-        services.show_npc_in_action(action, unit, true);
+    if (std::shared_ptr<unit::unit_t> held = unit::chained_object(unit))
+        release_hug_in_action(action, *held);
+    release_hug_in_action(action, unit);
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit); npc && npc->tracked) {
+        presence_suborders_t builder(action);
+        npc->emit_show_in_action(builder, true);
+    }
 }
 
 namespace {
@@ -85,8 +87,7 @@ void hide_one(act::action_t& action, unit::unit_t& unit) {
 
 // A holder that falls lets go: the unit it held loses the hold and stands free where it is.
 void let_go_of(act::action_t& action, unit::unit_t& held) {
-    if (const auto& release = defeat_services().release_hug_in_action)
-        release(action, held);
+    release_hug_in_action(action, held);
     unit::end_hug(held.hug);
 }
 
@@ -110,8 +111,7 @@ void present_death_in_action(act::action_t& action, unit::unit_t*, unit::unit_t&
     }
     // The fallen valet has already left the battle's units, so the darkness test no longer counts it.
     if ((dead.ally_flags() & 0x02) && dead.state && dead.has_passive(131))
-        if (const auto& dark = defeat_services().show_dark_in_action)
-            dark(*dead.state, action);
+        show_dark_suborder(*dead.state, action);
 }
 
 void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t defeat_kind,
@@ -190,8 +190,7 @@ void present_dead_to_hide(order_list_t& orders, unit::unit_t& valet, subject_slo
     record_lost_valet(valet);
     orders.push_back(make_dead_to_hide(valet, true, removal_style));
     if (dark && valet.state)
-        if (const auto& hook = defeat_services().show_dark)
-            hook(*valet.state, orders, subject, true);
+        show_dark(*valet.state, orders, subject, true);
 }
 
 void release_active_valet(unit::unit_t& valet) {

@@ -3,7 +3,6 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/logic/order_makers.h"
 #include "battle/interface/deviltry_sets.h"
 #include "battle/state/btText.h"
@@ -107,7 +106,10 @@ std::pair<std::vector<std::shared_ptr<unit::npc_unit_t>>, bool> decay_dp(battle_
     return {reference_units(state), true};
 }
 
-void show_dp_gain(act::action_t& action, battle_state_t& state, int32_t amount) {
+void show_dp_gain(act::action_t& action, int32_t amount) {
+    if (!action.state)
+        return;
+    battle_state_t& state = *action.state;
     std::shared_ptr<unit::player_unit_t> player = state.player();
     if (!player)
         return;
@@ -140,17 +142,6 @@ void make_change_dp(const unit::unit_t& unit, const unit::unit_t* second, int32_
     apply_subject_rule(*order, unit.id, second ? second->id : 0);
     order->dp = std::max(dp, 0);
     orders.push_back(std::move(order));
-}
-
-void install_dp_presenters(defeat_services_t& services) {
-    services.dp_in_action = [](act::action_t& action, int32_t amount) {
-        if (action.state)
-            show_dp_gain(action, *action.state, amount);
-    };
-    services.dp_orders = [](order_list_t& orders, unit::unit_t& unit, int32_t amount) {
-        if (auto* player = dynamic_cast<unit::player_unit_t*>(&unit))
-            change_dp_gain(orders, *player, amount, nullptr);
-    };
 }
 
 } // namespace quillon::battle::logic

@@ -35,16 +35,13 @@ dp_result_t add_dp(unit::player_unit_t& player, int32_t amount);
 // (the turn cycle sends them away) and whether the decay ran.
 std::pair<std::vector<std::shared_ptr<unit::npc_unit_t>>, bool> decay_dp(battle_state_t& state);
 
-// A gain inside an action: the gauge's suborder, a line per opened skill and every unit flashing.
-void show_dp_gain(act::action_t& action, battle_state_t& state, int32_t amount);
+// A gain inside an action of a battle (nothing without one): the gauge's suborder, a line per opened skill
+// and every unit flashing.
+void show_dp_gain(act::action_t& action, int32_t amount);
 // A gain as orders of the player.
 void change_dp_gain(order_list_t& orders, unit::player_unit_t& player, int32_t amount,
                     const subject_slot_t& subject);
 // The gauge order: the unit alone, or the unit and `second` as its subject list.
 void make_change_dp(const unit::unit_t& unit, const unit::unit_t* second, int32_t dp, order_list_t& orders);
-
-// Puts the DP presenters into a record of defeat services (the services start with them).
-struct defeat_services_t;
-void install_dp_presenters(defeat_services_t& services);
 
 } // namespace quillon::battle::logic

@@ -75,10 +75,10 @@ bool& flag_of(unit::unit_t& unit, bool& (ai_t::*name)()) {
 }
 
 bool npc_phase_is_valet(const unit::unit_t& unit) {
-    return dynamic_cast<const unit::valet_unit_t*>(&unit) != nullptr;
+    return unit.unit_class() == unit::unit_class_t::valet;
 }
 bool npc_phase_is_enemy(const unit::unit_t& unit) {
-    return dynamic_cast<const unit::enemy_unit_t*>(&unit) != nullptr;
+    return unit.unit_class() == unit::unit_class_t::enemy;
 }
 
 struct npc_phase_entry_t {

@@ -9,12 +9,12 @@
 #include "battle/logic/condition_advance.h"
 #include "battle/unit/controllers.h"
 #include "battle/logic/defeat_records.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/logic/dp_gauge.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/unit_division.h"
+#include "battle/logic/unit_presenters.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btRowFields.h"
@@ -489,12 +489,9 @@ bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_
     if (!ran)
         return false;
     make_change_dp(player, nullptr, int32_t(std::max(0.0f, pc->stored_dp())), orders);
-    const auto& release = defeat_services().release_hug;
-    for (const std::shared_ptr<unit::npc_unit_t>& unit : sent_away) {
-        subject_slot_t slot = subject;
-        if (unit && release)
-            release(orders, *unit, slot);
-    }
+    for (const std::shared_ptr<unit::npc_unit_t>& unit : sent_away)
+        if (unit)
+            release_hug_orders(orders, *unit, subject);
     return true;
 }
 

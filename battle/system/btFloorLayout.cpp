@@ -1,5 +1,6 @@
 // The battle's floor laid out: the floor of the current row built into the battle's view, its races taken in,
 // and the built floor dressed with its field set through the 3D layer.
+#include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/btFloor.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
@@ -17,10 +18,10 @@ constexpr const char* kFloorLayoutSource = "battle/btSystem";
 
 bool system_t::load_stratum(bool flag) {
     const std::optional<info::floorinf_t> row = start_floor_layout(*this);
+    // An existing race table is drawn anew from the new floor.
     if (race_distributer) {
         race_distributer->entries.clear();
-        if (row)
-            fill_race_table(*race_distributer, *row);
+        logic::races(*this);
     }
     if (!row)
         return false;

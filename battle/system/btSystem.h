@@ -273,8 +273,4 @@ using counter_aura_query_t = std::function<bool(unit::unit_t&)>;
 void set_counter_aura_query_for_testing(counter_aura_query_t query);
 bool counter_aura_active(unit::unit_t& unit);
 
-// Installs the summons' services (logic::set_summon_services): the group spawner, the floor's kind table and
-// its room cells.
-void install_battle_summon_services();
-
 } // namespace quillon::battle

@@ -143,6 +143,7 @@ int32_t effect_row_amount(const uint8_t* effect_row, int32_t level) {
 // ---- construction ----
 
 enemy_unit_t::enemy_unit_t(const unit_init_t& init, const enemy_init_t& enemy) : npc_unit_t(init) {
+    class_ = unit_class_t::enemy;
     if (enemy.restored) {
         raw_state_ = enemy.state;
         raw_valid_ = true;

@@ -142,6 +142,10 @@ struct advance_conditions_result_t {
     std::vector<int32_t> before;
 };
 
+// The unit classes the non-player phase tells apart over every unit of the map, where a cast through the
+// class hierarchy would cost far more than the test.
+enum class unit_class_t : uint8_t { other, valet, enemy };
+
 class unit_t : public object_t, public has_seeds_t {
   public:
     explicit unit_t(battle_state_t* battle = nullptr);
@@ -325,6 +329,8 @@ class unit_t : public object_t, public has_seeds_t {
     uint8_t ally_flags() const { return uint8_t(type); }
     uint8_t enemy_flags() const { return uint8_t(type >> 8); }
     uint8_t npc_kind() const { return uint8_t(type >> 24); }
+    // The unit's class (a class derived from the valet or the enemy class answers as its base).
+    unit_class_t unit_class() const { return class_; }
 
   protected:
     // A new player or valet binds its origin row from its stored conditions: 0x24000012 sets `inactive_bit`
@@ -339,6 +345,7 @@ class unit_t : public object_t, public has_seeds_t {
     bool attack_cache_94 = false;
     mutable std::shared_ptr<const append_conditions_t> append_cache;
     std::unique_ptr<default_attack_t> default_attack;
+    unit_class_t class_ = unit_class_t::other; // set by the valet and enemy constructors
 
   private:
     struct stats_cache_t {

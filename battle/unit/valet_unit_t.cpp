@@ -40,6 +40,7 @@ data::valet_state_value_t& state_for_change(int32_t valet) {
 } // namespace
 
 valet_unit_t::valet_unit_t(const unit_init_t& init, const valet_saved_t& saved) : npc_unit_t(init) {
+    class_ = unit_class_t::valet;
     valet_id = origin_row_id();
     valet_key = saved.valet_key;
     order_key = saved.order_key;

@@ -3,7 +3,6 @@
 #include "battle/api/BattleServices.h"
 #include "battle/interface/puppet/implement_t.h"
 #include "battle/interface/puppet/puppet_loader.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/player_commands.h"

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <iomanip>
 #include <sstream>
 
@@ -68,6 +70,43 @@ TEST_F(EnemySpawning, NoGroupMakesNothingAndDrawsNothing) {
     EXPECT_TRUE(logic::spawn_enemies(Battle(), stratum::unset_point, 0, 0, false, 1.0f).empty());
     EXPECT_EQ(logic::races(Battle()).pick_generator.state(), pick);
     EXPECT_EQ(Battle().rng_trap.state(), trap);
+}
+
+TEST_F(EnemySpawning, TheRaceTableNamesItsRacesByTheHeaderRow) {
+    // The floor row weighs the first three columns 1, 2 and 3; the header row names their races.
+    struct Case {
+        const char* name;
+        const char* header; // null: the floor table has no header row
+        std::vector<distributer_entry_t> entries;
+        double hit_chance;
+    };
+    constexpr int32_t indefinite = INT32_MIN;
+    const Case cases[] = {
+        {"races by the header",
+         R"({"id": -2147483648, "weights": [50, 64, 50.9, 64]},)",
+         {{1.0, 50}, {2.0, 64}, {3.0, 50}},
+         0.1},
+        {"names out of the integer range",
+         R"({"id": -2147483648, "weights": [3e9, -1099511627776, 64]},)",
+         {{1.0, indefinite}, {2.0, indefinite}, {3.0, 64}},
+         0.1},
+        {"no header row", nullptr, {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTable(u"btFloorVelmorra", "floor",
+                 std::string("[") + (c.header ? c.header : "") + R"({"id": 1, "weights": [1.0, 2.0, 3.0]}])");
+        Battle().stage_floor_row = info::floor_row(1)->data();
+        Battle().race_distributer.reset();
+        race_distributer_t& races = logic::races(Battle());
+        std::vector<distributer_entry_t> entries = races.entries;
+        std::sort(
+            entries.begin(), entries.end(),
+            [](const distributer_entry_t& a, const distributer_entry_t& b) { return a.weight < b.weight; });
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_DOUBLE_EQ(races.hit_chance, c.hit_chance) << "the table was prepared";
+        EXPECT_EQ(&logic::races(Battle()), &races);
+    }
 }
 
 TEST_F(EnemySpawning, TheCapIsTakenOncePerGroup) {

@@ -15,7 +15,6 @@
 #include "battle/interface/hud/radar_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/floor_detection.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/stratum/radar.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"

@@ -77,15 +77,14 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
     const bool single = own.high.x - own.low.x == 1 && own.high.y - own.low.y == 1;
     const int32_t near = row_int(effect, 0x30);
     distance_buckets_t buckets;
-    if (const summon_services_t& s = summon_services(); s.free_cells)
-        for (const stratum::grid_no index : s.free_cells(*state)) {
-            const stratum::grid_point p = stratum::cell_point(index);
-            if (p == stratum::unset_point)
-                continue;
-            const int32_t d = single ? std::max(std::abs(p.x - own.low.x), std::abs(p.y - own.low.y))
-                                     : stratum::chebyshev_to_rect(p.x, p.y, own);
-            buckets[std::max(d, near)].push_back(p);
-        }
+    for (const stratum::grid_no index : summon_free_cells(*state)) {
+        const stratum::grid_point p = stratum::cell_point(index);
+        if (p == stratum::unset_point)
+            continue;
+        const int32_t d = single ? std::max(std::abs(p.x - own.low.x), std::abs(p.y - own.low.y))
+                                 : stratum::chebyshev_to_rect(p.x, p.y, own);
+        buckets[std::max(d, near)].push_back(p);
+    }
     for (auto& [key, bucket] : buckets) {
         (void)key;
         std::sort(bucket.begin(), bucket.end(), row_order_less);

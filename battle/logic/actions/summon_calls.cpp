@@ -8,11 +8,13 @@
 #include "battle/unit/cell_entry.h"
 #include "battle/unit/controllers.h"
 #include "battle/state/dungeon_roles.h"
+#include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/markers.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/order_makers_effects.h"
+#include "battle/logic/placement.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
 #include "battle/logic/view_presenters.h"
@@ -44,8 +46,8 @@ namespace {
 
 constexpr int32_t text_called = 89;
 
-summon_services_t& services_slot() {
-    static summon_services_t s;
+std::optional<summon_services_t>& testing_services() {
+    static std::optional<summon_services_t> s;
     return s;
 }
 
@@ -137,18 +139,31 @@ float wrap_signed(float d) {
 
 } // namespace
 
-void set_summon_services(summon_services_t services) {
-    services_slot() = std::move(services);
+void set_summon_services_for_testing(std::optional<summon_services_t> services) {
+    testing_services() = std::move(services);
 }
-QUILLON_HOOK("battle", "set_summon_services.call_group", services_slot().call_group,
-             services_slot().call_group = nullptr);
-QUILLON_HOOK("battle", "set_summon_services.draw_floor_unit", services_slot().draw_floor_unit,
-             services_slot().draw_floor_unit = nullptr);
-QUILLON_HOOK("battle", "set_summon_services.free_cells", services_slot().free_cells,
-             services_slot().free_cells = nullptr);
+QUILLON_HOOK("battle", "set_summon_services_for_testing", testing_services().has_value(),
+             testing_services().reset());
 
-const summon_services_t& summon_services() {
-    return services_slot();
+std::vector<std::shared_ptr<unit::unit_t>> summon_call_group(battle_state_t& state,
+                                                             const stratum::grid_rect& area, int32_t facing,
+                                                             int32_t count, float spread) {
+    if (const std::optional<summon_services_t>& t = testing_services())
+        return t->call_group ? t->call_group(state, area, facing, count, spread)
+                             : std::vector<std::shared_ptr<unit::unit_t>>{};
+    return spawn_enemies(state, area.low, facing, count, true, spread);
+}
+
+int32_t summon_floor_unit(battle_state_t& state) {
+    if (const std::optional<summon_services_t>& t = testing_services())
+        return t->draw_floor_unit ? t->draw_floor_unit(state) : 0;
+    return races(state).pick(0);
+}
+
+std::vector<stratum::grid_no> summon_free_cells(battle_state_t& state) {
+    if (const std::optional<summon_services_t>& t = testing_services())
+        return t->free_cells ? t->free_cells(state) : std::vector<stratum::grid_no>{};
+    return placement_area(state, 0, false, false, true, nullptr);
 }
 
 std::shared_ptr<unit::unit_t> summon_enemy(battle_state_t& state, const uint8_t* row,
@@ -249,10 +264,8 @@ bool present_new_units(act::action_t& act, const std::vector<std::shared_ptr<uni
 bool call_t::apply(act::subject_t& subject, fighter_t& target) {
     if (!may_call(subject, target) || !state || !act)
         return false;
-    std::vector<std::shared_ptr<unit::unit_t>> called;
-    if (const summon_services_t& s = summon_services(); s.call_group)
-        called = s.call_group(*state, target.unit_ptr->area, target.unit_ptr->dir, row_int(effect, 0x20),
-                              row_real(effect, 0x34));
+    const std::vector<std::shared_ptr<unit::unit_t>> called = summon_call_group(
+        *state, target.unit_ptr->area, target.unit_ptr->dir, row_int(effect, 0x20), row_real(effect, 0x34));
     log_called(*act, present_new_units(*act, called, row_int(effect, 0x24) != 0, 1, true, {}));
     if (request && request->item)
         subject.values.push_back(13);
@@ -292,8 +305,8 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
                 return id ? *id : 0;
             });
         }
-    } else if (const summon_services_t& s = summon_services(); s.draw_floor_unit) {
-        rows = draw_rows(n, [&](int64_t) { return s.draw_floor_unit(*state); });
+    } else {
+        rows = draw_rows(n, [&](int64_t) { return summon_floor_unit(*state); });
     }
     ++ai->summon_counter;
     if (rows.empty())
@@ -397,8 +410,7 @@ bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
                         info::unit_row(int32_t(fld_detail::le_f32(header->data() + 0x5c + 4 * k))))
                     rows.push_back(*row);
     if (rows.empty())
-        if (const summon_services_t& s = summon_services(); s.draw_floor_unit)
-            rows = draw_rows(n, [&](int64_t) { return s.draw_floor_unit(*state); });
+        rows = draw_rows(n, [&](int64_t) { return summon_floor_unit(*state); });
 
     // The ring round the actor, straight ahead first; of two cells as far round on either side, the one on
     // the negative side first.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillon::battle {
@@ -18,10 +19,19 @@ class battle_state_t;
 
 namespace quillon::battle::logic {
 
-// What the summons ask of the battle beyond making an enemy: the members a unit calls around an area (up to
-// `count` attempts, spread by a factor), a unit id drawn from the floor's appearance table (0 for none) and
-// the floor's candidate cells as cell indexes. The battle installs its own; by default nothing is called,
-// nothing drawn and no cell offered.
+// What the summons ask of the floor beyond making an enemy. The members a unit calls around an area (up to
+// `count` attempts): random enemies of the floor's kinds, forced past the enemy cap, spawned from the area's
+// corner outwards in `facing`; the spread is the group's chance of strong ones.
+std::vector<std::shared_ptr<unit::unit_t>> summon_call_group(battle_state_t& state,
+                                                             const stratum::grid_rect& area, int32_t facing,
+                                                             int32_t count, float spread);
+// A unit id drawn from the floor's appearance table (0 for none).
+int32_t summon_floor_unit(battle_state_t& state);
+// The floor's candidate cells as cell indexes.
+std::vector<stratum::grid_no> summon_free_cells(battle_state_t& state);
+
+// Answers a test gives in place of the three above, all at once (a member left empty calls, draws and offers
+// nothing); none puts the floor's own back.
 struct summon_services_t {
     std::function<std::vector<std::shared_ptr<unit::unit_t>>(battle_state_t&, const stratum::grid_rect& area,
                                                              int32_t facing, int32_t count, float spread)>
@@ -29,8 +39,7 @@ struct summon_services_t {
     std::function<int32_t(battle_state_t&)> draw_floor_unit;
     std::function<std::vector<stratum::grid_no>(battle_state_t&)> free_cells;
 };
-void set_summon_services(summon_services_t services);
-const summon_services_t& summon_services();
+void set_summon_services_for_testing(std::optional<summon_services_t> services);
 
 // An enemy of a row made in play on a cell (the floor's difficulty step added to the level); `hide` keeps its
 // actor hidden while it lives. None when the battle makes none.

@@ -59,13 +59,13 @@ class BombPlacement : public battletest::BattleBench {
             made->set_life(5.0, false);
             return std::static_pointer_cast<unit::unit_t>(made);
         });
-        set_summon_services({nullptr, nullptr, [this](auto&) { return cells; }});
+        set_summon_services_for_testing(summon_services_t{nullptr, nullptr, [this](auto&) { return cells; }});
         record = std::make_unique<act::action_t>();
         record->state = &Battle();
     }
     void TearDown() override {
         set_unit_spawner(nullptr);
-        set_summon_services({});
+        set_summon_services_for_testing(std::nullopt);
         data::set_battle_texts(nullptr);
         btText::reset();
         BattleBench::TearDown();

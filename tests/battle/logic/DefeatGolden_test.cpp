@@ -8,7 +8,6 @@
 #include "battle/act/unit_orders.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_presenters.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
@@ -96,7 +95,6 @@ class DefeatGolden : public battletest::BattleBench {
         (*Battle().stage_record)[2] = 1;
     }
     void TearDown() override {
-        reset_defeat_services();
         data::set_battle_texts(nullptr);
         btText::reset();
         BattleBench::TearDown();

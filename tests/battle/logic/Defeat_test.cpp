@@ -10,8 +10,8 @@
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_records.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/logic/engine_helpers.h"
+#include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
@@ -30,6 +30,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace Defeat_test {
@@ -140,7 +141,7 @@ class Defeat : public battletest::BattleBench {
         Battle().stage_floor_row = nullptr;
     }
     void TearDown() override {
-        reset_defeat_services();
+        battle::battle_globals().drop_caches();
         data::set_battle_texts(nullptr);
         btText::reset();
         BattleBench::TearDown();
@@ -536,17 +537,28 @@ TEST_F(Defeat, ARemovalOutsideAnActionLogsAsOrdersAndEndsWithTheRemoval) {
 }
 
 TEST_F(Defeat, TheOrderSetNamesTheDefeatedUnitAndReachesThePlayersDp) {
+    // One deviltry skill of cost 30 reached at 10: a rate of 3 up to a gauge of 30.
+    SetTable(u"btSkill", "skill", R"([{"id": 587202561, "cost": 30, "record_order": 1}])");
+    SetTable(u"btDeviltry", "deviltry",
+             R"([{"skill_id": 587202561, "threshold": 1, "second_threshold": 10}])");
+    battle::battle_globals().drop_caches();
+    data::status().edit().carried = 0.0f;
     auto enemy = Enemy(0x100, 2);
     battle::logic::order_list_t orders;
     subject_slot_t subject = nullptr;
-    int32_t dp_calls = 0;
-    defeat_services().dp_orders = [&](battle::logic::order_list_t&, unit::unit_t&, int32_t) { ++dp_calls; };
     defeat_callbacks_t set = order_defeat_callbacks(orders, Battle(), subject);
     set.on_dp(5);
-    EXPECT_EQ(dp_calls, 0) << "no player: nothing";
+    EXPECT_TRUE(orders.empty()) << "no player: nothing";
+    EXPECT_FLOAT_EQ(data::status().get().carried, 0.0f);
     auto player = AddPlayer(player_row, 1, 1);
     set.on_dp(5);
-    EXPECT_EQ(dp_calls, 1);
+    ASSERT_FALSE(orders.empty());
+    auto* gauge = dynamic_cast<act::change_dp_t*>(orders[0].get());
+    ASSERT_TRUE(gauge) << "the player's gauge order comes first";
+    EXPECT_EQ(gauge->unit, player->id);
+    EXPECT_EQ(gauge->dp, 15);
+    EXPECT_FLOAT_EQ(data::status().get().carried, 15.0f);
+    orders.clear();
     set.on_exp(*player, *enemy, 0);
     EXPECT_TRUE(orders.empty());
     set.on_exp(*player, *enemy, 9);
@@ -609,49 +621,93 @@ TEST_F(Defeat, AValetLeavesItsRecordOnlyWhenItCanComeBack) {
     bench->GrantSource(dark_source);
     bench->dir = 2;
     bench->reference_value = 9;
-    int32_t dark_calls = 0;
-    defeat_services().show_dark = [&](battle::battle_state_t&, battle::logic::order_list_t&, subject_slot_t&,
-                                      bool flag) { dark_calls += flag ? 1 : 100; };
+    // The fallen valet has left the battle's units and kept the floor dark alone: the darkness ends with an
+    // order of its own that waits for the unit's running commands.
+    Battle().units.erase(bench->id);
+    Battle().condition_record.dkfh = std::make_unique<float>(0.5f);
     battle::logic::order_list_t orders;
     subject_slot_t subject = nullptr;
     present_dead_to_hide(orders, *bench, subject, 0);
     ASSERT_TRUE(data::dungeon().get().block);
     EXPECT_EQ(*data::dungeon().get().block, (std::array<int32_t, 8>{4, 1, 2, 1, 1, 0, valet_row, 9}));
-    ASSERT_EQ(orders.size(), 1u);
+    ASSERT_EQ(orders.size(), 2u);
     auto* removal = dynamic_cast<act::dead_to_hide_t*>(orders[0].get());
     ASSERT_TRUE(removal);
     EXPECT_EQ(removal->unit, bench->id);
     EXPECT_TRUE(removal->no_event);
-    EXPECT_EQ(dark_calls, 1);
+    auto* dark = dynamic_cast<act::show_dark_t*>(orders[1].get());
+    ASSERT_TRUE(dark);
+    EXPECT_TRUE(dark->wait_actor);
+    EXPECT_FALSE(Battle().condition_record.dkfh);
 
     EXPECT_EQ(data::sections().avalet.get().count(valet_row), 1u);
     release_active_valet(*valet);
     EXPECT_EQ(data::sections().avalet.get().count(valet_row), 0u);
 }
 
+// The orders a reveal makes, one line each: a face change ends a unit's hug condition (the holder's with the
+// end of the hold on the held unit), a show (with its waited discard and the discard of its presence cell)
+// brings a hidden unit back.
+std::vector<std::string> RevealLines(const battle::logic::order_list_t& orders) {
+    std::vector<std::string> lines;
+    for (const auto& order : orders) {
+        if (auto* face = dynamic_cast<act::change_face_t*>(order.get()))
+            lines.push_back("face " + std::to_string(face->target));
+        else if (auto* end = dynamic_cast<act::end_hug_t*>(order.get()))
+            lines.push_back("end hug " + std::to_string(end->target));
+        else if (auto* show = dynamic_cast<act::show_t*>(order.get()))
+            lines.push_back("show " + std::to_string(show->target));
+        else if (dynamic_cast<act::waited_discard_t*>(order.get()))
+            lines.push_back("waited discard");
+        else if (auto* discard = dynamic_cast<act::discard_t*>(order.get()))
+            lines.push_back("discard " + std::to_string(discard->unit));
+        else
+            lines.push_back(typeid(*order).name());
+    }
+    return lines;
+}
+
 TEST_F(Defeat, RevealingReleasesTheHeldUnitFirst) {
-    std::vector<std::string> calls;
-    defeat_services().release_hug = [&](battle::logic::order_list_t&, unit::unit_t& u, subject_slot_t&) {
-        calls.push_back("release " + std::to_string(u.row_id()));
-    };
-    defeat_services().show_npc = [&](battle::logic::order_list_t&, unit::unit_t& u, subject_slot_t&,
-                                     bool first) {
-        calls.push_back("show " + std::to_string(u.row_id()) + (first ? " first" : ""));
-    };
+    data::condition_entry_t hugged;
+    hugged.source = 0x24000007;
     auto holder = AddUnit<battletest::BenchUnit>(enemy_row, 3, 2, 0x100);
     auto held = AddUnit<battletest::BenchUnit>(121, 4, 2, 0x100);
+    holder->tracked = true;
+    const std::string h = std::to_string(holder->id), k = std::to_string(held->id);
     battle::logic::order_list_t orders;
     subject_slot_t subject = nullptr;
+
+    // Hidden by the presence rule and holding no one: shown again at once.
+    holder->presence_cell = std::make_shared<int32_t>(0);
     reveal_chain_units(*holder, orders, subject);
-    EXPECT_EQ(calls, (std::vector<std::string>{"release 120", "show 120 first"}));
-    calls.clear();
+    EXPECT_EQ(RevealLines(orders), (std::vector<std::string>{"show " + h, "waited discard", "discard " + h}));
+
+    // Holding a unit: the held unit lets go first, then the holder, then the holder shows.
     auto hug = unit::make_hug(*holder, *held);
+    held->condition_list.emplace(0, hugged);
+    holder->condition_list.emplace(0, hugged);
+    holder->presence_cell = std::make_shared<int32_t>(0);
+    orders.clear();
     reveal_chain_units(*holder, orders, subject);
-    EXPECT_EQ(calls, (std::vector<std::string>{"release 121", "release 120", "show 120 first"}));
+    EXPECT_EQ(RevealLines(orders), (std::vector<std::string>{"face " + k, "end hug " + k, "face " + h,
+                                                             "show " + h, "waited discard", "discard " + h}));
+    EXPECT_FALSE(held->has_condition(0x24000007));
+    EXPECT_FALSE(holder->has_condition(0x24000007));
+
+    // A unit the presence rule does not follow only lets go.
+    holder->tracked = false;
+    holder->condition_list.emplace(0, hugged);
+    holder->presence_cell = std::make_shared<int32_t>(0);
+    orders.clear();
+    reveal_chain_units(*holder, orders, subject);
+    EXPECT_EQ(RevealLines(orders), (std::vector<std::string>{"end hug " + k, "face " + h}));
+
     auto player = AddPlayer(player_row, 1, 1);
-    calls.clear();
+    player->conditions_mutable().emplace(0, hugged);
+    orders.clear();
     reveal_chain_units(*player, orders, subject);
-    EXPECT_EQ(calls, (std::vector<std::string>{"release 10"})) << "the player is not shown again";
+    EXPECT_EQ(RevealLines(orders), (std::vector<std::string>{"face " + std::to_string(player->id)}))
+        << "the player is not shown again";
 }
 
 TEST_F(Defeat, TheDeadOrAliveCallbackPresentsEachDefeatOnce) {

@@ -71,18 +71,20 @@ class DemoSummons : public battletest::BattleBench {
             u->set_life(u->max_life(), false);
             return std::static_pointer_cast<unit::unit_t>(u);
         });
-        set_summon_services({nullptr, nullptr, [](auto&) {
-                                 std::vector<stratum::grid_no> cells;
-                                 for (int32_t y = 1; y < 9; ++y)
-                                     for (int32_t x = 1; x < 13; ++x)
-                                         cells.push_back(stratum::cell_index_of(x, y));
-                                 return cells;
-                             }});
+        // Every walkable cell is a candidate.
+        services.free_cells = [](auto&) {
+            std::vector<stratum::grid_no> cells;
+            for (int32_t y = 1; y < 9; ++y)
+                for (int32_t x = 1; x < 13; ++x)
+                    cells.push_back(stratum::cell_index_of(x, y));
+            return cells;
+        };
+        set_summon_services_for_testing(services);
         record.state = &Battle();
     }
     void TearDown() override {
         set_unit_spawner(nullptr);
-        set_summon_services({});
+        set_summon_services_for_testing(std::nullopt);
         data::item_section(data::item_list_id_t::items).edit().items.clear();
         data::drop_btparam_store();
         data::set_battle_texts(nullptr);
@@ -100,6 +102,7 @@ class DemoSummons : public battletest::BattleBench {
         return u;
     }
 
+    summon_services_t services;
     act::action_t record;
     std::set<int32_t> identified;
     std::vector<int32_t> made;
@@ -197,8 +200,8 @@ TEST_F(DemoSummons, ASummonHeavyEnemyTurn) {
     auto ringer = Foe(caller, 6, 7);
     ringer->dir = 0;
     int32_t draws = 0;
-    set_summon_services({nullptr, [&draws](auto&) { return ++draws % 2 ? first_foe : second_foe; },
-                         summon_services().free_cells});
+    services.draw_floor_unit = [&draws](auto&) { return ++draws % 2 ? first_foe : second_foe; };
+    set_summon_services_for_testing(services);
     battletest::EffectRows rows;
     struct use_t {
         const char* name;

@@ -1,12 +1,11 @@
 // The DP gauge: a gain by the rate of the next threshold up to the maximum, the deviltry skills it opens, a
 // negative DP counting 0, the decay that needs a reference unit and sends the reference units away below 1,
-// and a gain shown inside an action or as orders (through the defeat services).
+// and a gain shown inside an action or as orders.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/logic/dp_gauge.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
@@ -57,7 +56,6 @@ class DpGauge : public battletest::BattleBench {
         btText::reset();
         btText::install_text_source();
         battle::battle_globals().drop_caches();
-        reset_defeat_services();
         player = AddPlayer(10, 2, 2);
         Battle().register_object(player);
     }
@@ -127,9 +125,13 @@ TEST_F(DpGauge, DecayNeedsAReferenceUnitAndSendsThemAwayBelowOne) {
 
 TEST_F(DpGauge, AGainShownInsideAnActionAndAsOrders) {
     SetDp(8.0f);
+    act::action_t outside;
+    show_dp_gain(outside, 8);
+    EXPECT_TRUE(outside.suborders.empty()) << "an action of no battle shows nothing";
+    EXPECT_FLOAT_EQ(Dp(), 8.0f);
     act::action_t action;
     action.state = &Battle();
-    defeat_services().dp_in_action(action, 8);
+    show_dp_gain(action, 8);
     ASSERT_EQ(action.suborders.size(), 4u) << "the gauge, two lines and one flash";
     auto* gauge = dynamic_cast<act::show_dp_t*>(action.suborders[0].get());
     ASSERT_TRUE(gauge);
@@ -142,12 +144,12 @@ TEST_F(DpGauge, AGainShownInsideAnActionAndAsOrders) {
     SetDp(30.0f);
     act::action_t full;
     full.state = &Battle();
-    defeat_services().dp_in_action(full, 8);
+    show_dp_gain(full, 8);
     EXPECT_TRUE(full.suborders.empty());
 
     SetDp(25.0f);
     order_list_t orders;
-    defeat_services().dp_orders(orders, *player, 5);
+    change_dp_gain(orders, *player, 5, nullptr);
     ASSERT_EQ(orders.size(), 3u) << "the gauge order, a free line and one flash";
     auto* change = dynamic_cast<act::change_dp_t*>(orders[0].get());
     ASSERT_TRUE(change);

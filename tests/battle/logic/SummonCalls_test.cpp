@@ -179,13 +179,14 @@ TEST_F(SummonCalls, ACallLogsOnlyWhenMembersCame) {
     target->set_life(50.0, false);
     std::vector<std::shared_ptr<unit::unit_t>> answer;
     float spread = 0.0f;
-    set_summon_services({[&](auto&, const grid_rect& area, int32_t, int32_t count, float s) {
-                             EXPECT_EQ(area, target->area);
-                             EXPECT_EQ(count, 3);
-                             spread = s;
-                             return answer;
-                         },
-                         nullptr, nullptr});
+    set_summon_services_for_testing(
+        summon_services_t{[&](auto&, const grid_rect& area, int32_t, int32_t count, float s) {
+                              EXPECT_EQ(area, target->area);
+                              EXPECT_EQ(count, 3);
+                              spread = s;
+                              return answer;
+                          },
+                          nullptr, nullptr});
     const uint8_t* row = rows.Row(13, {{0x20, 3}}, {{0x34, 1.5f}});
     EXPECT_TRUE(Apply(row, target)) << "a call that brings nobody still took place";
     EXPECT_EQ(Called(), 0u);
@@ -295,7 +296,7 @@ TEST_F(SummonCalls, TheRingStartsStraightAheadAndTheNegativeSideFirst) {
     ASSERT_TRUE(Apply(rows.Row(73, {{0x20, 8}, {0x24, 0}, {0x28, 2}, {0x2c, stun}, {0x30, 0}}), s))
         << "no rows";
     EXPECT_TRUE(requests.empty());
-    set_summon_services({nullptr, [](auto&) { return wisp; }, nullptr});
+    set_summon_services_for_testing(summon_services_t{nullptr, [](auto&) { return wisp; }, nullptr});
     ASSERT_TRUE(Apply(rows.Row(73, {{0x20, 8}, {0x24, 0}, {0x28, 2}, {0x2c, stun}, {0x30, 0}}), s));
     EXPECT_EQ(ring_summon_count(), 2);
     EXPECT_FALSE(valet_summoned());

@@ -56,7 +56,6 @@ class SummonServices : public battletest::SummonBench {
         Battle().stage_floor_row = quillon::info::floor_row(1)->data();
         (*Battle().stage_record)[1] = 1;
         (*Battle().stage_record)[2] = 3;
-        quillon::battle::install_battle_summon_services();
     }
     // Kind 13 struck on `who` by itself, its subject hit.
     bool Call(const std::shared_ptr<unit::unit_t>& who, int32_t count) {
@@ -92,10 +91,10 @@ TEST_F(SummonServices, ACallBringsTheFloorsKindsBesideTheCallerIntoTheAction) {
 TEST_F(SummonServices, TheFloorDrawAndTheCandidateCellsComeFromTheFloor) {
     std::set<int32_t> drawn;
     for (int i = 0; i < 20; ++i)
-        drawn.insert(summon_services().draw_floor_unit(Battle()));
+        drawn.insert(summon_floor_unit(Battle()));
     EXPECT_EQ(drawn, (std::set<int32_t>{newt, moth}));
 
-    const std::vector<stratum::grid_no> cells = summon_services().free_cells(Battle());
+    const std::vector<stratum::grid_no> cells = summon_free_cells(Battle());
     ASSERT_FALSE(cells.empty());
     for (const stratum::grid_no cell : cells)
         EXPECT_NE(stratum::room_of_cell(cell), -1) << "only room cells: " << cell;

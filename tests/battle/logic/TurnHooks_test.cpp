@@ -6,7 +6,6 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/logic/turn_hooks.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/ai_t.h"
@@ -51,7 +50,6 @@ class TurnHooks : public battletest::BattleBench {
     }
     void TearDown() override {
         data::dung2().reservations.clear();
-        reset_defeat_services();
         BattleBench::TearDown();
     }
     std::shared_ptr<battletest::BenchUnit> Unit(int32_t x, int32_t y, uint32_t type = 0x100) {

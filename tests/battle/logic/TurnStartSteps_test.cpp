@@ -5,7 +5,6 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/logic/condition_advance.h"
-#include "battle/logic/defeat_services.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/phase_end.h"
 #include "battle/logic/turn_boundaries.h"
@@ -66,7 +65,6 @@ class TurnStartSteps : public battletest::BattleBench {
             {"skill_id": 587202562, "threshold": 1, "second_threshold": 10},
             {"skill_id": 587202563, "threshold": 1, "second_threshold": 20}])");
         quillon::battle::battle_globals().drop_caches();
-        reset_defeat_services();
         //   x 0123456789
         //     ##########   room 1: x 1..5, y 1..3, its door at (6, 1)
         //     #11111+..#

@@ -31,7 +31,7 @@ void SummonBench::SetUp() {
 
 void SummonBench::TearDown() {
     logic::set_unit_spawner(nullptr);
-    logic::set_summon_services({});
+    logic::set_summon_services_for_testing(std::nullopt);
     logic::set_valet_maker_for_testing({});
     logic::set_special_mode_query_for_testing(nullptr);
     quillon::data::drop_btparam_store();
