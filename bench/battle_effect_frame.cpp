@@ -5,8 +5,8 @@
 // The effect's busiest frame is the one with the most live effects and pieces in six seconds. Each iteration
 // asks for the effect afresh, runs the battle's update up to the frame before, then times that frame (the
 // battle's update and draw and the present, by the main thread's processor time, the driver idle before and
-// after) and, right after, the same battle's frame without the effect; the iteration's time is what the
-// effect adds to the frame.
+// after), then the same battle's frame without the effect; the iteration's time is what the effect adds to
+// the frame.
 #include "bench/BenchDemoCave.h"
 #include "bench/BenchFigure.h"
 #include "effects/Effect.h"
