@@ -7,16 +7,9 @@
 #include "effects/Effect.h"
 #include "effects/VertexMgr.h"
 #include "effects/catalog/CatalogEffects.h"
-#include "platform/d3d9/d3d9test.h"
 #include "tests/support/platform/FakeDevice.h"
 
 #include <benchmark/benchmark.h>
-// Under `valgrind --tool=callgrind --collect-atstart=no` only the timed frames are counted.
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 #include <ctime>
 #include <functional>
@@ -97,10 +90,6 @@ struct CatalogOnFakeDevice : CatalogOnDevice {
     explicit CatalogOnFakeDevice(benchmark::State& state) : CatalogOnDevice(state, true) {}
 };
 
-struct CatalogOnGlDevice : CatalogOnDevice {
-    explicit CatalogOnGlDevice(benchmark::State& state) : CatalogOnDevice(state, false) {}
-};
-
 // The processor time the calling thread has used, in seconds.
 inline double ThreadCpuSeconds() {
     timespec t{};
@@ -174,47 +163,6 @@ inline void TimeBusiestFrame(benchmark::State& state, int frames, const std::fun
     }
     state.counters["frame"] = busiest;
     state.counters["live"] = (double)most;
-    CEffect::ClearAll();
-}
-
-// Times the busiest of `frames` frames on the GL device by the main thread's processor time, the time the
-// game's thread loses to it (llvmpipe fills the pixels on threads of its own): the frame's update, the draw
-// of `layers` and the present. `advance(n)` requests the effect afresh with the same draws and updates it n
-// frames without drawing (a frame's load follows from its update alone; the pictures of some effects, the
-// lightning storm's among them, also depend on the draws of the frames before); the driver's queued work is
-// finished off the clock, so each frame starts with an idle driver. The benchmark uses manual time.
-inline void TimeBusiestFrameOnGl(benchmark::State& state, int frames, const std::function<void(int)>& advance,
-                                 std::initializer_list<int> layers) {
-    advance(0);
-    const auto [busiest, most] = FindBusiestFrame(frames, [] { CEffect::UpdateAll(1.0 / 60); });
-    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
-    // One untimed run of the frame first: the driver compiles the shaders of the states it first meets and
-    // makes the frame's buffers, which no later frame pays again.
-    advance(busiest - 1);
-    Frame(layers);
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-    d3d9test::Finish(device);
-    uint64_t draws = 0, glDraws = 0;
-    for (auto _ : state) {
-        advance(busiest - 1);
-        d3d9test::Finish(device);
-        const uint64_t drawsBefore = d3d9test::DrawCount(device),
-                       glDrawsBefore = d3d9test::GLDrawCount(device);
-        const double start = ThreadCpuSeconds();
-        CALLGRIND_TOGGLE_COLLECT;
-        Frame(layers);
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        CALLGRIND_TOGGLE_COLLECT;
-        state.SetIterationTime(ThreadCpuSeconds() - start);
-        draws = d3d9test::DrawCount(device) - drawsBefore;
-        glDraws = d3d9test::GLDrawCount(device) - glDrawsBefore;
-        d3d9test::Finish(device);
-    }
-    state.counters["frame"] = busiest;
-    state.counters["live"] = (double)most;
-    // The frame's draw calls and the draws GL was given for them.
-    state.counters["draws"] = (double)draws;
-    state.counters["gl_draws"] = (double)glDraws;
     CEffect::ClearAll();
 }
 

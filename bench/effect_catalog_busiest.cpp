@@ -1,7 +1,7 @@
 // The cost of the busiest frame of held, thrust, strike and storm effects of the catalog at 60 frames per
 // second on the recording fake device (the effects' own CPU time): the frame of each effect's run with the
-// most live effects and pieces, its update and the draw of every drawn layer. The curse rain and the
-// lightning storm also on llvmpipe, as a player meets them: the main thread's processor time of that frame.
+// most live effects and pieces, its update and the draw of every drawn layer. (The curse rain and the
+// lightning storm as a player meets them, in a battle on llvmpipe: battle_effect_frame.cpp.)
 #include "app/D3DApplication.h"
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
@@ -39,13 +39,6 @@ void Replay(int id, float scale, int frames) {
         benchfx::Frame(kLayers);
         benchfx::Fake()->device->ClearCalls(); // as the timed frame finds it: no pile of recorded calls
     }
-}
-
-// The effect requested afresh and updated for `frames` frames without drawing.
-void Advance(int id, float scale, int frames) {
-    Request(id, scale);
-    for (int i = 0; i < frames; ++i)
-        CEffect::UpdateAll(1.0 / 60);
 }
 
 // Argument: the effect id; the scale is the one its callers use most (the fire storm's 35).
@@ -86,25 +79,6 @@ BENCH_FIGURE("catalog: the curse rain's busiest frame per piece against 1,600 qu
              "BM_CatalogBusiestFrameFakeDevice/422", "BM_EffectFrameFakeDevice", 0.35);
 BENCH_FIGURE("catalog: the lightning storm's busiest frame (id 429, thirty strikes; fake device)",
              "BM_CatalogBusiestFrameFakeDevice/429", "1ms", 1.0);
-void BM_CatalogBusiestFrameLlvmpipe(benchmark::State& state) {
-    benchfx::CatalogOnGlDevice run(state);
-    if (!run.ready())
-        return;
-    const int id = (int)state.range(0);
-    benchfx::TimeBusiestFrameOnGl(
-        state, 360, [&](int frames) { Advance(id, 3.0f, frames); }, kLayers);
-}
-BENCHMARK(BM_CatalogBusiestFrameLlvmpipe)
-    ->Arg(422)
-    ->Arg(429)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseManualTime()
-    ->Iterations(10);
-BENCH_FIGURE("catalog: the curse rain's busiest frame on llvmpipe, main-thread CPU (id 422)",
-             "BM_CatalogBusiestFrameLlvmpipe/422", "1ms", 1.0);
-BENCH_FIGURE("catalog: the lightning storm's busiest frame on llvmpipe, main-thread CPU (id 429)",
-             "BM_CatalogBusiestFrameLlvmpipe/429", "1ms", 1.0);
-
 BENCH_FIGURE("catalog: the galaxy ball's busiest frame (id 424, motes, crackle and strikes; fake device)",
              "BM_CatalogBusiestFrameFakeDevice/424", "1ms", 1.0);
 
