@@ -306,10 +306,10 @@ BENCH_FIGURE("start-up to the first shown frame vs the SDL + GL floor (at most 1
              "StartupFloor", 1.0 / 1.5);
 
 // The shares of a start, from one mark to the next (the process start is the mark "exec"): the program's
-// loading and static set-up; the log, archives opened, Direct3D object and settings; GTK and the launcher
-// dialog; the launcher until Start (the archive indexes); the main window; the GL device and sound; input,
-// fonts and the window frame; the scripts set up and started; the title's first frame, whole and in its three
-// parts.
+// loading and static set-up; the log, archives opened, Direct3D object and settings; the launcher dialog (with
+// GTK's loading and start when it is drawn); the launcher until Start (the archive indexes); the main window;
+// the GL device and sound; input, fonts and the window frame; the scripts set up and started; the title's first
+// frame, whole and in its three parts.
 struct Share {
     const char* name; // the benchmark's name after "StartupShare/"
     const char* from; // marks
@@ -319,7 +319,7 @@ struct Share {
 constexpr Share kShares[] = {
     {"1-loading", "exec", "entry", "the program's loading and static set-up"},
     {"2-settings", "entry", "settings-read", "the log, archives, Direct3D object and settings"},
-    {"3-gtk-launcher", "settings-read", "launcher-shown", "GTK and the launcher dialog"},
+    {"3-gtk-launcher", "settings-read", "launcher-shown", "the launcher dialog (GTK when it is drawn)"},
     {"4-launcher-start", "launcher-shown", "launcher-closed", "the launcher until Start"},
     {"5-window", "launcher-closed", "window", "the main window and the GL driver's loading"},
     {"6-device", "window", "device", "the GL device and sound"},

@@ -611,8 +611,8 @@ const char16_t* DialogClassName(HWND hwnd) {
 
 BOOL SaveDialogPicture(HWND dialog, const char* path) {
     Win* d = FindDialog(dialog);
-    View* v = GtkView();
-    return d && d->view && v && path && v->SavePicture(RootDialog(d), path) ? TRUE : FALSE;
+    View* v = d && d->view ? GtkView() : nullptr;
+    return v && path && v->SavePicture(RootDialog(d), path) ? TRUE : FALSE;
 }
 
 BOOL TooltipShowing(HWND tooltip) {

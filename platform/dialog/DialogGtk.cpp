@@ -767,7 +767,7 @@ void SyncAll(Win* w) {
 
 } // namespace
 
-View* GtkView() {
+View* StartGtkView() {
     static GtkDialogView* view = []() -> GtkDialogView* {
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))

@@ -1,8 +1,9 @@
-// Shared by the GTK view's sources (not for the rest of the platform): the widgets behind a window record and
-// the helpers that draw a window's icon, pictures, menu bar and colours.
+// Shared by the desktop module's sources (not for the rest of the platform): what the module offers, the
+// widgets behind a window record and the helpers that draw a window's icon, pictures, menu bar and colours.
 #pragma once
 
 #include "platform/dialog/DialogInternal.h"
+#include "platform/user/shellapi.h"
 
 #include <string>
 
@@ -12,6 +13,16 @@ typedef struct _GtkCssProvider GtkCssProvider;
 typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace platform::dialog {
+
+// What the module answers for the program (platform/dialog/DesktopModule.h).
+// The GTK view, started on the first call when there is a display; null when GTK cannot start.
+View* StartGtkView();
+SIZE PangoMeasureText(const LOGFONTW* font, const std::u16string& text);
+BOOL GtkChooseFont(CHOOSEFONTW* choose, FontChooserFilter filter, void* filterData);
+// Shell_NotifyIconW, SetNotifyIconMenu and NotifyIconHostPresent on an indicator.
+BOOL IndicatorNotifyIcon(DWORD message, NOTIFYICONDATAW* data);
+void IndicatorMenu(HWND hwnd, UINT id, HMENU menu);
+bool IndicatorHostPresent();
 
 struct Widgets {
     GtkWidget* outer = nullptr; // what sits in the container (the GtkWindow for a top-level dialog)

@@ -177,7 +177,7 @@ struct BitmapResource {
 const BitmapResource* FindBitmap(HANDLE bitmap);
 
 // The GTK view, once GTK could start on a display (never with SDL's offscreen or dummy video); null
-// otherwise.
+// otherwise. The first call with a display loads the desktop module (DesktopModule.h).
 View* GtkView();
 // Tells the view of a change to a window it draws.
 void Changed(Win* w, Change change);
@@ -187,8 +187,5 @@ bool Drawn(Win* w);
 // The automation hook and whether it wants dialogs drawn.
 DialogAutomation* Automation();
 bool AutomationShowsWindows();
-
-// Measures a UTF-16 text in a logical font (null: the dialogs' font) with Pango.
-SIZE MeasureText(const LOGFONTW* font, const std::u16string& text);
 
 } // namespace platform::dialog

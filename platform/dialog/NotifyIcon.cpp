@@ -1,4 +1,5 @@
-#include "platform/dialog/DialogInternal.h"
+// The desktop module's notification-area icon: an indicator of libayatana-appindicator.
+#include "platform/dialog/DialogGtkWidgets.h"
 #include "platform/user/Menu.h"
 #include "platform/user/UserInternal.h"
 #include "platform/user/shellapi.h"
@@ -87,7 +88,9 @@ bool WriteIconPicture(int id, std::string* folder) {
 
 } // namespace
 
-bool NotifyIconHostPresent() {
+namespace platform::dialog {
+
+bool IndicatorHostPresent() {
     if (const char* none = std::getenv("VELMORRA_NO_TRAY_HOST"); none && *none == '1')
         return false;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -106,7 +109,7 @@ bool NotifyIconHostPresent() {
     return owned != FALSE;
 }
 
-void SetNotifyIconMenu(HWND, UINT, HMENU menu) {
+void IndicatorMenu(HWND, UINT, HMENU menu) {
     std::vector<Item> items;
     MenuItemView view;
     if (menu && GetMenuItemView(menu, 0, &view) && view.subMenu && !GetMenuItemView(menu, 1, &view)) {
@@ -131,12 +134,12 @@ void SetNotifyIconMenu(HWND, UINT, HMENU menu) {
     }
 }
 
-BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
+BOOL IndicatorNotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
     if (!data)
         return FALSE;
     switch (message) {
     case NIM_ADD: {
-        if (g_icon || !platform::dialog::GtkView() || !NotifyIconHostPresent())
+        if (g_icon || !StartGtkView() || !IndicatorHostPresent())
             return FALSE;
         std::string folder;
         const int iconId = (data->uFlags & NIF_ICON) && data->hIcon ? (int)(UINT_PTR)data->hIcon : 102;
@@ -181,3 +184,5 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
         return FALSE;
     }
 }
+
+} // namespace platform::dialog

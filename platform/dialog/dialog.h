@@ -128,6 +128,7 @@ BOOL ChooseFontW(CHOOSEFONTW* choose);
 bool FontFamilyScalable(const char* family);
 
 // Measures text with Pango in the font selected into the device context (GetDC and SelectObject of
-// platform/gdiplus); without one, in the dialogs' own font.
+// platform/gdiplus); without one, in the dialogs' own font. FALSE when the desktop module that measures
+// cannot be loaded.
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size);
