@@ -99,12 +99,14 @@ void drop_walk(detail::walk_index_t& index) {
     index.stamp = next_walk_mark();
 }
 
-// The container whose kept walk the node is in, or null.
-std::shared_ptr<detail::container_t> walk_owner(const node_t& n) {
-    if (n.walk_place.stamp == 0)
+// The container whose kept walk the node is in, or null. Nothing the caller does with it runs code that could
+// destroy a container.
+detail::container_t* walk_owner(const node_t& n) {
+    const node_t::walk_place_t& place = n.walk_place;
+    if (place.stamp == 0 || place.owner.expired())
         return nullptr;
-    std::shared_ptr<detail::container_t> owner = n.walk_place.owner.lock();
-    if (!owner || !owner->index || !in_walk(n, *owner->index))
+    detail::container_t* owner = place.owner_at;
+    if (!owner->index || !in_walk(n, *owner->index))
         return nullptr;
     return owner;
 }
@@ -131,9 +133,12 @@ void add_to_walk(detail::container_t& c, node_t* n, node_t* parent) {
     detail::walk_index_t& index = *c.index;
     node_t::walk_place_t& place = n->walk_place;
     // A node the chains of two containers reach has one place: the other container's walk lets it go.
-    if (std::shared_ptr<detail::container_t> other = walk_owner(*n); other && other.get() != &c)
+    if (detail::container_t* other = walk_owner(*n); other && other != &c)
         drop_walk(*other->index);
-    place.owner = c.weak_from_this();
+    if (place.owner_at != &c || place.owner.expired()) {
+        place.owner = c.weak_from_this();
+        place.owner_at = &c;
+    }
     place.stamp = index.stamp;
     place.first_child = place.last_child = nullptr;
     place_last(index, n, parent);
@@ -275,13 +280,21 @@ node_ptr node_t::push(node_ptr&& node) {
         node = make_dummy();
     if (!finished) {
         successors.push_back(node);
-        if (std::shared_ptr<detail::container_t> owner = walk_owner(*this))
+        if (detail::container_t* owner = walk_owner(*this))
             walk_after_push(*owner, this, node.get());
         return std::move(node);
     }
     if (auto c = container.lock())
         c->start(node);
     return std::move(node);
+}
+
+has_on_drive_t* node_t::driven_part() {
+    if (!driven_known_) {
+        driven_ = dynamic_cast<has_on_drive_t*>(this);
+        driven_known_ = true;
+    }
+    return driven_;
 }
 
 void node_t::finish() {
@@ -291,7 +304,7 @@ void node_t::finish() {
 
 void node_t::complete(bool drive_now) {
     // Finishing changes what a predicate answers and which nodes are roots.
-    if (std::shared_ptr<detail::container_t> owner = walk_owner(*this))
+    if (detail::container_t* owner = walk_owner(*this))
         drop_walk(*owner->index);
     if (!finished) {
         finished = true;
@@ -302,12 +315,11 @@ void node_t::complete(bool drive_now) {
     if (!successors.empty()) {
         if (auto c = container.lock()) {
             while (!successors.empty()) {
-                std::vector<node_ptr> moved = std::move(successors);
-                successors.clear();
+                successor_list_t moved = std::move(successors);
                 for (auto& s : moved) {
                     c->start(s);
                     if (drive_now)
-                        if (auto* d = dynamic_cast<has_on_drive_t*>(s.get()))
+                        if (auto* d = s->driven_part())
                             d->on_drive();
                 }
             }
@@ -378,7 +390,7 @@ void detail::container_t::start(const node_ptr& n) {
         return;
     n->started = true;
     n->container = shared_from_this();
-    if (auto* d = dynamic_cast<has_on_drive_t*>(n.get()))
+    if (auto* d = n->driven_part())
         drivers.weak_list_push_pruned(std::shared_ptr<has_on_drive_t>(n, d));
     nodes.weak_list_push_pruned(n);
     if (index && index->valid && !in_walk(*n, *index))
@@ -387,6 +399,8 @@ void detail::container_t::start(const node_ptr& n) {
 }
 
 void detail::container_t::release_node(driver::node_t* n) {
+    // A node finishing in its destructor is no has_on_drive_t any more: the cast, unlike driven_part, says
+    // so.
     if (auto* d = dynamic_cast<has_on_drive_t*>(n)) {
         auto& entries = drivers.entries;
         for (auto it = entries.end(); it != entries.begin();) {

@@ -7,9 +7,12 @@
 #include "qlib/noncopyable.h"
 #include "scene/nodes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@ namespace quillon::driver {
 
 class node_t;
 class stopper_t;
+class has_on_drive_t;
 namespace detail {
 class container_t;
 }
@@ -51,6 +55,109 @@ class has_push_t {
     virtual node_ptr join() = 0;
 };
 
+// A node's successors in push order. The first lives in the list itself, since most nodes get exactly one and
+// a phase of the battle makes thousands of nodes at once; the others go to the heap.
+class successor_list_t {
+  public:
+    template <class List, class Value> class basic_iterator {
+      public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = node_ptr;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Value*;
+        using reference = Value&;
+
+        basic_iterator() = default;
+        basic_iterator(List* list, size_t index) : list_(list), index_(index) {}
+        reference operator*() const { return (*list_)[index_]; }
+        pointer operator->() const { return &(*list_)[index_]; }
+        basic_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        basic_iterator operator++(int) {
+            basic_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        basic_iterator& operator--() {
+            --index_;
+            return *this;
+        }
+        basic_iterator operator--(int) {
+            basic_iterator before = *this;
+            --index_;
+            return before;
+        }
+        bool operator==(const basic_iterator& other) const { return index_ == other.index_; }
+
+      private:
+        List* list_ = nullptr;
+        size_t index_ = 0;
+    };
+    using iterator = basic_iterator<successor_list_t, node_ptr>;
+    using const_iterator = basic_iterator<const successor_list_t, const node_ptr>;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    successor_list_t() = default;
+    successor_list_t(successor_list_t&& other) noexcept
+        : first_(std::move(other.first_)), rest_(std::move(other.rest_)), size_(other.size_) {
+        other.rest_.clear();
+        other.size_ = 0;
+    }
+    successor_list_t& operator=(successor_list_t&& other) noexcept {
+        if (this != &other) {
+            first_ = std::move(other.first_);
+            rest_ = std::move(other.rest_);
+            size_ = other.size_;
+            other.rest_.clear();
+            other.size_ = 0;
+        }
+        return *this;
+    }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    node_ptr& operator[](size_t i) { return i == 0 ? first_ : rest_[i - 1]; }
+    const node_ptr& operator[](size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
+    const node_ptr& at(size_t i) const {
+        if (i >= size_)
+            throw std::out_of_range("successor_list_t::at");
+        return (*this)[i];
+    }
+    const node_ptr& back() const { return (*this)[size_ - 1]; }
+    void push_back(node_ptr node) {
+        if (size_ == 0) {
+            first_ = std::move(node);
+        } else {
+            if (rest_.capacity() == 0)
+                rest_.reserve(3);
+            rest_.push_back(std::move(node));
+        }
+        ++size_;
+    }
+    void clear() {
+        first_.reset();
+        rest_.clear();
+        size_ = 0;
+    }
+
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+  private:
+    node_ptr first_;
+    std::vector<node_ptr> rest_;
+    size_t size_ = 0;
+};
+
 // A command. on_start runs once when it starts; finish is idempotent and starts the successors in push
 // order; a node pushed after a finished node starts at once.
 class node_t : noncopyable, public has_push_t, public std::enable_shared_from_this<node_t> {
@@ -70,9 +177,12 @@ class node_t : noncopyable, public has_push_t, public std::enable_shared_from_th
 
     // Declares the node done (keeping it alive for the duration); successors start but are not driven.
     void finish();
+    // The node's has_on_drive_t part, or null; looked up once, since every start asks. Only for a node whose
+    // construction has ended and whose destruction has not begun.
+    has_on_drive_t* driven_part();
 
     std::weak_ptr<detail::container_t> container;
-    std::vector<node_ptr> successors;
+    successor_list_t successors;
     bool started = false;
     bool finished = false;
     // The number of the last walk over the graph (join, join_if) that met the node.
@@ -83,6 +193,9 @@ class node_t : noncopyable, public has_push_t, public std::enable_shared_from_th
     // order. It holds only while `stamp` is the stamp of that container's walk.
     struct walk_place_t {
         std::weak_ptr<detail::container_t> owner;
+        // The owner's address, good while `owner` has not expired: asking whether a node is in a walk, which
+        // every push does, then takes no reference count.
+        detail::container_t* owner_at = nullptr;
         uint64_t stamp = 0;
         node_t* parent = nullptr;
         node_t* first_child = nullptr;
@@ -98,6 +211,10 @@ class node_t : noncopyable, public has_push_t, public std::enable_shared_from_th
     void complete(bool drive_now);
 
     friend class detail::container_t;
+
+  private:
+    has_on_drive_t* driven_ = nullptr;
+    bool driven_known_ = false;
 };
 
 // Optional second base of a node that must be called every step while it runs.

@@ -184,6 +184,81 @@ TEST_F(Driver, JoinOnANodeWaitsForTheEndOfItsChain) {
     EXPECT_TRUE(waiter->finished);
 }
 
+// The first successor lives in the node, the others on the heap: whatever their number, they read back and
+// start in push order, and a dummy's completion drives each driven one once, at its start.
+TEST_F(Driver, SuccessorsStartInPushOrderWhateverTheirNumber) {
+    for (int count : {1, 2, 3, 4, 9}) {
+        SCOPED_TRACE(count);
+        g_trace.clear();
+        box = std::make_shared<driver::container_t>(0, advancers);
+        const node_ptr head = box->push(nullptr);
+        std::vector<std::string> names, expected;
+        for (int i = 0; i < count; ++i) {
+            names.push_back("s" + std::to_string(i));
+            if (i % 2)
+                head->push(std::make_shared<driven>(names.back()));
+            else
+                head->push(std::make_shared<command>(names.back()));
+            expected.push_back("start " + names.back());
+            if (i % 2) {
+                expected.push_back("drive " + names.back());
+                expected.push_back("finish " + names.back());
+            }
+        }
+        ASSERT_EQ(head->successors.size(), size_t(count));
+        std::vector<std::string> read, reversed;
+        for (const node_ptr& s : head->successors)
+            read.push_back(static_cast<const command&>(*s).name);
+        for (auto it = head->successors.rbegin(); it != head->successors.rend(); ++it)
+            reversed.insert(reversed.begin(), static_cast<const command&>(**it).name);
+        EXPECT_EQ(read, names);
+        EXPECT_EQ(reversed, names);
+        EXPECT_EQ(static_cast<const command&>(*head->successors.back()).name, names.back());
+        drive();
+        EXPECT_EQ(g_trace, expected);
+        EXPECT_TRUE(head->successors.empty());
+    }
+}
+
+// A node outlives the container whose kept walk it was in: pushing after it, and taking it into another
+// container's walk, must not reach the container that is gone.
+TEST_F(Driver, ANodeOutlivingItsWalksContainerJoinsAnotherWalk) {
+    struct keyed_command : command {
+        keyed_command(const char* name, int32_t key) : command(name), key(key) {}
+        int32_t key;
+    };
+    auto keys_of = [](const driver::node_t& n, driver::join_keys_t& keys) {
+        if (const auto* k = dynamic_cast<const keyed_command*>(&n))
+            keys.keys.push_back(k->key);
+    };
+    auto is_key = [](int32_t key) {
+        return [key](const driver::node_t& n) {
+            const auto* k = dynamic_cast<const keyed_command*>(&n);
+            return k && !n.finished && k->key == key;
+        };
+    };
+    auto first = std::make_shared<driver::container_t>(0, advancers);
+    first->index_joins(keys_of);
+    auto kept = std::make_shared<keyed_command>("kept", 1);
+    first->push(kept);
+    ASSERT_NE(dynamic_cast<driver::stopper_t*>(first->join_if(is_key(1), {1}).get()), nullptr);
+    first.reset();
+
+    auto late = std::make_shared<keyed_command>("late", 2);
+    kept->push(late);
+    auto second = std::make_shared<driver::container_t>(1, advancers);
+    second->index_joins(keys_of);
+    auto head = std::make_shared<keyed_command>("head", 3);
+    second->push(head);
+    ASSERT_NE(dynamic_cast<driver::stopper_t*>(second->join_if(is_key(3), {3}).get()), nullptr);
+    head->push(kept);
+    node_ptr waiter = second->join_if(is_key(2), {2});
+    const auto* stopper = dynamic_cast<const driver::stopper_t*>(waiter.get());
+    ASSERT_NE(stopper, nullptr) << "the join finds the node pushed after the one that outlived its container";
+    ASSERT_EQ(stopper->blockers.size(), 1u);
+    EXPECT_EQ(stopper->blockers[0].lock(), node_ptr(late));
+}
+
 TEST_F(Driver, FinishingTwiceStartsTheSuccessorsOnce) {
     auto a = run("a");
     after(a, "b");

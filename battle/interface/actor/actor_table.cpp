@@ -25,7 +25,8 @@ std::u16string actor_table_widen(const std::string& narrow) {
 } // namespace
 
 std::optional<actorinf_t> actor_row(int32_t race) {
-    info::any_table_t* table = info::find_master_table(u"btActor");
+    // The registry's tables live as long as the program: looked up by name once.
+    static info::any_table_t* const table = info::find_master_table(u"btActor");
     if (!table)
         return std::nullopt;
     return static_cast<actor_table_t*>(table)->find(race);

@@ -208,7 +208,8 @@ void effect_command_t::run() {
 } // namespace
 
 std::optional<effectinf_t> effect_row(int32_t id) {
-    info::any_table_t* table = info::find_master_table(u"btEffect");
+    // The registry's tables live as long as the program: looked up by name once.
+    static info::any_table_t* const table = info::find_master_table(u"btEffect");
     if (!table)
         return std::nullopt;
     return static_cast<effect_table_t*>(table)->find(id);

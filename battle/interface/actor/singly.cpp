@@ -69,7 +69,8 @@ constexpr double kHold[3] = {0.3, 0.1, 0.0};
 } // namespace
 
 std::optional<singlyinf_t> singly_row(int32_t id) {
-    info::any_table_t* table = info::find_master_table(u"btSingly");
+    // The registry's tables live as long as the program: looked up by name once.
+    static info::any_table_t* const table = info::find_master_table(u"btSingly");
     if (!table)
         return std::nullopt;
     return static_cast<singly_table_t*>(table)->find(id);
