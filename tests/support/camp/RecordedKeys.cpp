@@ -423,21 +423,20 @@ void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
             next(then);
         }
     };
+    // Keys held until the controller takes the input.
+    const auto press = [&](std::vector<key_edge_t> keys) {
+        if (stage_ == 0) {
+            Hold(keys);
+            next(1);
+        } else if (taken()) {
+            done();
+        }
+    };
     if (input.command == "move") {
         // The arrows held until the controller takes the step.
-        if (stage_ == 0) {
-            Hold(HeldArrowsOf(facing));
-            next(1);
-        } else if (taken()) {
-            done();
-        }
+        press(HeldArrowsOf(facing));
     } else if (input.command == "attack") {
-        if (stage_ == 0) {
-            Hold({kReturn});
-            next(1);
-        } else if (taken()) {
-            done();
-        }
+        press({kReturn});
     } else if (input.command == "turn") {
         turn(2);
         if (stage_ == 2)
@@ -454,12 +453,7 @@ void keyed_descent_t::Press(battle::system_t& b, battle::main_t& controller) {
         }
     } else if (input.command == "item" && input.args.size() == 1 && item_slots_.count(input.args[0])) {
         // The shortcut key of the slot that holds the entry's item.
-        if (stage_ == 0) {
-            Hold({ShortcutKeyOf(item_slots_.at(input.args[0]))});
-            next(1);
-        } else if (taken()) {
-            done();
-        }
+        press({ShortcutKeyOf(item_slots_.at(input.args[0]))});
     } else if (input.command == "wait") {
         // Standing in place: the act key while the stay key (Space) is held.
         if (stage_ == 0) {
