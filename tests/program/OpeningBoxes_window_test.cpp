@@ -1,6 +1,7 @@
 // The in-game Yes/No boxes of the demo opening answered as a person answers them (Enter, a click, Escape):
 // the answer reaches the box and nothing else, the box asks in the game's language, and a save made through
 // it keeps the picture of the scene without the box.
+#include "app/Cursor.h"
 #include "app/MainLoop.h"
 #include "app/ShellServices.h"
 #include "app/WndProc.h"
@@ -182,7 +183,10 @@ void ClickTick(HWND, UINT, UINT_PTR, DWORD) {
     static RECT yes{};
     switch (g_step) {
     case 24:
-        if (menus::messagebox_t* box = OpenBox(); box && box->menu() && box->menu()->GetItemRect(&yes, 1)) {
+        // The box glides the pointer to its chosen row as it opens; a person's hand moves it only after that
+        // glide (a lone jump of the pointer in the middle of it counts as a stray, and the glide goes on).
+        if (menus::messagebox_t* box = OpenBox();
+            g_cursor.target.x < 0 && box && box->menu() && box->menu()->GetItemRect(&yes, 1)) {
             testsupport::PushMouseMove((yes.left + yes.right) / 2, (yes.top + yes.bottom) / 2);
             Next();
         }
