@@ -17,11 +17,9 @@
 #include "battle/state/btText.h"
 #include "battle/interface/hud/manual_draw_t.h"
 #include "battle/logic/exec_commands.h"
-#include "battle/logic/hit_tests.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/unit_presenters.h"
-#include "battle/logic/actions/capture_actions.h"
 #include "battle/stratum/floor_t.h"
 #include "data/ItemRolls.h"
 #include "data/ScriptCallbacks.h"
@@ -99,11 +97,9 @@ void install() {
     data::set_reset_hook(data::reset_hook_t::clear_manual_draw_entries,
                          &Interface::manual_draw_t::clear_global_pages);
 
-    // The rules' calls up and their services: the engine's defeat callbacks, the hit tests, the capture,
-    // the presenters and the non-player decisions.
+    // The rules' calls up and their services: the engine's defeat callbacks, the presenters and the
+    // non-player decisions.
     logic::install_exec_engine();
-    logic::install_hit_tests();
-    logic::install_capture_actions();
     logic::install_unit_presenters();
     logic::install_npc_decisions();
     install_battle_presenters();

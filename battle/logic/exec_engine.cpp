@@ -9,6 +9,7 @@
 #include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_run.h"
 #include "battle/logic/logic_helpers.h"
+#include "battle/logic/logic_makers.h"
 #include "battle/logic/target_resolution.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
@@ -52,7 +53,7 @@ leave_step_t& valet_leave_hook() {
     return hook;
 }
 
-auto_capture_maker_t& auto_capture_hook() {
+auto_capture_maker_t& auto_capture_override() {
     static auto_capture_maker_t hook;
     return hook;
 }
@@ -250,15 +251,17 @@ uint8_t debug_cost_options() {
     return source ? source() : 0;
 }
 
-void set_auto_capture_maker(auto_capture_maker_t maker) {
-    auto_capture_hook() = std::move(maker);
+void set_auto_capture_maker_for_testing(auto_capture_maker_t maker) {
+    auto_capture_override() = std::move(maker);
 }
-QUILLON_HOOK("battle", "set_auto_capture_maker", auto_capture_hook(), auto_capture_hook() = nullptr);
+QUILLON_HOOK("battle", "set_auto_capture_maker_for_testing", auto_capture_override(),
+             auto_capture_override() = nullptr);
 
 std::unique_ptr<action_t> make_auto_capture(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
                                             exec_request_t* request, bool flag) {
-    const auto_capture_maker_t& maker = auto_capture_hook();
-    return maker ? maker(act, actor, scratch, request, flag) : nullptr;
+    if (const auto_capture_maker_t& maker = auto_capture_override())
+        return maker(act, actor, scratch, request, flag);
+    return make_auto_capture_action(act, actor, scratch, request, flag);
 }
 
 bool exec_run_t::dead_or_alive(act::unit_t& record, unit::unit_t* killer, unit::unit_t& dead,

@@ -58,12 +58,14 @@ using doa_callback_t = std::function<bool(act::action_t&, act::unit_t&, int32_t&
 void set_doa_callback(doa_callback_t callback);
 
 // The auto-capture action the engine adds to a player-side use that throws nothing (its flag: the use
-// attacks and the actor is the player). The capture's effect installs it; without one no action is added.
-using auto_capture_maker_t = std::function<std::unique_ptr<action_t>(
-    act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch, exec_request_t* request, bool flag)>;
-void set_auto_capture_maker(auto_capture_maker_t maker);
+// attacks and the actor is the player): the falling capture (`make_auto_capture_action`).
 std::unique_ptr<action_t> make_auto_capture(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
                                             exec_request_t* request, bool flag);
+// A test's action in place of the falling capture (none: the test adds no action); none puts the falling
+// capture back.
+using auto_capture_maker_t = std::function<std::unique_ptr<action_t>(
+    act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch, exec_request_t* request, bool flag)>;
+void set_auto_capture_maker_for_testing(auto_capture_maker_t maker);
 
 // The bridge's step for a unit an action took out of the battle alive (its subject's leave kind is
 // positive): (act action, the acting unit, the unit, the leave kind); one for enemies, one for valets. Until

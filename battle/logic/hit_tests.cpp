@@ -139,31 +139,30 @@ int32_t unequip_hit(hit_memo_t& memo, const unit::unit_t& target, uint32_t group
     return 1;
 }
 
-void install_hit_tests() {
-    set_attack_evasion_test([](std::map<int32_t, int32_t>& cache, fighter_t& target, attack_t& attack) {
-        if (!target.unit_ptr)
-            return 1;
-        // The attack keeps its memo by unit id; the miss check keys it by the unit itself.
-        const unit::unit_t* unit = target.unit_ptr;
-        miss_memo_t memo;
-        if (auto it = cache.find(unit->id); it != cache.end())
-            memo[unit] = it->second;
-        attack_data_t data;
-        data.skill_row = attack.skill_row();
-        data.sure_hit = attack.source_row() ? 1 : 0;
-        data.counter_decision = [&] { return attack.reflect_check(target); };
-        const int32_t result = attack_misses(memo, target, data);
-        if (auto it = memo.find(unit); it != memo.end())
-            cache[unit->id] = it->second;
-        return result;
-    });
-    set_curse_hit_test([](std::map<int32_t, int32_t>& cache, fighter_t& target, curse_t& curse) {
-        if (!target.unit_ptr)
-            return 1;
-        // The curse draws on the stream of its actor's side.
-        const bool second = curse.actor && curse.actor->unit_ptr && curse.actor->unit_ptr->enemy_flags() != 0;
-        return curse_hit(cache, *target.unit_ptr, curse.effect, second);
-    });
+int32_t attack_evasion(hit_memo_t& memo, fighter_t& target, attack_t& attack) {
+    if (!target.unit_ptr)
+        return 1;
+    // The attack keeps its memo by unit id; the miss check keys it by the unit itself.
+    const unit::unit_t* unit = target.unit_ptr;
+    miss_memo_t misses;
+    if (auto it = memo.find(unit->id); it != memo.end())
+        misses[unit] = it->second;
+    attack_data_t data;
+    data.skill_row = attack.skill_row();
+    data.sure_hit = attack.source_row() ? 1 : 0;
+    data.counter_decision = [&] { return attack.reflect_check(target); };
+    const int32_t result = attack_misses(misses, target, data);
+    if (auto it = misses.find(unit); it != misses.end())
+        memo[unit->id] = it->second;
+    return result;
+}
+
+int32_t curse_hit(hit_memo_t& memo, fighter_t& target, curse_t& curse) {
+    if (!target.unit_ptr)
+        return 1;
+    // The curse draws on the stream of its actor's side.
+    const bool second = curse.actor && curse.actor->unit_ptr && curse.actor->unit_ptr->enemy_flags() != 0;
+    return curse_hit(memo, *target.unit_ptr, curse.effect, second);
 }
 
 } // namespace quillon::battle::logic

@@ -1,6 +1,5 @@
-// The hit tests of the effect actions that may fail on a target (curse, appraisal, capture, unequipping),
-// each answering a code (0 lands) and remembering it per target for the rest of the action, and the
-// installation of the battle's own tests into the attack's and the curse's seams.
+// The hit tests of the effect actions that may fail on a target (attack, curse, appraisal, capture,
+// unequipping), each answering a code (0 lands) and remembering it per target for the rest of the action.
 #pragma once
 
 #include "battle/unit/unit_t.h"
@@ -9,6 +8,10 @@
 #include <map>
 
 namespace quillon::battle::logic {
+
+class attack_t;
+class curse_t;
+class fighter_t;
 
 // The per-action memo of a hit test: target unit id to its code.
 using hit_memo_t = std::map<int32_t, int32_t>;
@@ -42,7 +45,11 @@ int32_t capture_hit(hit_memo_t& memo, const unit::unit_t& target, const unit::un
 int32_t unequip_hit(hit_memo_t& memo, const unit::unit_t& target, uint32_t group_mask, float chance,
                     bool second_stream);
 
-// Installs the attack's evasion test (the attack miss check) and the curse's hit test.
-void install_hit_tests();
+// The attack's evasion test (1 evaded, 0 hit): the attack miss check with the attack's skill row, sure to hit
+// with a source row; a fighter without a unit evades.
+int32_t attack_evasion(hit_memo_t& memo, fighter_t& target, attack_t& attack);
+// The curse's test of a fighter: the curse hit on its unit, drawing on the second stream for an actor of the
+// enemies' side; a fighter without a unit is missed.
+int32_t curse_hit(hit_memo_t& memo, fighter_t& target, curse_t& curse);
 
 } // namespace quillon::battle::logic

@@ -24,8 +24,7 @@ std::unique_ptr<action_t> make_bad_condition(act::action_t* act, fighter_t* acto
 std::unique_ptr<action_t> make_hug_condition(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
                                              exec_request_t* request);
 // The engine's falling capture (kind 74) on its fixed row, keeping the flag that makes a defeat by the
-// target's whole life certain. `install_capture_actions` puts it on the engine's auto-capture seam, through
-// which the engine's `make_auto_capture` answers.
+// target's whole life certain; the engine adds it through `make_auto_capture`.
 std::unique_ptr<action_t> make_auto_capture_action(act::action_t* act, fighter_t* actor,
                                                    std::set<int32_t>* scratch, exec_request_t* request,
                                                    bool flag);

@@ -5,8 +5,8 @@
 #include "battle/unit/ai_t.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/lower_t.h"
+#include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
-#include "qlib/HookRegistry.h"
 
 #include <utility>
 
@@ -16,14 +16,9 @@ namespace {
 
 constexpr int32_t tile_row = 1014;
 
-current_target_query_t& target_query() {
-    static current_target_query_t query;
-    return query;
-}
-
 // The floor's definition lets the passive work on every cell (bit 1 of its second byte).
-bool active_everywhere(battle_state_t& system) {
-    const std::optional<info::floorinf_t> row = system.floor_row();
+bool active_everywhere(battle_state_t& state) {
+    const std::optional<info::floorinf_t> row = state.floor_row();
     return row && (floor_terrain(*row)[1] & 0x02) != 0;
 }
 
@@ -41,25 +36,24 @@ void record_move_history(log_t& controller, int32_t old_cell, int32_t new_cell, 
     controller.turn_flag = true;
 }
 
-uint32_t player_action_count(const battle_state_t& battle) {
-    return battle.turn.element[5];
+uint32_t player_action_count(const battle_state_t& state) {
+    return state.turn.element[5];
 }
 
-uint32_t npc_action_count(const battle_state_t& battle) {
-    return battle.turn.element[6];
+uint32_t npc_action_count(const battle_state_t& state) {
+    return state.turn.element[6];
 }
 
 void remember_entrance(ai_t& controller, int32_t cell) {
     push_recent(controller.remembered_cells, cell, route_capacity);
 }
 
-void set_current_target_query(current_target_query_t query) {
-    target_query() = std::move(query);
-}
-QUILLON_HOOK("battle", "set_current_target_query", target_query(), target_query() = nullptr);
-
 std::shared_ptr<unit::unit_t> current_target(unit::unit_t& unit) {
-    return target_query() ? target_query()(unit) : nullptr;
+    const auto* npc = dynamic_cast<const unit::npc_unit_t*>(&unit);
+    if (!npc || !npc->ai)
+        return nullptr;
+    std::shared_ptr<unit::unit_t> target = npc->ai->chase_target.lock();
+    return target && target->alive() ? target : nullptr;
 }
 
 tile_passive_t tile_passive_state(unit::unit_t& unit, log_t& controller, bool has_79) {

@@ -33,8 +33,8 @@ constexpr size_t route_capacity = 5;
 void record_move_history(log_t& controller, int32_t old_cell, int32_t new_cell, uint32_t count);
 // The battle's two action counts: the step count ("turn" element 5) the player's history follows and the
 // turn count (element 6) the non-player units' history follows.
-uint32_t player_action_count(const battle_state_t& battle);
-uint32_t npc_action_count(const battle_state_t& battle);
+uint32_t player_action_count(const battle_state_t& state);
+uint32_t npc_action_count(const battle_state_t& state);
 // A room entrance the unit should not take next: it joins the front of the route.
 void remember_entrance(ai_t& controller, int32_t cell);
 
@@ -44,10 +44,8 @@ struct tile_passive_t {
     bool active = false;
     bool changed = false;
 };
-// The unit a non-player unit is after, whose cell the move follow-up keeps for it. The decision makers that
-// keep such a target install the query; without one no unit has a target.
-using current_target_query_t = std::function<std::shared_ptr<unit::unit_t>(unit::unit_t& unit)>;
-void set_current_target_query(current_target_query_t query);
+// The unit a non-player unit is after, whose cell the move follow-up keeps for it: the living unit its
+// controller closes in on, or none.
 std::shared_ptr<unit::unit_t> current_target(unit::unit_t& unit);
 
 tile_passive_t tile_passive_state(unit::unit_t& unit, log_t& controller, bool has_79);

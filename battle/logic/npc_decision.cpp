@@ -646,14 +646,6 @@ void install_npc_decisions() {
                         pass,         may_act,          may_move};
         return dispatch_npc_action(call, valet_flag);
     };
-    // The move follow-up keeps the cell of the unit an enemy closes in on.
-    set_current_target_query([](unit::unit_t& unit) -> std::shared_ptr<unit::unit_t> {
-        const auto* npc = dynamic_cast<const unit::npc_unit_t*>(&unit);
-        if (!npc || !npc->ai)
-            return nullptr;
-        std::shared_ptr<unit::unit_t> target = npc->ai->chase_target.lock();
-        return target && target->alive() ? target : nullptr;
-    });
     hooks.before_npc_action = prepare_npc_step;
     hooks.after_npc_action = finish_npc_step;
     hooks.valet_order_less = [](npc_phase_t& phase, const std::weak_ptr<unit::unit_t>& a,

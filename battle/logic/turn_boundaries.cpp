@@ -1,6 +1,5 @@
 #include "battle/logic/turn_boundaries.h"
 
-#include "battle/interface/actor/screen_point.h"
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/move_scope.h"
@@ -9,12 +8,10 @@
 #include "battle/logic/phase_end.h"
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
-#include "battle/stratum/grid.h"
 #include "battle/state/battle_state.h"
 #include "battle/unit/controllers.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
-#include "scene/has_3d.h"
 
 namespace quillon::battle::logic {
 
@@ -66,21 +63,7 @@ int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bo
     return follow_up_moved_units(phase.orders, phase.act_action.get(), phase.battle, moved, in_command);
 }
 
-bool cell_center_on_screen(const unit::unit_t& unit) {
-    const D3DVIEWPORT9& viewport = core::view_snapshot.viewport;
-    if (viewport.Width == 0 || viewport.Height == 0)
-        return false;
-    const D3DXVECTOR3 centre = stratum::grid_to_world(stratum::cell_center(unit.area));
-    D3DXVECTOR3 screen;
-    Interface::project_points(&screen, &centre, 1);
-    // Written so that a point that does not project (not a number) counts as off the screen.
-    return screen.x >= float(viewport.X) && screen.x < float(viewport.X + viewport.Width) &&
-           screen.y >= float(viewport.Y) && screen.y < float(viewport.Y + viewport.Height);
-}
-
 void install_turn_boundary_hooks() {
-    if (!cell_on_screen_installed())
-        set_cell_on_screen(cell_center_on_screen);
     npc_phase_hooks_t& hooks = npc_phase_hooks();
     if (!hooks.follow_up_moved_units)
         hooks.follow_up_moved_units = [](npc_phase_t& phase, const moved_units_t& moved, bool in_command) {

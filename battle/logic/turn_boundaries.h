@@ -28,12 +28,7 @@ int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battl
 // The phase's form: within the phase's act action when it holds one, else into its orders.
 int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command);
 
-// Whether the centre of the unit's cell, projected with the view of the last 3D draw, lies inside that
-// draw's viewport (nothing lies inside before a first draw).
-bool cell_center_on_screen(const unit::unit_t& unit);
-
-// Fills the phase's turn-boundary hooks that are still empty (a hook installed before stays), and the
-// per-turn damage's screen test with `cell_center_on_screen`.
+// Fills the phase's turn-boundary hooks that are still empty (a hook installed before stays).
 void install_turn_boundary_hooks();
 
 } // namespace quillon::battle::logic

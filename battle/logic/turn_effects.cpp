@@ -3,6 +3,7 @@
 #include "app/SoundCache.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_presentation.h"
+#include "battle/interface/actor/screen_point.h"
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/attack_miss.h"
 #include "battle/logic/fighter_t.h"
@@ -10,6 +11,7 @@
 #include "battle/logic/order_makers.h"
 #include "battle/logic/turn_start.h"
 #include "battle/state/btRowFields.h"
+#include "battle/stratum/grid.h"
 #include "battle/state/btText.h"
 #include "battle/state/battle_state.h"
 #include "battle/unit/controllers.h"
@@ -19,7 +21,7 @@
 #include "data/MasterTables.h"
 #include "data/Passives.h"
 #include "data/StatusRecords.h"
-#include "qlib/HookRegistry.h"
+#include "scene/has_3d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,11 +37,6 @@ constexpr int32_t condition_poison = 0x24000001;
 constexpr int32_t condition_heal_text = 0x24000004;
 constexpr int32_t tile_1015 = 1015;
 constexpr int32_t tile_1016 = 1016;
-
-cell_on_screen_t& screen_hook() {
-    static cell_on_screen_t hook;
-    return hook;
-}
 
 // The attack row of a skill id: the row of exactly that id whose effect kind is 2.
 const uint8_t* attack_row_of(int32_t id) {
@@ -271,13 +268,16 @@ float per_side_value(const uint8_t* row, const unit::unit_t& unit) {
     return v > 0 ? row_real(row, 32 + 4 * size_t(s2)) : v;
 }
 
-void set_cell_on_screen(cell_on_screen_t query) {
-    screen_hook() = std::move(query);
-}
-QUILLON_HOOK("battle", "set_cell_on_screen", screen_hook(), screen_hook() = nullptr);
-
-bool cell_on_screen_installed() {
-    return static_cast<bool>(screen_hook());
+bool cell_center_on_screen(const unit::unit_t& unit) {
+    const D3DVIEWPORT9& viewport = core::view_snapshot.viewport;
+    if (viewport.Width == 0 || viewport.Height == 0)
+        return false;
+    const D3DXVECTOR3 centre = stratum::grid_to_world(stratum::cell_center(unit.area));
+    D3DXVECTOR3 screen;
+    Interface::project_points(&screen, &centre, 1);
+    // Written so that a point that does not project (not a number) counts as off the screen.
+    return screen.x >= float(viewport.X) && screen.x < float(viewport.X + viewport.Width) &&
+           screen.y >= float(viewport.Y) && screen.y < float(viewport.Y + viewport.Height);
 }
 
 void present_turn_heal(unit::unit_t& unit, order_list_t& orders, turn_life_change_t& record,
@@ -307,8 +307,7 @@ void present_turn_damage(unit::unit_t& unit, order_list_t& orders, turn_life_cha
     } else if (text_id == 15) {
         record.popup_time = std::max(record.popup_time, 0.05);
     } else if (text_id == 161 || text_id == 283) {
-        const cell_on_screen_t& on_screen = screen_hook();
-        if (!on_screen || on_screen(unit))
+        if (cell_center_on_screen(unit))
             speak_sound(unit, orders, subject, "sb024");
     }
     if (record.dead_kind == -1) {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -57,10 +56,8 @@ void present_turn_damage(unit::unit_t& unit, order_list_t& orders, turn_life_cha
 void present_mirror_damage(unit::unit_t& unit, order_list_t& orders, turn_life_change_t& record,
                            subject_slot_t subject, double amount);
 
-// Whether a screen point of a unit's cell centre lies inside the screen (the HUD camera answers); without an
-// answer every point lies inside.
-using cell_on_screen_t = std::function<bool(const unit::unit_t& unit)>;
-void set_cell_on_screen(cell_on_screen_t query);
-bool cell_on_screen_installed();
+// Whether the centre of the unit's cell, projected with the view of the last 3D draw, lies inside that
+// draw's viewport (nothing lies inside before a first draw). The tiles' per-turn damage cries out only there.
+bool cell_center_on_screen(const unit::unit_t& unit);
 
 } // namespace quillon::battle::logic

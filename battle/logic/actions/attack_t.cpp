@@ -10,6 +10,7 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
+#include "battle/logic/hit_tests.h"
 #include "battle/state/btText.h"
 #include "battle/state/battle_state.h"
 #include "battle/unit/npc_unit_t.h"
@@ -33,7 +34,7 @@ using namespace attack_detail;
 
 namespace {
 
-attack_evasion_test_t& evasion_test_slot() {
+attack_evasion_test_t& evasion_test_override() {
     static attack_evasion_test_t test;
     return test;
 }
@@ -69,10 +70,11 @@ std::u16string amount_text(int32_t text_id, const unit::unit_t& unit, double amo
 
 } // namespace
 
-void set_attack_evasion_test(attack_evasion_test_t test) {
-    evasion_test_slot() = std::move(test);
+void set_attack_evasion_test_for_testing(attack_evasion_test_t test) {
+    evasion_test_override() = std::move(test);
 }
-QUILLON_HOOK("battle", "set_attack_evasion_test", evasion_test_slot(), evasion_test_slot() = nullptr);
+QUILLON_HOOK("battle", "set_attack_evasion_test_for_testing", evasion_test_override(),
+             evasion_test_override() = nullptr);
 
 std::u16string unit_log_text(int32_t text_id, const unit::unit_t& unit) {
     btText::message_t line = btText::expand(text_id);
@@ -108,8 +110,9 @@ bool attack_t::class_bit(const uint8_t* effect_row, const fighter_t& attacker) {
 }
 
 bool attack_t::is_hit(fighter_t& target) {
-    const attack_evasion_test_t& test = evasion_test_slot();
-    return !test || test(hit_cache, target, *this) == 0;
+    if (const attack_evasion_test_t& test = evasion_test_override())
+        return test(hit_cache, target, *this) == 0;
+    return attack_evasion(hit_cache, target, *this) == 0;
 }
 
 bool attack_t::before_compute(fighters_t& fighters) {

@@ -72,7 +72,7 @@ class attack_t : public action_t, public has_is_hit_t, public has_global_before_
              const uint8_t* effect, const uint8_t* weapon_effect);
 
     bool compute(act::subject_t& subject, fighter_t& target, fighters_t& fighters) override;
-    // Hit unless the evasion test answers "evaded".
+    // Hit unless the evasion test (`attack_evasion`) answers "evaded".
     bool is_hit(fighter_t& target) override;
     // The weapon visual of passive kinds 58 and 59.
     bool before_compute(fighters_t& fighters) override;
@@ -122,11 +122,11 @@ bool break_conditions(act::action_t* act, fighter_t& damaged, int32_t kind, cons
 int32_t attack_usage_rule(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                           int32_t flag);
 
-// The evasion test the attack asks (1 evaded, 0 hit), with the action's hit cache. Until the battle's own
-// test is installed every attack hits.
+// A test's answer in place of the attack's evasion test (1 evaded, 0 hit), with the action's hit cache; none
+// puts the battle's own back.
 using attack_evasion_test_t =
     std::function<int32_t(std::map<int32_t, int32_t>& cache, fighter_t& target, attack_t& attack)>;
-void set_attack_evasion_test(attack_evasion_test_t test);
+void set_attack_evasion_test_for_testing(attack_evasion_test_t test);
 
 // The log line helpers of the attack: a battle message with the unit named in its side's colour.
 std::u16string unit_log_text(int32_t text_id, const unit::unit_t& unit);

@@ -268,10 +268,6 @@ bool auto_capture_t::apply(act::subject_t& subject, fighter_t& target) {
     return true;
 }
 
-void install_capture_actions() {
-    set_auto_capture_maker(make_auto_capture_action);
-}
-
 void clear_unit_conditions(unit::unit_t& unit) {
     (void)unit.clear_conditions();
 }

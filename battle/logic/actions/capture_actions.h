@@ -38,10 +38,6 @@ class auto_capture_t : public action_t {
     bool certain_on_overkill = false;
 };
 
-// Installs the falling capture into the execution engine: a player's attack may catch the enemy it defeats,
-// certainly on an overkill when the engine's flag asks for it.
-void install_capture_actions();
-
 // Removes every condition of the unit.
 void clear_unit_conditions(unit::unit_t& unit);
 // Ends the hug condition of a unit and presents the change; false for an empty pointer.

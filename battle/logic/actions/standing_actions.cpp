@@ -9,6 +9,7 @@
 #include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/hit_tests.h"
 #include "battle/state/btText.h"
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"
@@ -16,7 +17,6 @@
 #include "data/Items.h"
 #include "data/MasterRows.h"
 #include "qlib/Xorshift.h"
-#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +25,6 @@
 namespace quillon::battle::logic {
 
 namespace {
-
-curse_hit_test_t& curse_test_slot() {
-    static curse_hit_test_t test;
-    return test;
-}
 
 bool standing_actions_is_the_player(const unit::unit_t& u) {
     return (u.ally_flags() & 0x01) != 0;
@@ -57,11 +52,6 @@ std::u16string item_line(int32_t text, const data::item_t& item) {
 }
 
 } // namespace
-
-void set_curse_hit_test(curse_hit_test_t test) {
-    curse_test_slot() = std::move(test);
-}
-QUILLON_HOOK("battle", "set_curse_hit_test", curse_test_slot(), curse_test_slot() = nullptr);
 
 // ---- oust ----
 
@@ -209,8 +199,7 @@ bool level_t::apply(act::subject_t& subject, fighter_t& target) {
 // ---- curses ----
 
 bool curse_t::is_hit(fighter_t& target) {
-    const curse_hit_test_t& test = curse_test_slot();
-    return !test || test(hit_cache, target, *this) == 0;
+    return curse_hit(hit_cache, target, *this) == 0;
 }
 
 bool curse_t::apply(act::subject_t& subject, fighter_t& target) {

@@ -7,7 +7,6 @@
 #include "battle/logic/effect_action.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -63,11 +62,5 @@ struct level_change_t {
     bool changed = false;
 };
 level_change_t change_level(unit::unit_t& unit, int32_t step);
-
-// The curse hit test the curse asks (0 hit, 1 miss), with the action's hit cache. Until the battle's own test
-// is installed every curse lands.
-using curse_hit_test_t =
-    std::function<int32_t(std::map<int32_t, int32_t>& cache, fighter_t& target, curse_t& curse)>;
-void set_curse_hit_test(curse_hit_test_t test);
 
 } // namespace quillon::battle::logic

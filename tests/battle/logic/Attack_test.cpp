@@ -75,7 +75,7 @@ class Attack : public battletest::BattleBench {
     }
     void TearDown() override {
         set_condition_change_presenter(nullptr);
-        set_attack_evasion_test(nullptr);
+        set_attack_evasion_test_for_testing(nullptr);
         BattleBench::TearDown();
     }
 
@@ -301,7 +301,7 @@ TEST_F(Attack, AHitTakesLifeAndLogsIt) {
     missed.count_a = 1;
     fighters_t none;
     EXPECT_FALSE(missing->compute(missed, again, none));
-    set_attack_evasion_test([](auto&, fighter_t& f, attack_t&) {
+    set_attack_evasion_test_for_testing([](auto&, fighter_t& f, attack_t&) {
         f.flags[fighter_t::evaded_36] = 1;
         return 1;
     });

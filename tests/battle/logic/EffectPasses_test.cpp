@@ -169,10 +169,7 @@ TEST_F(EffectPasses, EngineRowsAndActions) {
     EXPECT_EQ(inflict->kind(), 28);
     EXPECT_NE(bad->serial, hug->serial);
 
-    // The falling capture reaches the engine only through its seam, and keeps the engine's flag.
-    set_auto_capture_maker(nullptr);
-    EXPECT_FALSE(make_auto_capture(nullptr, nullptr, nullptr, nullptr, true)) << "nothing installed";
-    install_capture_actions();
+    // The engine's auto-capture is the falling capture, keeping the engine's flag.
     for (const bool flag : {true, false}) {
         std::unique_ptr<action_t> made = make_auto_capture(nullptr, nullptr, nullptr, nullptr, flag);
         auto* capture = dynamic_cast<auto_capture_t*>(made.get());
@@ -181,7 +178,6 @@ TEST_F(EffectPasses, EngineRowsAndActions) {
         EXPECT_EQ(capture->effect, engine_effect_row(74));
         EXPECT_EQ(capture->certain_on_overkill, flag);
     }
-    set_auto_capture_maker(nullptr);
 }
 
 TEST_F(EffectPasses, FighterSnapshots) {

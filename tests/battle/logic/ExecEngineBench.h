@@ -86,7 +86,7 @@ class ExecEngine : public battletest::BattleBench {
         set_doa_callback(nullptr);
         set_death_step(nullptr);
         set_weapon_preparer(nullptr);
-        set_auto_capture_maker(nullptr);
+        set_auto_capture_maker_for_testing(nullptr);
         set_leave_steps_for_testing(nullptr, nullptr);
         rangeinf_t::reset_table();
         data::set_battle_texts(nullptr);

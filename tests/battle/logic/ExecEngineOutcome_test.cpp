@@ -74,7 +74,7 @@ TEST_F(ExecEngine, WhatAnEffectAsksOfTheVictimTakesHoldAfterItsComputation) {
                                   : std::shared_ptr<unit::unit_t>(AddValet(0x20000002, 4, 3));
         victim->dir = 0;
         player->noted_units.clear();
-        set_auto_capture_maker(
+        set_auto_capture_maker_for_testing(
             [&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r, bool) {
                 return std::make_unique<flagging_t>(
                     a, f, s, r,

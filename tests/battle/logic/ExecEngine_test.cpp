@@ -481,10 +481,11 @@ TEST_F(ExecEngine, AUseThatMarksItsOriginRecordsWhereThePlayerOrAValetUsedIt) {
 
 TEST_F(ExecEngine, ThePlayersSideUsesGetTheAutoCaptureActionFlaggedForThePlayersAttacks) {
     std::vector<bool> flags;
-    set_auto_capture_maker([&](act::action_t*, fighter_t*, std::set<int32_t>*, exec_request_t*, bool flag) {
-        flags.push_back(flag);
-        return nullptr;
-    });
+    set_auto_capture_maker_for_testing(
+        [&](act::action_t*, fighter_t*, std::set<int32_t>*, exec_request_t*, bool flag) {
+            flags.push_back(flag);
+            return nullptr;
+        });
     const std::array<uint8_t, 88> attack = Damaging(quake), heal = Row(0x10000104);
     for (auto [actor, row] : {std::pair<unit::unit_t*, const uint8_t*>{player.get(), attack.data()},
                               {player.get(), heal.data()},
@@ -536,8 +537,9 @@ TEST_F(ExecEngine, UnitsTakenAwayAliveLeaveTheUnitsThroughTheirSidesLeaveStep) {
     };
     set_leave_steps_for_testing(record("enemy"), record("valet"));
     int32_t kind = 0;
-    set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
-                               bool) { return std::make_unique<take_away_t>(a, f, s, r, kind); });
+    set_auto_capture_maker_for_testing([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s,
+                                           exec_request_t* r,
+                                           bool) { return std::make_unique<take_away_t>(a, f, s, r, kind); });
     const std::array<uint8_t, 88> row = Row(quake); // its rows do no damage
     const case_t cases[] = {
         {"an enemy captured", north, 1, {{"enemy", player->id, north->id, 1}}},
@@ -570,8 +572,9 @@ TEST_F(ExecEngine, TheLastSpecialEnemyTakenAwayClearsTheFloorOfEnemies) {
         fell.push_back(dead.id);
         return true;
     });
-    set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
-                               bool) { return std::make_unique<take_away_t>(a, f, s, r, 1); });
+    set_auto_capture_maker_for_testing([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s,
+                                           exec_request_t* r,
+                                           bool) { return std::make_unique<take_away_t>(a, f, s, r, 1); });
     const std::array<uint8_t, 88> row = Row(quake);
     exec_request_t first(row.data(), 0, {}, false);
     RunOn(*player, first, north);
@@ -584,8 +587,9 @@ TEST_F(ExecEngine, TheLastSpecialEnemyTakenAwayClearsTheFloorOfEnemies) {
 }
 
 TEST_F(ExecEngine, AnEnemyTakenAwayIsNoDefeatAndAValetNoLongerCountsAsActive) {
-    set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
-                               bool) { return std::make_unique<take_away_t>(a, f, s, r, 1); });
+    set_auto_capture_maker_for_testing([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s,
+                                           exec_request_t* r,
+                                           bool) { return std::make_unique<take_away_t>(a, f, s, r, 1); });
     ASSERT_NE(valet->valet_id, 0);
     data::avalet_lookup(valet->valet_id, true);
     const std::array<uint8_t, 88> row = Row(quake);
@@ -629,8 +633,10 @@ TEST_F(ExecEngine, AStruckVictimTransformsIntoANewUnitThatJoinsTheAction) {
         fell.emplace_back(dead.id, uint32_t(doa));
         return true;
     });
-    set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
-                               bool) { return std::make_unique<turn_into_t>(a, f, s, r, 0x20001001); });
+    set_auto_capture_maker_for_testing(
+        [&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r, bool) {
+            return std::make_unique<turn_into_t>(a, f, s, r, 0x20001001);
+        });
     const quillon::stratum::grid_point cell = north->area.low;
     const std::array<uint8_t, 88> row = Row(quake);
     exec_request_t request(row.data(), 0, {}, false);
@@ -786,8 +792,10 @@ TEST_F(ExecEngine, TheInstalledUnitMakerPutsTheNewUnitsOfAFollowUpOnTheFloor) {
     set_doa_callback([](act::action_t&, act::unit_t&, int32_t&, int32_t&, unit::unit_t*, unit::unit_t&, bool,
                         const std::shared_ptr<unit::unit_t>&) { return true; });
     north->type |= 0x200; // a special enemy: its replacement is one too
-    set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
-                               bool) { return std::make_unique<turn_into_t>(a, f, s, r, 0x20001001); });
+    set_auto_capture_maker_for_testing(
+        [&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r, bool) {
+            return std::make_unique<turn_into_t>(a, f, s, r, 0x20001001);
+        });
     const quillon::stratum::grid_point cell = north->area.low;
     const std::array<uint8_t, 88> row = Row(quake);
     exec_request_t request(row.data(), 0, {}, false);

@@ -51,8 +51,7 @@ class HitTests : public ::testing::Test {
         Items().clear();
         data::sections().cvalet.edit().clear();
         info::reset_dungeon_style();
-        set_curse_hit_test(nullptr);
-        set_attack_evasion_test(nullptr);
+        set_attack_evasion_test_for_testing(nullptr);
         data::install_dungeon(nullptr);
         btConfig::reset();
     }
@@ -258,8 +257,7 @@ TEST_F(HitTests, UnequipFallsThroughALockedWeaponByTheMask) {
     EXPECT_EQ(Draws(condition_seed), 0);
 }
 
-TEST_F(HitTests, InstalledTestsAnswerTheCurseAndTheAttack) {
-    install_hit_tests();
+TEST_F(HitTests, TheCurseAndTheAttackAskTheirHitTests) {
     auto actor_unit = battletest::MakeUnit(8, hero_row);
     fighter_t actor(actor_unit), victim(target);
     curse_t curse(nullptr, &actor, nullptr, nullptr, Effect(1.0f), nullptr);

@@ -56,7 +56,6 @@ class NpcStep : public battletest::BattleBench {
     }
     void TearDown() override {
         reset_npc_phase_hooks();
-        set_current_target_query(nullptr);
         rangeinf_t::reset_table();
         data::reset_last_result();
         BattleBench::TearDown();

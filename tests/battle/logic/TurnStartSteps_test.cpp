@@ -7,7 +7,6 @@
 #include "battle/logic/condition_advance.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/phase_end.h"
-#include "battle/logic/turn_boundaries.h"
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
 #include "battle/state/btGlobals.h"
@@ -327,7 +326,6 @@ TEST_F(TurnStartSteps, ATilesDamageCriesOutOnlyOnTheScreen) {
     EXPECT_TRUE(cell_center_on_screen(*near));
     EXPECT_FALSE(cell_center_on_screen(*far));
 
-    install_turn_boundary_hooks();
     struct Case {
         const char* what;
         quillon::battle::unit::unit_t* unit;
@@ -345,8 +343,6 @@ TEST_F(TurnStartSteps, ATilesDamageCriesOutOnlyOnTheScreen) {
         EXPECT_EQ(Count<act::se_speak_t>(orders), c.cries);
         EXPECT_EQ(record.delta, -3);
     }
-    set_cell_on_screen(nullptr);
-    reset_npc_phase_hooks();
     core::view_snapshot = kept;
 }
 
