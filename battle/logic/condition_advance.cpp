@@ -16,7 +16,6 @@
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "data/Passives.h"
-#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,11 +28,6 @@ namespace {
 constexpr int32_t condition_frozen_by = 0x24000009;
 constexpr int32_t turn_count_variable = 32;
 constexpr int32_t never_counts = 0x7FFFFFFF;
-
-passive_change_presenter_t& passive_hook() {
-    static passive_change_presenter_t hook;
-    return hook;
-}
 
 bool condition_advance_is_player(const unit::unit_t& unit) {
     return (unit.ally_flags() & 0x01) != 0;
@@ -93,14 +87,8 @@ void tick_floor_states(battle_state_t& battle, condition_advance_t& result) {
 } // namespace
 
 void present_levelup_effects(order_list_t& orders, unit::unit_t& unit) {
-    if (const passive_change_presenter_t& hook = passive_hook())
-        hook(orders, unit);
+    orders.push_back(make_actor_condition(unit, 0, unit.passive_condition_ids()));
 }
-
-void set_passive_change_presenter(passive_change_presenter_t presenter) {
-    passive_hook() = std::move(presenter);
-}
-QUILLON_HOOK("battle", "set_passive_change_presenter", passive_hook(), passive_hook() = nullptr);
 
 void advance_conditions_common(unit::unit_t& unit, condition_advance_t& result) {
     if (unit.has_condition_list() && !unit.conditions().empty()) {

@@ -86,16 +86,6 @@ void install_turn_boundary_hooks() {
         hooks.follow_up_moved_units = [](npc_phase_t& phase, const moved_units_t& moved, bool in_command) {
             return follow_up_moved_units(phase, moved, in_command);
         };
-    // A command run outside the phase follows up the units it moved the same way, through the use's act
-    // action when the engine made one.
-    set_moved_units_follow_up([](order_list_t& orders, act::action_t* action, const moved_units_t& moved) {
-        for (const auto& [unit, cell] : moved.cells) {
-            if (!unit || !unit->state)
-                continue;
-            follow_up_moved_units(orders, action, *unit->state, moved, true);
-            return;
-        }
-    });
     if (!hooks.begin_player_turn)
         hooks.begin_player_turn = [](battle_state_t& battle) { return begin_player_turn_full(battle); };
     if (!hooks.valet_turn_start)
