@@ -41,9 +41,9 @@ void present_unit_change(order_list_t& orders, unit::unit_t& unit, const std::ve
 }
 
 // The traps count down while time runs: a trap at 0 leaves the floor.
-void tick_traps(battle_state_t& battle, condition_advance_t& result) {
+void tick_traps(battle_state_t& state, condition_advance_t& result) {
     std::vector<int32_t> removed;
-    for (const lowers_t::entry_t& entry : battle.lowers.entries) {
+    for (const lowers_t::entry_t& entry : state.lowers.entries) {
         auto trap = std::dynamic_pointer_cast<unit::ltrap_t>(entry.second);
         if (!trap || trap->rem >= never_counts)
             continue;
@@ -56,14 +56,14 @@ void tick_traps(battle_state_t& battle, condition_advance_t& result) {
         removed.push_back(trap->id);
     }
     for (int32_t id : removed)
-        battle.lowers.erase_object(id);
+        state.lowers.erase_object(id);
     if (!removed.empty())
-        battle.lowers.bump_revision();
+        state.lowers.bump_revision();
 }
 
 // The timed floor states ("gacnd": turns, bits) count down; an entry below 0 ends.
-void tick_floor_states(battle_state_t& battle, condition_advance_t& result) {
-    condition_record_t& record = battle.condition_record;
+void tick_floor_states(battle_state_t& state, condition_advance_t& result) {
+    condition_record_t& record = state.condition_record;
     bool removed = false;
     uint32_t bits_before = 0;
     for (const auto& [turns, bits] : record.pairs)
@@ -116,11 +116,11 @@ condition_advance_t advance_conditions(unit::unit_t& unit) {
     if (!condition_advance_is_player(unit) || !unit.state)
         return result;
     result.is_player = true;
-    battle_state_t& battle = *unit.state;
-    ++battle.turn.element[4];
+    battle_state_t& state = *unit.state;
+    ++state.turn.element[4];
     // The turns that pass while time stands still are counted apart, so the turn warnings leave them out.
-    if (battle.condition_record.stw)
-        ++battle.turn.element[7];
+    if (state.condition_record.stw)
+        ++state.turn.element[7];
     data::set_ivalue(turn_count_variable, data::ivalue_at(turn_count_variable) + 1);
     clear_per_turn_list();
     // A formation holds for the turn it was made in: the valets' remembered places go with it.
@@ -130,9 +130,9 @@ condition_advance_t advance_conditions(unit::unit_t& unit) {
         const int32_t v = extra_action_mode(unit);
         pc->pc_flag = v != 0 && !pc->pc_flag;
     }
-    if (!battle.condition_record.stw)
-        tick_traps(battle, result);
-    tick_floor_states(battle, result);
+    if (!state.condition_record.stw)
+        tick_traps(state, result);
+    tick_floor_states(state, result);
     return result;
 }
 

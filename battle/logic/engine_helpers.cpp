@@ -330,9 +330,9 @@ void apply_passive_160_conditions(const exec_request_t& request, act::action_t& 
     }
 }
 
-void refresh_identified_floor_items(battle_state_t& system, act::action_t& action,
+void refresh_identified_floor_items(battle_state_t& state, act::action_t& action,
                                     const std::function<bool(int32_t item_id)>& identified) {
-    identify_items(system, identified, action);
+    identify_items(state, identified, action);
 }
 
 int32_t death_reason(uint32_t doa, bool forced, const unit::unit_t* killer, int32_t skill_id,

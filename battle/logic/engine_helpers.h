@@ -92,7 +92,7 @@ bool passive_matches(const uint8_t* record, const uint8_t* passive_row);
 
 // The floor items (and carried items) whose id the predicate accepts become known, with footers in the
 // action.
-void refresh_identified_floor_items(battle_state_t& system, act::action_t& action,
+void refresh_identified_floor_items(battle_state_t& state, act::action_t& action,
                                     const std::function<bool(int32_t item_id)>& identified);
 
 // What the engine keeps of the units that died during one use.

@@ -108,8 +108,8 @@ int32_t run_twice(command_orders_t& orders, std::shared_ptr<act::action_t>& slot
 
 } // namespace
 
-void clear_command_fields(battle_state_t& battle) {
-    const std::shared_ptr<unit::player_unit_t> player = battle.player();
+void clear_command_fields(battle_state_t& state) {
+    const std::shared_ptr<unit::player_unit_t> player = state.player();
     if (!player)
         return;
     const std::shared_ptr<pc_t> pc = player->get_pc();
@@ -118,14 +118,14 @@ void clear_command_fields(battle_state_t& battle) {
     pc->pc_flag = false;
 }
 
-void reset_command_state(battle_state_t* battle) {
+void reset_command_state(battle_state_t* state) {
     data::dung2_t& record = data::dung2();
     ++record.count_a;
     ++record.count_b;
     record.flag = false;
     record.entries.clear();
-    if (battle)
-        if (const std::shared_ptr<unit::player_unit_t> player = battle->player())
+    if (state)
+        if (const std::shared_ptr<unit::player_unit_t> player = state->player())
             player->command_places.clear();
 }
 

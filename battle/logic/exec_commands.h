@@ -31,10 +31,10 @@ using command_closure_t =
 
 // Before each player command: the per-command counters of the "dung2" record go up by one, its flag is
 // cleared and its per-command map emptied.
-void reset_command_state(battle_state_t* battle);
+void reset_command_state(battle_state_t* state);
 // The player controller's command fields (the current effect record, the current skill id and the flag)
 // cleared; nothing without a player.
-void clear_command_fields(battle_state_t& battle);
+void clear_command_fields(battle_state_t& state);
 
 // The closure of a request: empty (answers false) when the request names no record, chained when bit 7 of
 // byte 82 of the deciding record (the second when there is one) is set, else plain. The unit and the request

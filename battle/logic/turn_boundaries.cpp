@@ -18,7 +18,7 @@
 
 namespace quillon::battle::logic {
 
-int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battle_state_t& battle,
+int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battle_state_t& state,
                               const moved_units_t& moved, bool in_command) {
     std::shared_ptr<unit::unit_t> moved_player;
     int32_t old_player_cell = -1;
@@ -36,7 +36,7 @@ int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battl
         // A unit of the player's side that changed cell is heard by every enemy.
         const int32_t cell = unit_cell_index(*unit);
         if (cell != old_cell && unit->ally_flags() != 0)
-            alert_all_enemies(battle);
+            alert_all_enemies(state);
         // A moved valet or enemy keeps its footprints and its entrance, and the player's view of it follows.
         update_npc_after_move_orders(orders, *unit, cell, old_cell, true);
         others = true;
@@ -50,7 +50,7 @@ int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battl
                                 true);
         return 1;
     }
-    std::shared_ptr<unit::player_unit_t> player = battle.player();
+    std::shared_ptr<unit::player_unit_t> player = state.player();
     if (!others || !player)
         return 0;
     if (!in_command)
