@@ -19,7 +19,6 @@
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/range_table.h"
-#include "battle/logic/unit_presenters.h"
 #include "battle/stratum/floor_t.h"
 #include "data/ItemRolls.h"
 #include "data/ScriptCallbacks.h"
@@ -97,14 +96,12 @@ void install() {
     data::set_reset_hook(data::reset_hook_t::clear_manual_draw_entries,
                          &Interface::manual_draw_t::clear_global_pages);
 
-    // The rules' calls up and their services: the engine's defeat callbacks, the presenters and the
-    // non-player decisions.
+    // The rules' calls up and their services: the engine's reaction runner and the non-player decisions.
     logic::install_exec_engine();
-    logic::install_unit_presenters();
     logic::install_npc_decisions();
     install_battle_presenters();
     // The battle's life: its opening and the input controller it hands over to, with the controller's
-    // answers to the rules (the turn boundaries, the summons, the pick-up under the player).
+    // answers to the rules (the turn boundaries, the pick-up under the player).
     set_battle_opening(&open_battle);
     install_controller_hooks();
     // The game-state view: the controller's view of the battle, and its answers to the rules (the weapon

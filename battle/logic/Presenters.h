@@ -100,25 +100,27 @@ void present_action_rewards(act::action_t& action, unit::unit_t& acting, unit::u
                             int32_t defeat_kind);
 
 // Shows a change of a unit's condition list in an act record (kinds -1, 0 and 5): the ids before and after
-// and the ids added. The bridge installs the presenter; without one nothing is shown.
-using condition_change_presenter_t =
-    std::function<void(act::action_t& action, unit::unit_t& unit, const std::vector<int32_t>& before,
-                       const std::vector<int32_t>& after, const std::vector<int32_t>& added, int32_t kind)>;
-void set_condition_change_presenter(condition_change_presenter_t presenter);
+// and the ids added, through the unit's presenters inside an action.
 void present_condition_change(act::action_t& action, unit::unit_t& unit, const std::vector<int32_t>& before,
                               const std::vector<int32_t>& after, const std::vector<int32_t>& added,
                               int32_t kind);
+// What a test shows in place of the presenters above; none puts them back.
+using condition_change_presenter_t =
+    std::function<void(act::action_t& action, unit::unit_t& unit, const std::vector<int32_t>& before,
+                       const std::vector<int32_t>& after, const std::vector<int32_t>& added, int32_t kind)>;
+void set_condition_change_presenter_for_testing(condition_change_presenter_t presenter);
 
 // The presentation callbacks a unit's changes are shown through outside an action (the bridge's own record).
 struct unit_presenters_t;
-// Binds a change of a unit's condition list (ids before and after) to its presentation callbacks, which add
-// their orders to the vector. The bridge installs the binder; without one nothing is shown.
+// Binds a change of a unit's condition list (ids before and after) to its presentation callbacks (none: the
+// plain set), which add their orders to the vector.
+void bind_unit_presenters(order_list_t& orders, unit::unit_t& unit, const std::vector<int32_t>& before,
+                          const std::vector<int32_t>& after, unit_presenters_t* presenters);
+// What a test binds in place of the callbacks above; none puts them back.
 using unit_presenter_binder_t =
     std::function<void(order_list_t& orders, unit::unit_t& unit, const std::vector<int32_t>& before,
                        const std::vector<int32_t>& after, unit_presenters_t* presenters)>;
-void set_unit_presenter_binder(unit_presenter_binder_t binder);
-void bind_unit_presenters(order_list_t& orders, unit::unit_t& unit, const std::vector<int32_t>& before,
-                          const std::vector<int32_t>& after, unit_presenters_t* presenters);
+void set_unit_presenter_binder_for_testing(unit_presenter_binder_t binder);
 
 } // namespace logic
 } // namespace quillon::battle

@@ -16,7 +16,6 @@
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "data/Passives.h"
-#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <climits>
@@ -30,11 +29,6 @@ constexpr int32_t condition_frozen_by = 0x24000009;
 constexpr int32_t turn_count_variable = 32;
 constexpr int32_t never_counts = 0x7FFFFFFF;
 
-passive_change_presenter_t& passive_hook() {
-    static passive_change_presenter_t hook;
-    return hook;
-}
-
 bool condition_advance_is_player(const unit::unit_t& unit) {
     return (unit.ally_flags() & 0x01) != 0;
 }
@@ -47,9 +41,9 @@ void present_unit_change(order_list_t& orders, unit::unit_t& unit, const std::ve
 }
 
 // The traps count down while time runs: a trap at 0 leaves the floor.
-void tick_traps(battle_state_t& battle, condition_advance_t& result) {
+void tick_traps(battle_state_t& state, condition_advance_t& result) {
     std::vector<int32_t> removed;
-    for (const lowers_t::entry_t& entry : battle.lowers.entries) {
+    for (const lowers_t::entry_t& entry : state.lowers.entries) {
         auto trap = std::dynamic_pointer_cast<unit::ltrap_t>(entry.second);
         if (!trap || trap->rem >= never_counts)
             continue;
@@ -62,14 +56,14 @@ void tick_traps(battle_state_t& battle, condition_advance_t& result) {
         removed.push_back(trap->id);
     }
     for (int32_t id : removed)
-        battle.lowers.erase_object(id);
+        state.lowers.erase_object(id);
     if (!removed.empty())
-        battle.lowers.bump_revision();
+        state.lowers.bump_revision();
 }
 
 // The timed floor states ("gacnd": turns, bits) count down; an entry below 0 ends.
-void tick_floor_states(battle_state_t& battle, condition_advance_t& result) {
-    condition_record_t& record = battle.condition_record;
+void tick_floor_states(battle_state_t& state, condition_advance_t& result) {
+    condition_record_t& record = state.condition_record;
     bool removed = false;
     uint32_t bits_before = 0;
     for (const auto& [turns, bits] : record.pairs)
@@ -93,14 +87,8 @@ void tick_floor_states(battle_state_t& battle, condition_advance_t& result) {
 } // namespace
 
 void present_levelup_effects(order_list_t& orders, unit::unit_t& unit) {
-    if (const passive_change_presenter_t& hook = passive_hook())
-        hook(orders, unit);
+    orders.push_back(make_actor_condition(unit, 0, unit.passive_condition_ids()));
 }
-
-void set_passive_change_presenter(passive_change_presenter_t presenter) {
-    passive_hook() = std::move(presenter);
-}
-QUILLON_HOOK("battle", "set_passive_change_presenter", passive_hook(), passive_hook() = nullptr);
 
 void advance_conditions_common(unit::unit_t& unit, condition_advance_t& result) {
     if (unit.has_condition_list() && !unit.conditions().empty()) {
@@ -128,11 +116,11 @@ condition_advance_t advance_conditions(unit::unit_t& unit) {
     if (!condition_advance_is_player(unit) || !unit.state)
         return result;
     result.is_player = true;
-    battle_state_t& battle = *unit.state;
-    ++battle.turn.element[4];
+    battle_state_t& state = *unit.state;
+    ++state.turn.element[4];
     // The turns that pass while time stands still are counted apart, so the turn warnings leave them out.
-    if (battle.condition_record.stw)
-        ++battle.turn.element[7];
+    if (state.condition_record.stw)
+        ++state.turn.element[7];
     data::set_ivalue(turn_count_variable, data::ivalue_at(turn_count_variable) + 1);
     clear_per_turn_list();
     // A formation holds for the turn it was made in: the valets' remembered places go with it.
@@ -142,9 +130,9 @@ condition_advance_t advance_conditions(unit::unit_t& unit) {
         const int32_t v = extra_action_mode(unit);
         pc->pc_flag = v != 0 && !pc->pc_flag;
     }
-    if (!battle.condition_record.stw)
-        tick_traps(battle, result);
-    tick_floor_states(battle, result);
+    if (!state.condition_record.stw)
+        tick_traps(state, result);
+    tick_floor_states(state, result);
     return result;
 }
 

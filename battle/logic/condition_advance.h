@@ -43,10 +43,8 @@ condition_advance_t advance_conditions(unit::unit_t& unit);
 void advance_and_present_conditions(unit::unit_t& unit, order_list_t& orders, subject_slot_t subject,
                                     bool skip);
 
-// The presentation of a unit's passive change; the battle installs it, and without one nothing is shown.
-using passive_change_presenter_t = std::function<void(order_list_t& orders, unit::unit_t& unit)>;
-void set_passive_change_presenter(passive_change_presenter_t presenter);
-// The unit's passive change appended to the orders (what its passives now show), through the presenter above.
+// The unit's passive change appended to the orders: its actor shows the condition marks its passives now
+// give.
 void present_levelup_effects(order_list_t& orders, unit::unit_t& unit);
 
 } // namespace quillon::battle::logic

@@ -2,6 +2,7 @@
 
 #include "battle/act/action_t.h"
 #include "battle/logic/Presenters.h"
+#include "battle/logic/defeat_records.h"
 #include "battle/state/battle_state.h"
 #include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
@@ -235,7 +236,7 @@ weapon_drop_query_t& installed_drop_query() {
     return query;
 }
 
-death_step_t& installed_death_step() {
+death_step_t& testing_death_step() {
     static death_step_t step;
     return step;
 }
@@ -329,9 +330,9 @@ void apply_passive_160_conditions(const exec_request_t& request, act::action_t& 
     }
 }
 
-void refresh_identified_floor_items(battle_state_t& system, act::action_t& action,
+void refresh_identified_floor_items(battle_state_t& state, act::action_t& action,
                                     const std::function<bool(int32_t item_id)>& identified) {
-    identify_items(system, identified, action);
+    identify_items(state, identified, action);
 }
 
 int32_t death_reason(uint32_t doa, bool forced, const unit::unit_t* killer, int32_t skill_id,
@@ -372,14 +373,16 @@ void handle_unit_death(act::action_t& action, unit::unit_t* killer, unit::unit_t
         std::find(record.recorded.begin(), record.recorded.end(), dead.id) == record.recorded.end();
     if (first)
         record.recorded.push_back(dead.id);
-    if (const death_step_t& step = installed_death_step())
+    if (const death_step_t& step = testing_death_step())
         step(action, killer, dead, reason, first);
+    else
+        present_death_in_action(action, killer, dead, reason, first);
 }
 
-void set_death_step(death_step_t step) {
-    installed_death_step() = std::move(step);
+void set_death_step_for_testing(death_step_t step) {
+    testing_death_step() = std::move(step);
 }
-QUILLON_HOOK("battle", "set_death_step", installed_death_step(), installed_death_step() = nullptr);
+QUILLON_HOOK("battle", "set_death_step_for_testing", testing_death_step(), testing_death_step() = nullptr);
 
 bool consume_used_item(data::item_list_t& list, data::item_t& entry, int32_t used_id,
                        std::vector<int32_t>& consumed) {

@@ -92,7 +92,7 @@ bool passive_matches(const uint8_t* record, const uint8_t* passive_row);
 
 // The floor items (and carried items) whose id the predicate accepts become known, with footers in the
 // action.
-void refresh_identified_floor_items(battle_state_t& system, act::action_t& action,
+void refresh_identified_floor_items(battle_state_t& state, act::action_t& action,
                                     const std::function<bool(int32_t item_id)>& identified);
 
 // What the engine keeps of the units that died during one use.
@@ -111,14 +111,13 @@ int32_t death_reason(uint32_t doa, bool forced, const unit::unit_t* killer, int3
 bool on_unit_killed(act::action_t& action, act::unit_t& subject, unit::unit_t* killer, unit::unit_t& dead,
                     bool forced, const std::shared_ptr<unit::unit_t>& shared_unit, death_record_t& record);
 // The common handler: the unit joins the dead, its marks are noted and it leaves the unit map; its death is
-// handed on to the installed death step (`first` once per unit).
+// handed on to the death step (`present_death_in_action`, `first` once per unit).
 void handle_unit_death(act::action_t& action, unit::unit_t* killer, unit::unit_t& dead, int32_t reason,
                        death_record_t& record);
-// The death step the engine's installer puts in (`present_death_in_action`: the unit the fallen one held is
-// hidden, a fallen valet's darkness ends). Without one nothing more than the action's own results is shown.
+// What a test runs in place of the death step; none puts it back.
 using death_step_t = std::function<void(act::action_t& action, unit::unit_t* killer, unit::unit_t& dead,
                                         int32_t reason, bool first)>;
-void set_death_step(death_step_t step);
+void set_death_step_for_testing(death_step_t step);
 
 // While the engine walks the item list for the used item: the entry of that id loses one (recorded as
 // consumed) unless it is worn and locked; true when consumed (the walk stops).

@@ -13,6 +13,7 @@
 #include "battle/logic/player_commands.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
+#include "battle/logic/turn_boundaries.h"
 #include "battle/logic/unit_division.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/battle_state.h"
@@ -30,9 +31,24 @@ namespace quillon::battle::logic {
 
 namespace {
 
-moved_follow_up_t& moved_follow_up() {
+moved_follow_up_t& testing_follow_up() {
     static moved_follow_up_t follow_up;
     return follow_up;
+}
+
+// The units a command moved take in their new cells, through the use's act action when the engine made one;
+// the battle is that of the first moved unit still in one.
+void follow_up_command_moves(command_orders_t& orders, act::action_t* action, const moved_units_t& moved) {
+    if (const moved_follow_up_t& follow_up = testing_follow_up()) {
+        follow_up(orders, action, moved);
+        return;
+    }
+    for (const auto& [unit, cell] : moved.cells) {
+        if (!unit || !unit->state)
+            continue;
+        follow_up_moved_units(orders, action, *unit->state, moved, true);
+        return;
+    }
 }
 
 weapon_preparer_t& weapon_preparer() {
@@ -92,8 +108,8 @@ int32_t run_twice(command_orders_t& orders, std::shared_ptr<act::action_t>& slot
 
 } // namespace
 
-void clear_command_fields(battle_state_t& battle) {
-    const std::shared_ptr<unit::player_unit_t> player = battle.player();
+void clear_command_fields(battle_state_t& state) {
+    const std::shared_ptr<unit::player_unit_t> player = state.player();
     if (!player)
         return;
     const std::shared_ptr<pc_t> pc = player->get_pc();
@@ -102,14 +118,14 @@ void clear_command_fields(battle_state_t& battle) {
     pc->pc_flag = false;
 }
 
-void reset_command_state(battle_state_t* battle) {
+void reset_command_state(battle_state_t* state) {
     data::dung2_t& record = data::dung2();
     ++record.count_a;
     ++record.count_b;
     record.flag = false;
     record.entries.clear();
-    if (battle)
-        if (const std::shared_ptr<unit::player_unit_t> player = battle->player())
+    if (state)
+        if (const std::shared_ptr<unit::player_unit_t> player = state->player())
             player->command_places.clear();
 }
 
@@ -142,9 +158,9 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
         meddling = meddling_any();
     const stratum::grid_point cell = unit.area.low;
     // Which units the command moves (the unit map's cells now). Taking the cells empties the list of units
-    // moved meanwhile, so it is taken only when someone follows the moves up here.
+    // moved meanwhile.
     std::optional<unit_cell_tracker_t> tracker;
-    if (unit.state && moved_follow_up())
+    if (unit.state)
         tracker.emplace(*unit.state);
     std::shared_ptr<act::action_t> slot;
     int32_t result = 0;
@@ -160,8 +176,7 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
     if (tracker) {
         const moved_units_t moved = collect_moved_units(*tracker);
         if (!moved.cells.empty())
-            if (const moved_follow_up_t& follow_up = moved_follow_up())
-                follow_up(orders, slot.get(), moved);
+            follow_up_command_moves(orders, slot.get(), moved);
     }
     if (unit.area.low != cell)
         return -1;
@@ -184,10 +199,11 @@ int32_t run_record_command(command_orders_t& orders, unit::unit_t& unit, const u
     return run_unit_command(orders, unit, request, nullptr, nullptr, false);
 }
 
-void set_moved_units_follow_up(moved_follow_up_t follow_up) {
-    moved_follow_up() = std::move(follow_up);
+void set_moved_units_follow_up_for_testing(moved_follow_up_t follow_up) {
+    testing_follow_up() = std::move(follow_up);
 }
-QUILLON_HOOK("battle", "set_moved_units_follow_up", moved_follow_up(), moved_follow_up() = nullptr);
+QUILLON_HOOK("battle", "set_moved_units_follow_up_for_testing", testing_follow_up(),
+             testing_follow_up() = nullptr);
 
 void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, unit::unit_t& reactor,
                   unit::unit_t& target) {
@@ -236,25 +252,12 @@ void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, 
 }
 
 void install_exec_engine() {
-    set_doa_callback(defeat_or_alive);
-    set_death_step(present_death_in_action);
     npc_phase_hooks_t& hooks = npc_phase_hooks();
     if (!hooks.run_reaction)
         hooks.run_reaction = [](npc_phase_t& phase, const pending_reaction_t& reaction, unit::unit_t& reactor,
                                 unit::unit_t& target) {
             run_reaction(phase.orders, reaction, reactor, target);
         };
-    // New units of a transformation, a split or a division are enemies of the battle made on their cell.
-    set_unit_spawner([](battle_state_t& state, const spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
-        enemy_request_t request;
-        request.level_rule = 0;
-        request.level = r.level;
-        request.variant_a = r.special;
-        const made_unit_t made = add_enemy(state, info::unitinf_t(r.row), r.cell, r.facing, request);
-        if (made.unit && r.bit_4)
-            made.unit->type |= 0x400u;
-        return made.unit;
-    });
 }
 
 int32_t run_floor_skill(command_orders_t& orders, unit::unit_t& player, int32_t object_id,

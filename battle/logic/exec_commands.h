@@ -31,10 +31,10 @@ using command_closure_t =
 
 // Before each player command: the per-command counters of the "dung2" record go up by one, its flag is
 // cleared and its per-command map emptied.
-void reset_command_state(battle_state_t* battle);
+void reset_command_state(battle_state_t* state);
 // The player controller's command fields (the current effect record, the current skill id and the flag)
 // cleared; nothing without a player.
-void clear_command_fields(battle_state_t& battle);
+void clear_command_fields(battle_state_t& state);
 
 // The closure of a request: empty (answers false) when the request names no record, chained when bit 7 of
 // byte 82 of the deciding record (the second when there is one) is set, else plain. The unit and the request
@@ -46,11 +46,12 @@ command_closure_t make_command_closure(unit::unit_t& unit, exec_request_t& reque
 int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_request_t& request,
                          const strike_roll_t* strike_roll, std::shared_ptr<void>* move_record,
                          bool random_direction);
-// The follow-up of the units whose cell a command changed: through the use's act action when the engine
-// made one (else null), or into the orders. The turn cycle installs it; without one nothing follows.
+// What a test runs in place of the follow-up of the units whose cell a command changed (the turn cycle's
+// `follow_up_moved_units`): the use's act action when the engine made one (else null), the orders and the
+// units moved. None puts the follow-up back.
 using moved_follow_up_t =
     std::function<void(command_orders_t& orders, act::action_t* action, const moved_units_t& moved)>;
-void set_moved_units_follow_up(moved_follow_up_t follow_up);
+void set_moved_units_follow_up_for_testing(moved_follow_up_t follow_up);
 // The same after the per-command state reset, without a strike roll.
 int32_t start_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_request_t& request,
                            std::shared_ptr<void>* move_record, bool random_direction);
@@ -74,8 +75,7 @@ void set_weapon_preparer(weapon_preparer_t preparer);
 // aimed (nothing happens when it cannot reach the target), through a command run.
 void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, unit::unit_t& reactor,
                   unit::unit_t& target);
-// Installs the engine's command maker for the player's command entries, the non-player phase's reaction
-// runner and the battle's maker of new units.
+// Installs the non-player phase's reaction runner.
 void install_exec_engine();
 
 // The skill of a floor object (a trap) under the player, run for the object through the engine as the

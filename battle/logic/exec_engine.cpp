@@ -228,10 +228,10 @@ void note_engine_call(const char* call, const unit::unit_t& unit) {
         observer(call, unit);
 }
 
-void set_doa_callback(doa_callback_t callback) {
+void set_doa_callback_for_testing(doa_callback_t callback) {
     doa_hook() = std::move(callback);
 }
-QUILLON_HOOK("battle", "set_doa_callback", doa_hook(), doa_hook() = nullptr);
+QUILLON_HOOK("battle", "set_doa_callback_for_testing", doa_hook(), doa_hook() = nullptr);
 
 void set_leave_steps_for_testing(leave_step_t enemy, leave_step_t valet) {
     enemy_leave_hook() = std::move(enemy);

@@ -50,12 +50,12 @@ constexpr uint64_t default_action_seed = 88172645463325252ull;
 // generator (made on first use from the actor's seed advanced by 4 steps); else the default seed.
 action_random_t make_action_random(int32_t skill_id, unit::unit_t& actor);
 
-// The bridge's dead-or-alive callback as the engine calls it: (action, the unit's act record, its dead-or-
-// alive value, its reason, the unit that beat it or none, the unit, the forced flag, a shared unit); true
-// when the unit is dead. Until one is installed the bridge's own answers.
+// What a test answers in place of the engine's dead-or-alive step (`defeat_or_alive`), called as the engine
+// calls it: (action, the unit's act record, its dead-or-alive value, its reason, the unit that beat it or
+// none, the unit, the forced flag, a shared unit); true when the unit is dead. None puts the step back.
 using doa_callback_t = std::function<bool(act::action_t&, act::unit_t&, int32_t&, int32_t&, unit::unit_t*,
                                           unit::unit_t&, bool, const std::shared_ptr<unit::unit_t>&)>;
-void set_doa_callback(doa_callback_t callback);
+void set_doa_callback_for_testing(doa_callback_t callback);
 
 // The auto-capture action the engine adds to a player-side use that throws nothing (its flag: the use
 // attacks and the actor is the player): the falling capture (`make_auto_capture_action`).

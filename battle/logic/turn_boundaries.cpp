@@ -15,7 +15,7 @@
 
 namespace quillon::battle::logic {
 
-int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battle_state_t& battle,
+int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battle_state_t& state,
                               const moved_units_t& moved, bool in_command) {
     std::shared_ptr<unit::unit_t> moved_player;
     int32_t old_player_cell = -1;
@@ -33,7 +33,7 @@ int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battl
         // A unit of the player's side that changed cell is heard by every enemy.
         const int32_t cell = unit_cell_index(*unit);
         if (cell != old_cell && unit->ally_flags() != 0)
-            alert_all_enemies(battle);
+            alert_all_enemies(state);
         // A moved valet or enemy keeps its footprints and its entrance, and the player's view of it follows.
         update_npc_after_move_orders(orders, *unit, cell, old_cell, true);
         others = true;
@@ -47,7 +47,7 @@ int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battl
                                 true);
         return 1;
     }
-    std::shared_ptr<unit::player_unit_t> player = battle.player();
+    std::shared_ptr<unit::player_unit_t> player = state.player();
     if (!others || !player)
         return 0;
     if (!in_command)
@@ -69,16 +69,6 @@ void install_turn_boundary_hooks() {
         hooks.follow_up_moved_units = [](npc_phase_t& phase, const moved_units_t& moved, bool in_command) {
             return follow_up_moved_units(phase, moved, in_command);
         };
-    // A command run outside the phase follows up the units it moved the same way, through the use's act
-    // action when the engine made one.
-    set_moved_units_follow_up([](order_list_t& orders, act::action_t* action, const moved_units_t& moved) {
-        for (const auto& [unit, cell] : moved.cells) {
-            if (!unit || !unit->state)
-                continue;
-            follow_up_moved_units(orders, action, *unit->state, moved, true);
-            return;
-        }
-    });
     if (!hooks.begin_player_turn)
         hooks.begin_player_turn = [](battle_state_t& battle) { return begin_player_turn_full(battle); };
     if (!hooks.valet_turn_start)

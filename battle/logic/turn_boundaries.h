@@ -23,7 +23,7 @@ struct moved_units_t;
 // moved and the battle has a player, the player's scope and markers after a command (0), or a refresh left to
 // the caller (-1); 0 when nothing of that applies. The player's updates join `action` as sub-orders when it
 // is given (a moved player's step then alerts the floor's enemies); the rest goes to `orders`.
-int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battle_state_t& battle,
+int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battle_state_t& state,
                               const moved_units_t& moved, bool in_command);
 // The phase's form: within the phase's act action when it holds one, else into its orders.
 int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command);

@@ -6,6 +6,7 @@
 #include "battle/act/hit_suborders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
+#include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_records.h"
@@ -42,7 +43,7 @@ constexpr int32_t text_split = 158;
 constexpr int32_t text_transformed = 165;
 constexpr int32_t trap_type = 4;
 
-unit_spawner_t& installed_spawner() {
+unit_spawner_t& testing_spawner() {
     static unit_spawner_t spawner;
     return spawner;
 }
@@ -236,14 +237,25 @@ std::vector<std::shared_ptr<unit::unit_t>> hostile_units(battle_state_t& state) 
 
 } // namespace
 
-void set_unit_spawner(unit_spawner_t spawner) {
-    installed_spawner() = std::move(spawner);
+void set_unit_spawner_for_testing(unit_spawner_t spawner) {
+    testing_spawner() = std::move(spawner);
 }
-QUILLON_HOOK("battle", "set_unit_spawner", installed_spawner(), installed_spawner() = nullptr);
+QUILLON_HOOK("battle", "set_unit_spawner_for_testing", testing_spawner(), testing_spawner() = nullptr);
 
 std::shared_ptr<unit::unit_t> spawn_unit(battle_state_t& state, const spawn_request_t& request) {
-    const unit_spawner_t& spawner = installed_spawner();
-    return spawner && request.row ? spawner(state, request) : nullptr;
+    if (!request.row)
+        return nullptr;
+    if (const unit_spawner_t& spawner = testing_spawner())
+        return spawner(state, request);
+    enemy_request_t enemy;
+    enemy.level_rule = 0;
+    enemy.level = request.level;
+    enemy.variant_a = request.special;
+    const made_unit_t made =
+        add_enemy(state, info::unitinf_t(request.row), request.cell, request.facing, enemy);
+    if (made.unit && request.bit_4)
+        made.unit->type |= 0x400u;
+    return made.unit;
 }
 
 void set_divided_presenter(divided_presenter_t presenter) {

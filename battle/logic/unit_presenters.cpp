@@ -396,18 +396,4 @@ std::function<void(const text_t& text)> marker_log_callback(order_list_t& orders
     };
 }
 
-void install_unit_presenters() {
-    set_condition_change_presenter([](act::action_t& action, unit::unit_t& unit,
-                                      const std::vector<int32_t>& before, const std::vector<int32_t>& after,
-                                      const std::vector<int32_t>& excluded, int32_t timing) {
-        present_unit_change_in_action(action, unit, before, after,
-                                      std::set<int32_t>(excluded.begin(), excluded.end()), timing, 0);
-    });
-    set_unit_presenter_binder([](order_list_t& orders, unit::unit_t& unit, const std::vector<int32_t>& before,
-                                 const std::vector<int32_t>& after, unit_presenters_t* presenters) {
-        present_unit_change_orders(orders, unit, before, after,
-                                   presenters ? *presenters : unit_presenters_t{});
-    });
-}
-
 } // namespace quillon::battle::logic

@@ -64,7 +64,4 @@ scope_callback(act::action_t& action);
 std::function<void(const text_t& text)> marker_log_callback(order_list_t& orders, const unit::unit_t& unit,
                                                             std::shared_ptr<const uint8_t> mute);
 
-// Installs both presenter sets into the bridge's seams.
-void install_unit_presenters();
-
 } // namespace quillon::battle::logic

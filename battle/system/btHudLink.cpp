@@ -147,10 +147,6 @@ void install_battle_presenters() {
             else
                 show_unit_actor_again(*battle, victim, hold);
         });
-    // A unit's passives changed: its actor shows the condition marks they now give.
-    logic::set_passive_change_presenter([](logic::order_list_t& orders, unit::unit_t& unit) {
-        orders.push_back(logic::make_actor_condition(unit, 0, unit.passive_condition_ids()));
-    });
 }
 
 } // namespace quillon::battle

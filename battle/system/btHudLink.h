@@ -44,8 +44,7 @@ void show_unit_actor_again(system_t& battle, const unit::unit_t& unit, std::weak
 // The enemy's footer from its stored life, linked after `after` (nothing without either).
 void refresh_enemy_footer(system_t& battle, unit::enemy_unit_t* enemy, const driver::node_ptr& after);
 
-// Installs the battle's presenters the rules call up to: a divided unit's going, the floor states' change
-// and a unit's passive change.
+// Installs the battle's presenter the rules call up to: a divided unit's going.
 void install_battle_presenters();
 
 } // namespace quillon::battle

@@ -22,6 +22,7 @@
 #include "qlib/log.h"
 #include "script/LuaScript.h"
 #include "tests/support/battle/ControllerBench.h"
+#include "tests/support/battle/TraceRecorder.h"
 #include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -566,15 +567,17 @@ TEST_F(BattleConsole, TheRefreshWordShowsThePassivesOfEveryUnitThatHasSome) {
     auto plain = AddEnemy(battletest::hero_row, 8, 6, 1, 0x100);
     Battle().register_object(rat);
     Battle().register_object(plain);
-    std::vector<int32_t> shown;
-    logic::set_passive_change_presenter(
-        [&shown](act::order_list_t&, unit::unit_t& u) { shown.push_back(u.id); });
+    battletest::TraceRecorder trace;
     Key(0x5D, true);
     Type(console_word_text(console_word::refresh).c_str());
     EXPECT_FALSE(c.debug_console(State()));
-    logic::set_passive_change_presenter(nullptr);
-    EXPECT_NE(std::find(shown.begin(), shown.end(), rat->id), shown.end());
-    EXPECT_EQ(std::find(shown.begin(), shown.end(), plain->id), shown.end()) << "a unit without passives";
+    // The actors' condition marks: the unit's id is the command's first argument.
+    std::vector<std::string> shown;
+    for (const battletest::TraceRecorder::entry_t* entry : trace.Named("actor_condition"))
+        shown.push_back(entry->arguments.substr(0, entry->arguments.find(',')));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::to_string(rat->id)), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), std::to_string(plain->id)), shown.end())
+        << "a unit without passives";
 }
 
 class EventHooks : public battletest::ControllerBench {

@@ -67,14 +67,14 @@ class Attack : public battletest::BattleBench {
         UsePictureFloor({"########", "#111111#", "#111111#", "#111111#", "########"});
         for (int k = 1; k <= 10; ++k)
             data::dungeon().edit().seed[k] = xorshift_t<32>(seeds[k]);
-        set_condition_change_presenter(
+        set_condition_change_presenter_for_testing(
             [this](act::action_t&, unit::unit_t& u, const std::vector<int32_t>& before,
                    const std::vector<int32_t>& after, const std::vector<int32_t>&, int32_t) {
                 changes.push_back({u.id, before, after});
             });
     }
     void TearDown() override {
-        set_condition_change_presenter(nullptr);
+        set_condition_change_presenter_for_testing(nullptr);
         set_attack_evasion_test_for_testing(nullptr);
         BattleBench::TearDown();
     }

@@ -82,7 +82,6 @@ class BattleReplay : public battletest::BattleSimulation {
     void TearDown() override {
         battle::logic::reset_npc_phase_hooks();
         battle::logic::set_command_maker_for_testing(nullptr);
-        battle::logic::set_doa_callback(nullptr);
         battle::logic::rangeinf_t::reset_table();
         BattleSimulation::TearDown();
     }

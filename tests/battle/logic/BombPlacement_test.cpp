@@ -51,7 +51,7 @@ class BombPlacement : public battletest::BattleBench {
         btText::install_text_source();
         Floor({"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#", "#111111111#",
                "###########"});
-        set_unit_spawner([this](quillon::battle::battle_state_t&, const spawn_request_t& r) {
+        set_unit_spawner_for_testing([this](quillon::battle::battle_state_t&, const spawn_request_t& r) {
             requests.push_back(r);
             if (refuse)
                 return std::shared_ptr<unit::unit_t>();
@@ -64,7 +64,7 @@ class BombPlacement : public battletest::BattleBench {
         record->state = &Battle();
     }
     void TearDown() override {
-        set_unit_spawner(nullptr);
+        set_unit_spawner_for_testing(nullptr);
         set_summon_services_for_testing(std::nullopt);
         data::set_battle_texts(nullptr);
         btText::reset();

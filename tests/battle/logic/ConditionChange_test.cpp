@@ -177,7 +177,6 @@ TEST_F(ConditionChange, TimedLogLines) {
 }
 
 TEST_F(ConditionChange, ThePresenterSets) {
-    install_unit_presenters();
     // Inside an action: the face and the line at the default timing 3.
     act::action_t action;
     present_condition_change(action, *unit, {0x24000001}, {}, {}, 3);
@@ -203,8 +202,6 @@ TEST_F(ConditionChange, ThePresenterSets) {
     ASSERT_TRUE(face);
     EXPECT_EQ(face->units, (std::vector<int32_t>{unit->id, partner->id}));
     EXPECT_TRUE(dynamic_cast<act::log_t*>(orders[1].get()));
-    set_condition_change_presenter(nullptr);
-    set_unit_presenter_binder(nullptr);
 }
 
 // The kinds of the orders, one word each.

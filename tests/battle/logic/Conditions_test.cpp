@@ -120,12 +120,13 @@ class Conditions : public battletest::BattleBench {
         UsePictureFloor({"########", "#111111#", "#111111#", "#111111#", "########"});
         for (int k = 1; k <= 12; ++k)
             data::dungeon().edit().seed[k] = xorshift_t<32>(seeds[k]);
-        set_condition_change_presenter([this](act::action_t&, unit::unit_t& u, const std::vector<int32_t>&,
-                                              const std::vector<int32_t>& after, const std::vector<int32_t>&,
-                                              int32_t) { changes.emplace_back(u.id, after); });
+        set_condition_change_presenter_for_testing(
+            [this](act::action_t&, unit::unit_t& u, const std::vector<int32_t>&,
+                   const std::vector<int32_t>& after, const std::vector<int32_t>&,
+                   int32_t) { changes.emplace_back(u.id, after); });
     }
     void TearDown() override {
-        set_condition_change_presenter(nullptr);
+        set_condition_change_presenter_for_testing(nullptr);
         BattleBench::TearDown();
     }
     // A kind-4 row: condition, turns by side class, level, near and far chance, extra turns, reflectable.

@@ -775,7 +775,6 @@ TEST_F(Defeat, TheDeathStepHidesTheHeldUnitAndEndsTheDarknessOfTheLastDarkValet)
         {"a dark enemy (its defeat processing ends the darkness)", 0x100, true, false, false, false, false},
         {"a dark valet that holds a unit", 0x02, true, true, false, true, true},
     };
-    set_death_step(present_death_in_action);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Battle().units.clear();
@@ -808,7 +807,6 @@ TEST_F(Defeat, TheDeathStepHidesTheHeldUnitAndEndsTheDarknessOfTheLastDarkValet)
         handle_unit_death(action, nullptr, *dead, 0, record);
         EXPECT_EQ(action.suborders.size(), after_first) << "a second report of the same death adds nothing";
     }
-    set_death_step(nullptr);
 }
 
 } // namespace

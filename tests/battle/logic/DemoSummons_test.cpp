@@ -62,7 +62,7 @@ class DemoSummons : public battletest::BattleBench {
         std::vector<std::string> rows(10, "#" + std::string(12, '1') + "#");
         rows.front() = rows.back() = std::string(14, '#');
         UsePictureFloor(rows);
-        set_unit_spawner([this](quillon::battle::battle_state_t&, const spawn_request_t& r) {
+        set_unit_spawner_for_testing([this](quillon::battle::battle_state_t&, const spawn_request_t& r) {
             const int32_t id = info::unitinf_t(r.row).id();
             made.push_back(id);
             journal << "  + " << std::hex << id << std::dec << " at " << r.cell.x << "," << r.cell.y
@@ -83,7 +83,7 @@ class DemoSummons : public battletest::BattleBench {
         record.state = &Battle();
     }
     void TearDown() override {
-        set_unit_spawner(nullptr);
+        set_unit_spawner_for_testing(nullptr);
         set_summon_services_for_testing(std::nullopt);
         data::item_section(data::item_list_id_t::items).edit().items.clear();
         data::drop_btparam_store();

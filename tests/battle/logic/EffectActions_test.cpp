@@ -57,7 +57,7 @@ class EffectActions : public battletest::BattleBench {
     void TearDown() override {
         data::dung2().reservations.clear();
         moved_units().clear();
-        set_condition_change_presenter(nullptr);
+        set_condition_change_presenter_for_testing(nullptr);
         BattleBench::TearDown();
     }
     // An effect row of a kind with words at byte offsets.
@@ -250,16 +250,16 @@ TEST_F(EffectActions, AnAbsenceBookingTakesTheUnitOffAndBack) {
     u->condition_list.insert({0, {0, 0x24000007}});
     std::vector<int32_t> shown_before;
     int32_t shown_kind = 0;
-    set_condition_change_presenter([&](act::action_t& a, unit::unit_t& who,
-                                       const std::vector<int32_t>& before, const std::vector<int32_t>& after,
-                                       const std::vector<int32_t>& added, int32_t kind) {
-        EXPECT_EQ(&a, &record);
-        EXPECT_EQ(&who, u.get());
-        EXPECT_TRUE(after.empty());
-        EXPECT_TRUE(added.empty());
-        shown_before = before;
-        shown_kind = kind;
-    });
+    set_condition_change_presenter_for_testing(
+        [&](act::action_t& a, unit::unit_t& who, const std::vector<int32_t>& before,
+            const std::vector<int32_t>& after, const std::vector<int32_t>& added, int32_t kind) {
+            EXPECT_EQ(&a, &record);
+            EXPECT_EQ(&who, u.get());
+            EXPECT_TRUE(after.empty());
+            EXPECT_TRUE(added.empty());
+            shown_before = before;
+            shown_kind = kind;
+        });
     fighter_t actor(u);
     Reserve(actor, 89, 5, 1);
     const auto* booked = static_cast<data::reserve_t<3>*>(data::dung2().reservations.find(3)->second.get());

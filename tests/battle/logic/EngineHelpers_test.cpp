@@ -209,8 +209,9 @@ TEST_F(EngineHelpers, AKilledUnitLeavesTheMapOnceRecorded) {
     act::subject_t subject;
     death_record_t record;
     std::vector<bool> firsts;
-    set_death_step([&](act::action_t&, quillon::battle::unit::unit_t*, quillon::battle::unit::unit_t&,
-                       int32_t, bool first) { firsts.push_back(first); });
+    set_death_step_for_testing([&](act::action_t&, quillon::battle::unit::unit_t*,
+                                   quillon::battle::unit::unit_t&, int32_t,
+                                   bool first) { firsts.push_back(first); });
     EXPECT_FALSE(on_unit_killed(action, subject, killer.get(), *dead, false, nullptr, record)) << "alive";
     subject.fate = int32_t(0x80000000u);
     EXPECT_TRUE(on_unit_killed(action, subject, killer.get(), *dead, false, nullptr, record));
@@ -221,7 +222,7 @@ TEST_F(EngineHelpers, AKilledUnitLeavesTheMapOnceRecorded) {
     EXPECT_TRUE(on_unit_killed(action, subject, killer.get(), *dead, false, nullptr, record));
     EXPECT_EQ(firsts, (std::vector<bool>{true, false}));
     EXPECT_EQ(record.dead.size(), 2u);
-    set_death_step(nullptr);
+    set_death_step_for_testing(nullptr);
 }
 
 TEST_F(EngineHelpers, Passive160TakesTheLowestHeldCondition) {

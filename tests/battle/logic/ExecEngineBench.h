@@ -83,8 +83,8 @@ class ExecEngine : public battletest::BattleBench {
         east = AddEnemy(0x20001001, 7, 3, 2);
     }
     void TearDown() override {
-        set_doa_callback(nullptr);
-        set_death_step(nullptr);
+        set_doa_callback_for_testing(nullptr);
+        set_death_step_for_testing(nullptr);
         set_weapon_preparer(nullptr);
         set_auto_capture_maker_for_testing(nullptr);
         set_leave_steps_for_testing(nullptr, nullptr);

@@ -298,8 +298,9 @@ TEST_F(ExecEngine, ARandomDirectionIsNeverTheOneFaced) {
 
 TEST_F(ExecEngine, ADefeatIsReportedOnceThroughTheDeadOrAliveCallback) {
     std::vector<int32_t> reported;
-    set_doa_callback([&](act::action_t&, act::unit_t& record, int32_t&, int32_t& reason, unit::unit_t* killer,
-                         unit::unit_t& dead, bool, const std::shared_ptr<unit::unit_t>&) {
+    set_doa_callback_for_testing([&](act::action_t&, act::unit_t& record, int32_t&, int32_t& reason,
+                                     unit::unit_t* killer, unit::unit_t& dead, bool,
+                                     const std::shared_ptr<unit::unit_t>&) {
         EXPECT_EQ(killer, player.get());
         EXPECT_EQ(record.id, dead.id);
         reason = 0;
@@ -316,7 +317,6 @@ TEST_F(ExecEngine, ADefeatIsReportedOnceThroughTheDeadOrAliveCallback) {
 }
 
 TEST_F(ExecEngine, AStruckDownHoldersHeldUnitIsHiddenInItsActionAndTheHolderLeftToTheResults) {
-    install_exec_engine();
     north->set_life(1.0, false);
     const std::shared_ptr<unit::hug_t> hug = unit::make_hug(*north, *valet);
     const std::array<uint8_t, 88> row = Damaging(quake);
@@ -333,9 +333,6 @@ TEST_F(ExecEngine, AStruckDownHoldersHeldUnitIsHiddenInItsActionAndTheHolderLeft
         if (const auto* hide = dynamic_cast<const act::hide_actor_t*>(s.get()))
             hidden.push_back(hide->unit);
     EXPECT_EQ(hidden, std::vector<int32_t>{valet->id}) << "only the held valet is hidden, once";
-    set_unit_spawner(nullptr);
-    reset_npc_phase_hooks();
-    set_command_maker_for_testing(nullptr);
 }
 
 TEST_F(ExecEngine, AnItemUseHealsItsUserAndUsesUpOnePieceOfItsEntry) {
@@ -528,8 +525,9 @@ TEST_F(ExecEngine, UnitsTakenAwayAliveLeaveTheUnitsThroughTheirSidesLeaveStep) {
     };
     std::vector<leave_t> seen;
     int32_t reported_dead = 0;
-    set_doa_callback([&](act::action_t&, act::unit_t&, int32_t&, int32_t&, unit::unit_t*, unit::unit_t&, bool,
-                         const std::shared_ptr<unit::unit_t>&) { return ++reported_dead, true; });
+    set_doa_callback_for_testing([&](act::action_t&, act::unit_t&, int32_t&, int32_t&, unit::unit_t*,
+                                     unit::unit_t&, bool,
+                                     const std::shared_ptr<unit::unit_t>&) { return ++reported_dead, true; });
     auto record = [&](std::string side) {
         return [&seen, side](act::action_t&, unit::unit_t& actor, unit::unit_t& u, int32_t kind) {
             seen.push_back({side, actor.id, u.id, kind});
@@ -565,8 +563,9 @@ TEST_F(ExecEngine, TheLastSpecialEnemyTakenAwayClearsTheFloorOfEnemies) {
     north->type = east->type = 0x300;
     auto plain = AddEnemy(0x20001001, 6, 6, 2);
     std::vector<int32_t> fell;
-    set_doa_callback([&](act::action_t&, act::unit_t& record, int32_t& doa, int32_t&, unit::unit_t*,
-                         unit::unit_t& dead, bool, const std::shared_ptr<unit::unit_t>&) {
+    set_doa_callback_for_testing([&](act::action_t&, act::unit_t& record, int32_t& doa, int32_t&,
+                                     unit::unit_t*, unit::unit_t& dead, bool,
+                                     const std::shared_ptr<unit::unit_t>&) {
         EXPECT_EQ(uint32_t(doa), 0x80000000u) << "they fall without a line";
         (void)record;
         fell.push_back(dead.id);
@@ -623,13 +622,13 @@ class turn_into_t : public action_t {
 
 TEST_F(ExecEngine, AStruckVictimTransformsIntoANewUnitThatJoinsTheAction) {
     std::vector<std::shared_ptr<unit::enemy_unit_t>> made;
-    set_unit_spawner([&](quillon::battle::battle_state_t&, const spawn_request_t& r) {
+    set_unit_spawner_for_testing([&](quillon::battle::battle_state_t&, const spawn_request_t& r) {
         made.push_back(AddEnemy(quillon::info::unitinf_t(r.row).id(), r.cell.x, r.cell.y, 2));
         return std::shared_ptr<unit::unit_t>(made.back());
     });
     std::vector<std::pair<int32_t, uint32_t>> fell; // (unit id, dead-or-alive value)
-    set_doa_callback([&](act::action_t&, act::unit_t&, int32_t& doa, int32_t&, unit::unit_t*,
-                         unit::unit_t& dead, bool, const std::shared_ptr<unit::unit_t>&) {
+    set_doa_callback_for_testing([&](act::action_t&, act::unit_t&, int32_t& doa, int32_t&, unit::unit_t*,
+                                     unit::unit_t& dead, bool, const std::shared_ptr<unit::unit_t>&) {
         fell.emplace_back(dead.id, uint32_t(doa));
         return true;
     });
@@ -651,7 +650,7 @@ TEST_F(ExecEngine, AStruckVictimTransformsIntoANewUnitThatJoinsTheAction) {
     ASSERT_NE(action, nullptr);
     EXPECT_TRUE(std::any_of(action->subjects.begin(), action->subjects.end(),
                             [&](const act::subject_t& s) { return s.id == made[0]->id; }));
-    set_unit_spawner(nullptr);
+    set_unit_spawner_for_testing(nullptr);
 }
 
 TEST_F(ExecEngine, AWarpedValetStaysWhereItActedAndSpendsTheCommandsWarp) {
@@ -715,11 +714,12 @@ TEST_F(ExecEngine, ACommandRunOfAUnitThatMovedAnswersMinusOne) {
 TEST_F(ExecEngine, TheUnitsACommandMovedAreFollowedUpThroughItsAction) {
     std::vector<std::pair<int32_t, int32_t>> followed; // (unit id, old cell)
     const act::action_t* through = nullptr;
-    set_moved_units_follow_up([&](command_orders_t&, act::action_t* action, const moved_units_t& moved) {
-        through = action;
-        for (const auto& [u, cell] : moved.cells)
-            followed.emplace_back(u->id, cell);
-    });
+    set_moved_units_follow_up_for_testing(
+        [&](command_orders_t&, act::action_t* action, const moved_units_t& moved) {
+            through = action;
+            for (const auto& [u, cell] : moved.cells)
+                followed.emplace_back(u->id, cell);
+        });
     const std::array<uint8_t, 88> row = Row(quake);
     exec_request_t still(row.data(), 0, {}, false);
     run_unit_command(orders, *player, still, nullptr, nullptr, false);
@@ -730,7 +730,7 @@ TEST_F(ExecEngine, TheUnitsACommandMovedAreFollowedUpThroughItsAction) {
     run_unit_command(orders, *player, pushing, nullptr, nullptr, false);
     EXPECT_EQ(followed, (std::vector<std::pair<int32_t, int32_t>>{{east->id, old_cell}}));
     EXPECT_EQ(through, ActionAt(orders, orders.size() - 1)) << "through the use's act action";
-    set_moved_units_follow_up(nullptr);
+    set_moved_units_follow_up_for_testing(nullptr);
 }
 
 TEST_F(ExecEngine, AHiddenAttackersOriginAndBlowAreRememberedByTheVictim) {
@@ -787,10 +787,10 @@ TEST_F(ExecEngine, AFlickedWeaponIsUsedTurnedRoundAndTheUnitTurnsBack) {
 
 // An effect that marks what it computed: the victim's and the actor's snapshot flags, and whether it took
 // place; and, before any computation, what it asks of every victim (the log lines are read then).
-TEST_F(ExecEngine, TheInstalledUnitMakerPutsTheNewUnitsOfAFollowUpOnTheFloor) {
-    install_exec_engine();
-    set_doa_callback([](act::action_t&, act::unit_t&, int32_t&, int32_t&, unit::unit_t*, unit::unit_t&, bool,
-                        const std::shared_ptr<unit::unit_t>&) { return true; });
+TEST_F(ExecEngine, TheBattlesUnitMakerPutsTheNewUnitsOfAFollowUpOnTheFloor) {
+    set_doa_callback_for_testing([](act::action_t&, act::unit_t&, int32_t&, int32_t&, unit::unit_t*,
+                                    unit::unit_t&, bool,
+                                    const std::shared_ptr<unit::unit_t>&) { return true; });
     north->type |= 0x200; // a special enemy: its replacement is one too
     set_auto_capture_maker_for_testing(
         [&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r, bool) {
@@ -808,9 +808,6 @@ TEST_F(ExecEngine, TheInstalledUnitMakerPutsTheNewUnitsOfAFollowUpOnTheFloor) {
     EXPECT_EQ(Battle().units.count(north->id), 0u) << "the victim left";
     EXPECT_TRUE(made->enemy_flags() & 0x02);
     EXPECT_EQ(made->current_row_id(), 0x20001001);
-    set_unit_spawner(nullptr);
-    reset_npc_phase_hooks();
-    set_command_maker_for_testing(nullptr);
 }
 
 } // namespace

@@ -45,14 +45,14 @@ class Swap : public battletest::BattleBench {
         // Columns 1 to 9 and rows 1 to 8 are floor, but for the wall at (3, 7).
         UsePictureFloor({"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#",
                          "#111111111#", "#111111111#", "#11#111111#", "#111111111#", "###########"});
-        set_condition_change_presenter(
+        set_condition_change_presenter_for_testing(
             [this](act::action_t&, unit::unit_t& u, const std::vector<int32_t>& before,
                    const std::vector<int32_t>& after, const std::vector<int32_t>&, int32_t) {
                 changes.push_back({u.id, before, after});
             });
     }
     void TearDown() override {
-        set_condition_change_presenter(nullptr);
+        set_condition_change_presenter_for_testing(nullptr);
         BattleBench::TearDown();
     }
     // A kind-49 row: byte 32 keeps the facing when not 0, byte 36 asks for the dash.

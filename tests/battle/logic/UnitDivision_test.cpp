@@ -53,7 +53,7 @@ class UnitDivision : public battletest::BattleBench {
             {"id": 536870962, "type": 2, "placement": 1},
             {"id": 100663297, "type": 6, "initial_count": 1}])");
         UsePictureFloor({"##########", "#11111111#", "#11111111#", "#11111111#", "#11111111#", "##########"});
-        set_unit_spawner([this](quillon::battle::battle_state_t&, const spawn_request_t& r) {
+        set_unit_spawner_for_testing([this](quillon::battle::battle_state_t&, const spawn_request_t& r) {
             if (throwing)
                 throw std::runtime_error("no unit");
             auto made = AddEnemy(quillon::info::unitinf_t(r.row).id(), r.cell.x, r.cell.y, r.level,
@@ -63,7 +63,7 @@ class UnitDivision : public battletest::BattleBench {
         });
     }
     void TearDown() override {
-        set_unit_spawner(nullptr);
+        set_unit_spawner_for_testing(nullptr);
         spawned.clear();
         BattleBench::TearDown();
     }
@@ -154,7 +154,10 @@ TEST_F(UnitDivision, NoCellOrNoUnitKeepsTheVictim) {
     EXPECT_EQ(victim->area, area) << "the area is put back when the unit maker throws";
     throwing = false;
 
-    set_unit_spawner(nullptr);
+    // The battle makes no unit.
+    set_unit_spawner_for_testing([](quillon::battle::battle_state_t&, const spawn_request_t&) {
+        return std::shared_ptr<quillon::battle::unit::unit_t>();
+    });
     snapshot.transform_to = huge;
     transform_victim(action, subject, snapshot);
     split_victim(action, subject, snapshot);

@@ -124,17 +124,18 @@ TEST_F(UnitPlacement, UnitsReenterWithTheirMoves) {
     auto second = AddUnit(walker, -100, -100, 0x02);
     std::vector<int32_t> bound_before;
     size_t bound_orders = 0;
-    set_unit_presenter_binder([&](order_list_t& orders, unit::unit_t& u, const std::vector<int32_t>& before,
-                                  const std::vector<int32_t>& after, unit_presenters_t* presenters) {
-        EXPECT_EQ(&u, back.get());
-        EXPECT_TRUE(after.empty());
-        EXPECT_EQ(presenters, nullptr);
-        bound_before = before;
-        bound_orders = orders.size();
-    });
+    set_unit_presenter_binder_for_testing(
+        [&](order_list_t& orders, unit::unit_t& u, const std::vector<int32_t>& before,
+            const std::vector<int32_t>& after, unit_presenters_t* presenters) {
+            EXPECT_EQ(&u, back.get());
+            EXPECT_TRUE(after.empty());
+            EXPECT_EQ(presenters, nullptr);
+            bound_before = before;
+            bound_orders = orders.size();
+        });
     std::vector<std::shared_ptr<quillon::battle::act::order_t>> orders;
     reenter_unit_with_move(Battle(), orders, {back->id, {3, 2}}, second, owner);
-    set_unit_presenter_binder(nullptr);
+    set_unit_presenter_binder_for_testing(nullptr);
     EXPECT_EQ(bound_before, (std::vector<int32_t>{0x24000007}));
     EXPECT_EQ(bound_orders, 0u) << "the hug ends before the orders of the moves";
     EXPECT_EQ(back->area.low, (grid_point{3, 2}));

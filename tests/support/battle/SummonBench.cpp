@@ -15,22 +15,23 @@ namespace logic = quillon::battle::logic;
 
 void SummonBench::SetUp() {
     BattleBench::SetUp();
-    logic::set_unit_spawner([this](quillon::battle::battle_state_t&, const logic::spawn_request_t& r) {
-        requests.push_back(r);
-        if (refuse)
-            return std::shared_ptr<quillon::battle::unit::unit_t>();
-        auto made = AddEnemy(quillon::info::unitinf_t(r.row).id(), r.cell.x, r.cell.y, r.level);
-        made->dir = r.facing;
-        if (spawned_life > 0.0)
-            made->set_life(spawned_life, false);
-        return std::static_pointer_cast<quillon::battle::unit::unit_t>(made);
-    });
+    logic::set_unit_spawner_for_testing(
+        [this](quillon::battle::battle_state_t&, const logic::spawn_request_t& r) {
+            requests.push_back(r);
+            if (refuse)
+                return std::shared_ptr<quillon::battle::unit::unit_t>();
+            auto made = AddEnemy(quillon::info::unitinf_t(r.row).id(), r.cell.x, r.cell.y, r.level);
+            made->dir = r.facing;
+            if (spawned_life > 0.0)
+                made->set_life(spawned_life, false);
+            return std::static_pointer_cast<quillon::battle::unit::unit_t>(made);
+        });
     NewRecord();
     logic::moved_units().clear();
 }
 
 void SummonBench::TearDown() {
-    logic::set_unit_spawner(nullptr);
+    logic::set_unit_spawner_for_testing(nullptr);
     logic::set_summon_services_for_testing(std::nullopt);
     logic::set_valet_maker_for_testing({});
     logic::set_special_mode_query_for_testing(nullptr);
