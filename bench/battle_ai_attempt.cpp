@@ -98,7 +98,6 @@ class Bench : public battletest::BattleBench {
         data::status().get().hp = 1e9;
     }
     void Down() {
-        battle::logic::reset_npc_phase_hooks();
         crowd.clear();
         TearDown();
     }

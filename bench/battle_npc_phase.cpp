@@ -82,15 +82,15 @@ void NpcPhaseOneTurn(benchmark::State& s) {
     // Its own tables for each run: the simulation's runs between serve theirs and let them go.
     State state;
     Scene scene(int(s.range(0)), 0);
-    logic::reset_npc_phase_hooks();
+    logic::reset_npc_phase_hooks_for_testing();
     // Every enemy moves once: each round asks the ones that have not moved yet.
-    logic::npc_phase_hooks().dispatch_npc_action = [](logic::npc_phase_t&, unit::unit_t&, int32_t, int32_t,
+    logic::npc_phase_hooks_for_testing().dispatch_npc_action = [](logic::npc_phase_t&, unit::unit_t&, int32_t, int32_t,
                                                       bool, bool, bool) { return -1; };
     for (auto _ : s) {
         logic::begin_player_turn(*scene.battle);
         benchmark::DoNotOptimize(logic::run_npc_phase(*scene.player, logic::command_t(), false, false));
     }
-    logic::reset_npc_phase_hooks();
+    logic::reset_npc_phase_hooks_for_testing();
 }
 BENCHMARK(NpcPhaseOneTurn)->Arg(20)->Arg(40)->Arg(80);
 

@@ -57,7 +57,7 @@ void install_controller_hooks() {
     set_setup_finisher(&finish_battle_setup);
     // A battle that has ended hands the top back to its script.
     raise_script_when_left_on_top();
-    // Conditions tick, TP drains and the floor updates run at the turn boundaries.
+    // The per-turn damage's screen test, and the follow-up of the units a command outside the phase moved.
     logic::install_turn_boundary_hooks();
     // What lies at the player's new cell is picked up while the non-player phase runs.
     logic::set_floor_pickup_service([](unit::unit_t& unit) {

@@ -238,12 +238,6 @@ void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, 
 void install_exec_engine() {
     set_doa_callback(defeat_or_alive);
     set_death_step(present_death_in_action);
-    npc_phase_hooks_t& hooks = npc_phase_hooks();
-    if (!hooks.run_reaction)
-        hooks.run_reaction = [](npc_phase_t& phase, const pending_reaction_t& reaction, unit::unit_t& reactor,
-                                unit::unit_t& target) {
-            run_reaction(phase.orders, reaction, reactor, target);
-        };
     // New units of a transformation, a split or a division are enemies of the battle made on their cell.
     set_unit_spawner([](battle_state_t& state, const spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
         enemy_request_t request;

@@ -78,14 +78,19 @@ bool cell_center_on_screen(const unit::unit_t& unit) {
            screen.y >= float(viewport.Y) && screen.y < float(viewport.Y + viewport.Height);
 }
 
+void apply_follow_up_tile_effects(npc_phase_t& phase, unit::unit_t& unit, bool skipped) {
+    const std::shared_ptr<unit::unit_t> last = phase.last_actor.lock();
+    turn_life_change_t record;
+    apply_turn_condition_effects(unit, phase.orders, record, last.get(), turn_effect_tiles, skipped);
+    if (unit.ally_flags() != 0)
+        apply_valet_turn_change(unit, phase.orders, last.get(), record);
+    else
+        apply_enemy_turn_change(unit, phase.orders, last.get(), record);
+}
+
 void install_turn_boundary_hooks() {
     if (!cell_on_screen_installed())
         set_cell_on_screen(cell_center_on_screen);
-    npc_phase_hooks_t& hooks = npc_phase_hooks();
-    if (!hooks.follow_up_moved_units)
-        hooks.follow_up_moved_units = [](npc_phase_t& phase, const moved_units_t& moved, bool in_command) {
-            return follow_up_moved_units(phase, moved, in_command);
-        };
     // A command run outside the phase follows up the units it moved the same way, through the use's act
     // action when the engine made one.
     set_moved_units_follow_up([](order_list_t& orders, act::action_t* action, const moved_units_t& moved) {
@@ -96,30 +101,6 @@ void install_turn_boundary_hooks() {
             return;
         }
     });
-    if (!hooks.begin_player_turn)
-        hooks.begin_player_turn = [](battle_state_t& battle) { return begin_player_turn_full(battle); };
-    if (!hooks.valet_turn_start)
-        hooks.valet_turn_start = [](npc_phase_t& phase, unit::unit_t& valet, bool full) {
-            process_valet_turn_start(valet, phase.orders, nullptr, full);
-        };
-    if (!hooks.enemy_turn_start)
-        hooks.enemy_turn_start = [](npc_phase_t& phase, unit::unit_t& enemy) {
-            process_enemy_turn_start(enemy, phase.orders, nullptr);
-        };
-    if (!hooks.tile_effects)
-        hooks.tile_effects = [](npc_phase_t& phase, unit::unit_t& unit, bool skipped) {
-            const std::shared_ptr<unit::unit_t> last = phase.last_actor.lock();
-            turn_life_change_t record;
-            apply_turn_condition_effects(unit, phase.orders, record, last.get(), turn_effect_tiles, skipped);
-            if (unit.ally_flags() != 0)
-                apply_valet_turn_change(unit, phase.orders, last.get(), record);
-            else
-                apply_enemy_turn_change(unit, phase.orders, last.get(), record);
-        };
-    if (!hooks.time_stopped)
-        hooks.time_stopped = [](npc_phase_t& phase) { return phase.battle.condition_record.stw != nullptr; };
-    if (!hooks.end_of_phase)
-        hooks.end_of_phase = [](npc_phase_t& phase, bool full) { run_end_of_phase(phase, full); };
 }
 
 } // namespace quillon::battle::logic

@@ -1,6 +1,5 @@
-// Installs the turn boundaries into the non-player phase: the player's turn start, the valets' and enemies'
-// turn starts, the floor-tile effects of the units of a follow-up round, the follow-up of moved units and the
-// end-of-phase floor updates.
+// The turn boundaries of the non-player phase: the follow-up of moved units, the screen test of the per-turn
+// damage and the floor-tile effects of the units of a follow-up round.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +31,11 @@ int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bo
 // draw's viewport (nothing lies inside before a first draw).
 bool cell_center_on_screen(const unit::unit_t& unit);
 
-// Fills the phase's turn-boundary hooks that are still empty (a hook installed before stays), and the
-// per-turn damage's screen test with `cell_center_on_screen`.
+// The floor-tile effects of a unit of a follow-up round's second list (`skipped`: time stands still for it),
+// with the phase's last actor as their source.
+void apply_follow_up_tile_effects(npc_phase_t& phase, unit::unit_t& unit, bool skipped);
+// Installs the per-turn damage's screen test (`cell_center_on_screen`, unless one is installed) and the
+// follow-up of the units a command run outside the phase moved.
 void install_turn_boundary_hooks();
 
 } // namespace quillon::battle::logic

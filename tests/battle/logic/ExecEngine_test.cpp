@@ -334,7 +334,6 @@ TEST_F(ExecEngine, AStruckDownHoldersHeldUnitIsHiddenInItsActionAndTheHolderLeft
             hidden.push_back(hide->unit);
     EXPECT_EQ(hidden, std::vector<int32_t>{valet->id}) << "only the held valet is hidden, once";
     set_unit_spawner(nullptr);
-    reset_npc_phase_hooks();
     set_command_maker_for_testing(nullptr);
 }
 
@@ -801,7 +800,6 @@ TEST_F(ExecEngine, TheInstalledUnitMakerPutsTheNewUnitsOfAFollowUpOnTheFloor) {
     EXPECT_TRUE(made->enemy_flags() & 0x02);
     EXPECT_EQ(made->current_row_id(), 0x20001001);
     set_unit_spawner(nullptr);
-    reset_npc_phase_hooks();
     set_command_maker_for_testing(nullptr);
 }
 

@@ -86,7 +86,6 @@ class TurnBoundaries : public battletest::BattleBench {
     void TearDown() override {
         set_turn_floor_rules_for_testing(nullptr);
         set_reinforcement_maker_for_testing(nullptr);
-        reset_npc_phase_hooks();
         BattleBench::TearDown();
     }
 
@@ -471,7 +470,7 @@ TEST_F(TurnBoundaries, TheAlertEndsAfterItsTurns) {
     EXPECT_FALSE(tick_alert({}, orders, record)) << "an ended alert ticks no more";
 }
 
-TEST_F(TurnBoundaries, TheInstalledTurnStartsTickConditionsAndPerTurnDamage) {
+TEST_F(TurnBoundaries, TheTurnStartsTickConditionsAndPerTurnDamage) {
     install_turn_boundary_hooks();
     auto foe = AddEnemy(walker, 4, 1);
     foe->enemy_state().life = 10.0;
@@ -481,7 +480,7 @@ TEST_F(TurnBoundaries, TheInstalledTurnStartsTickConditionsAndPerTurnDamage) {
     auto player = AddPlayer(walker, 1, 1);
     for (int turn = 1; turn <= 3; ++turn) {
         npc_phase_t phase(Battle(), *player);
-        npc_phase_hooks().enemy_turn_start(phase, *foe);
+        process_enemy_turn_start(*foe, phase.orders, nullptr);
         EXPECT_EQ(Count<act::on_enemy_t>(phase.orders), 1u);
         EXPECT_EQ(foe->has_condition(bleed), turn < 3) << "turn " << turn;
     }

@@ -346,7 +346,6 @@ TEST_F(TurnStartSteps, ATilesDamageCriesOutOnlyOnTheScreen) {
         EXPECT_EQ(record.delta, -3);
     }
     set_cell_on_screen(nullptr);
-    reset_npc_phase_hooks();
     core::view_snapshot = kept;
 }
 

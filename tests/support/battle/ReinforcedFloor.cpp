@@ -31,7 +31,6 @@ constexpr int32_t room_x = 2, room_y = 2;
 } // namespace
 
 void ReinforcedFloorSimulation::TearDown() {
-    quillon::battle::logic::reset_npc_phase_hooks();
     quillon::battle::logic::set_command_maker_for_testing(nullptr);
     quillon::battle::logic::set_doa_callback(nullptr);
     quillon::battle::logic::rangeinf_t::reset_table();
