@@ -153,8 +153,8 @@ void EnemyDecision(benchmark::State& s) {
 }
 BENCHMARK(EnemyDecision)->Unit(benchmark::kMicrosecond);
 
-// One non-player turn: the valets' and the enemies' orders and every unit's own decision, from the same
-// places each time.
+// One non-player turn: the valets' and the enemies' orders, their turn starts, every unit's own decision and
+// the end-of-phase updates, from the same places each time.
 void NpcTurn(benchmark::State& s) {
     Bench bench;
     bench.UpCrowd(int(s.range(0)));

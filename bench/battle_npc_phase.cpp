@@ -1,5 +1,6 @@
-// The non-player phase of one turn with 20, 40 and 80 enemies: its bare schedule (each enemy's decision a
-// stand-in that passes) and the demo's own decision makers on a long floor; and a whole simulated battle on
+// The non-player phase of one turn with 20, 40 and 80 enemies: its schedule with each enemy's decision a
+// stand-in that passes (the rest of the phase the game's own) and the demo's own decision makers on a long
+// floor; and a whole simulated battle on
 // that floor (the player's recorded steps, strikes and waits, 2 valets, 20 enemies and the reinforcements of
 // the floor's row) of 200 turns, timed whole and turn by turn.
 #include "battle/state/btGlobals.h"

@@ -106,8 +106,8 @@ int32_t npc_phase_read_int(const uint8_t* row, size_t offset) {
 }
 
 // The turn-start byte of the side of a round ("turn" elements 2 and 3).
-uint32_t& turn_start_byte(battle_state_t& battle, int32_t round) {
-    return battle.turn.element[round < 2 ? 2 : 3];
+uint32_t& turn_start_byte(battle_state_t& state, int32_t round) {
+    return state.turn.element[round < 2 ? 2 : 3];
 }
 
 // Orders a collected list by the side's order; an insertion sort keeps a fixed result for any answer.
@@ -133,8 +133,8 @@ void order_round(npc_phase_t& phase, int32_t round, std::vector<std::weak_ptr<un
 
 // The first reaction of the command's reactions that may run: a living reactor that is an enemy or answers
 // with a skill of class 0x13, and a living target. The records passed over stay.
-std::unique_ptr<pending_reaction_t> take_command_reaction(battle_state_t& battle) {
-    auto& queue = battle.reactions;
+std::unique_ptr<pending_reaction_t> take_command_reaction(battle_state_t& state) {
+    auto& queue = state.reactions;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         const pending_reaction_t& r = **it;
         auto reactor = r.reactor.lock();
@@ -182,18 +182,18 @@ void drain_reactions(npc_phase_t& phase, int32_t round) {
 
 // The units arrived onto units that act at once when stepped on take their steps.
 void drain_arrivals(npc_phase_t& phase) {
-    battle_state_t& battle = phase.battle;
-    while (battle.hi && !battle.hi->empty()) {
-        const int32_t id = battle.hi->front();
-        battle.hi->pop_front();
-        auto it = battle.units.find(id);
-        if (it == battle.units.end() || !it->second)
+    battle_state_t& state = phase.battle;
+    while (state.hi && !state.hi->empty()) {
+        const int32_t id = state.hi->front();
+        state.hi->pop_front();
+        auto it = state.units.find(id);
+        if (it == state.units.end() || !it->second)
             continue;
         std::shared_ptr<unit::unit_t> unit = it->second;
         if (dynamic_cast<unit::npc_unit_t*>(unit.get()) && npc_phase_row_bit(*unit, 69, 0x40))
             run_npc_step(phase, *unit, 0, 1, true, false);
     }
-    battle.hi.reset();
+    state.hi.reset();
 }
 
 // Pass 4: the units of the side that act twice get their turn reset; false when none did.
@@ -354,8 +354,8 @@ void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& comm
 
 } // namespace
 
-act::order_list_t begin_player_turn(battle_state_t& battle) {
-    return g_fakes.begin_player_turn ? g_fakes.begin_player_turn(battle) : begin_player_turn_full(battle);
+act::order_list_t begin_player_turn(battle_state_t& state) {
+    return g_fakes.begin_player_turn ? g_fakes.begin_player_turn(state) : begin_player_turn_full(state);
 }
 
 npc_phase_hooks_t& npc_phase_hooks_for_testing() {
@@ -366,20 +366,20 @@ void reset_npc_phase_hooks_for_testing() {
     g_fakes = npc_phase_hooks_t();
 }
 
-bool has_pending_request(const battle_state_t& battle) {
-    if (!battle.player_controller.lock())
+bool has_pending_request(const battle_state_t& state) {
+    if (!state.player_controller.lock())
         return false;
-    return !battle.control.step_requests.empty() || !battle.control.request_heap.empty();
+    return !state.control.step_requests.empty() || !state.control.request_heap.empty();
 }
 
 // ---- the guard ----
 
-turn_end_guard_t::turn_end_guard_t(battle_state_t& battle, act::order_list_t& orders)
-    : battle(&battle), orders(&orders) {
-    const size_t room = battle.units.size() * 120 / 100;
+turn_end_guard_t::turn_end_guard_t(battle_state_t& state, act::order_list_t& orders)
+    : battle(&state), orders(&orders) {
+    const size_t room = state.units.size() * 120 / 100;
     if (orders.capacity() < room)
         orders.reserve(room);
-    clear_command_fields(battle);
+    clear_command_fields(state);
 }
 
 turn_end_guard_t::~turn_end_guard_t() {
@@ -522,10 +522,10 @@ bool passes_follow_on(const uint8_t* passive_row, const unit::unit_t& unit, cons
 // ---- the phase ----
 
 act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bool skip_npcs, bool resume) {
-    battle_state_t& battle = *unit.state;
-    npc_phase_t phase(battle, unit);
-    turn_end_guard_t guard(battle, phase.orders);
-    phase.tracker = std::make_shared<unit_cell_tracker_t>(battle);
+    battle_state_t& state = *unit.state;
+    npc_phase_t phase(state, unit);
+    turn_end_guard_t guard(state, phase.orders);
+    phase.tracker = std::make_shared<unit_cell_tracker_t>(state);
 
     if (command && !resume)
         run_command(phase, unit, command);
@@ -537,7 +537,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
         guard.count_turn = false;
     phase.skip_others = skip_npcs || phase.arrival;
     std::vector<npc_phase_entry_t> schedule;
-    if (has_pending_request(battle)) {
+    if (has_pending_request(state)) {
         phase.skip_others = true;
         guard.count_step = guard.count_turn = false;
     } else if (phase.skip_others) {
@@ -546,7 +546,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
         schedule.assign(full_schedule.begin(), full_schedule.end());
     }
     const bool time_stopped =
-        g_fakes.time_stopped ? g_fakes.time_stopped(phase) : battle.condition_record.stw != nullptr;
+        g_fakes.time_stopped ? g_fakes.time_stopped(phase) : state.condition_record.stw != nullptr;
 
     size_t i = 0;
     while (i < schedule.size()) {
@@ -554,7 +554,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
         phase.round = entry.round;
         if (phase.reaction_flag && entry.round >= 2)
             phase.reaction_flag = false;
-        if (battle.hi)
+        if (state.hi)
             drain_arrivals(phase);
         if (data::last_result().code != -1)
             break;
@@ -565,7 +565,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
         }
         if (entry.pass == 4) {
             if (prepare_follow_up(phase, entry.round)) {
-                turn_start_byte(battle, entry.round) = 1;
+                turn_start_byte(state, entry.round) = 1;
                 ++i;
                 continue;
             }
@@ -586,7 +586,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
             order_round(phase, entry.round, actors);
         phase.before = phase.orders.size();
         const size_t acted_before = phase.acted.size();
-        battle.reactions.clear();
+        state.reactions.clear();
         take_turns(phase, entry, actors);
         drain_reactions(phase, entry.round);
         if (phase.stop) {
@@ -594,7 +594,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
             guard.count_turn = false;
             break;
         }
-        if (!battle.hi && phase.orders.size() <= phase.before && phase.acted.size() <= acted_before)
+        if (!state.hi && phase.orders.size() <= phase.before && phase.acted.size() <= acted_before)
             ++i;
     }
 

@@ -38,7 +38,7 @@ using command_t = std::function<bool(act::order_list_t&, std::shared_ptr<act::ac
 class turn_end_guard_t {
   public:
     // Reserves room for the orders of a turn (units x 120 / 100) and clears the player's command fields.
-    turn_end_guard_t(battle_state_t& battle, act::order_list_t& orders);
+    turn_end_guard_t(battle_state_t& state, act::order_list_t& orders);
     ~turn_end_guard_t();
     turn_end_guard_t(const turn_end_guard_t&) = delete;
     turn_end_guard_t& operator=(const turn_end_guard_t&) = delete;
@@ -59,7 +59,7 @@ class turn_end_guard_t {
 
 // The state of one run of the phase, as the unit steps and the hooks see it.
 struct npc_phase_t {
-    npc_phase_t(battle_state_t& battle, unit::unit_t& reference) : battle(battle), reference(reference) {}
+    npc_phase_t(battle_state_t& state, unit::unit_t& reference) : battle(state), reference(reference) {}
 
     battle_state_t& battle;
     unit::unit_t& reference; // the player unit that gave the input
@@ -103,7 +103,7 @@ struct npc_phase_hooks_t {
 
     // The player's turn start, run by the input controller before it takes a command; the caller plays the
     // orders.
-    std::function<act::order_list_t(battle_state_t& battle)> begin_player_turn;
+    std::function<act::order_list_t(battle_state_t& state)> begin_player_turn;
     // The units that changed cell are followed up (`in_command`: after the player's command): 1 when the
     // player itself changed cell, -1 when the player's view must be refreshed, else 0.
     std::function<int32_t(npc_phase_t& phase, const moved_units_t& moved, bool in_command)>
@@ -144,11 +144,11 @@ npc_phase_hooks_t& npc_phase_hooks_for_testing();
 void reset_npc_phase_hooks_for_testing();
 
 // The player's turn start (`begin_player_turn_full`, or the test's answer).
-act::order_list_t begin_player_turn(battle_state_t& battle);
+act::order_list_t begin_player_turn(battle_state_t& state);
 
 // Whether the battle's input controller holds a request of the player's still to be served (false without a
 // controller).
-bool has_pending_request(const battle_state_t& battle);
+bool has_pending_request(const battle_state_t& state);
 
 // The non-player phase after one input of `unit` (the player): the command (not on `resume`), the reaction
 // to it, every valet's and enemy's turn in the schedule, the end-of-phase updates and the turn end.

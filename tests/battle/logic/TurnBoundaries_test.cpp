@@ -493,6 +493,24 @@ TEST_F(TurnBoundaries, TheTurnStartsTickConditionsAndPerTurnDamage) {
     EXPECT_EQ(Battle().turn.element[2], 1u);
 }
 
+// Without a test's answer the non-player phase runs the game's own turn starts: a bleeding valet and a
+// bleeding enemy each lose the bleed's point in the phase that follows the player's input.
+TEST_F(TurnBoundaries, ThePhaseRunsTheTurnStartsOfBothSides) {
+    auto player = AddPlayer(walker, 1, 1);
+    auto valet = AddValet(walker, 1, 2);
+    auto foe = AddEnemy(walker, 6, 2);
+    foe->enemy_state().life = 10.0;
+    const double valet_life = valet->life();
+    for (quillon::battle::unit::unit_t* u : {static_cast<quillon::battle::unit::unit_t*>(valet.get()),
+                                             static_cast<quillon::battle::unit::unit_t*>(foe.get())})
+        u->add_condition_passives(quillon::info::condition_row(bleed)->data(), 2);
+    begin_player_turn(Battle());
+    const order_list_t orders = run_npc_phase(*player, command_t(), false, false);
+    EXPECT_EQ(foe->life(), 9.0) << "the enemy's turn start";
+    EXPECT_EQ(valet->life(), valet_life - 1.0) << "the valet's turn start";
+    EXPECT_EQ(Count<act::on_enemy_t>(orders), 1u);
+}
+
 TEST_F(TurnBoundaries, ThePlayersAdvanceCountsTrapsAndTimedFloorStates) {
     SetTable(u"btUnit", "unit", R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
         {"id": 536870961, "type": 4, "placement": 1}])");
