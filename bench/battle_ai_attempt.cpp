@@ -88,7 +88,6 @@ class Bench : public battletest::BattleBench {
             crowd.push_back(AddEnemy(0x20001001 + i % 3, 3 + (i * 7) % 64, 3 + (i * 13) % 64, 2));
         for (const auto& u : crowd)
             starts.push_back(u->area);
-        battle::logic::install_npc_decisions();
     }
     void BeginTurn() { battle::logic::begin_player_turn(Battle()); }
     // Everybody back where the crowd started.
@@ -98,7 +97,6 @@ class Bench : public battletest::BattleBench {
         data::status().get().hp = 1e9;
     }
     void Down() {
-        battle::logic::reset_npc_phase_hooks();
         crowd.clear();
         TearDown();
     }
@@ -154,8 +152,8 @@ void EnemyDecision(benchmark::State& s) {
 }
 BENCHMARK(EnemyDecision)->Unit(benchmark::kMicrosecond);
 
-// One non-player turn: the valets' and the enemies' orders and every unit's own decision, from the same
-// places each time.
+// One non-player turn: the valets' and the enemies' orders, their turn starts, every unit's own decision and
+// the end-of-phase updates, from the same places each time.
 void NpcTurn(benchmark::State& s) {
     Bench bench;
     bench.UpCrowd(int(s.range(0)));

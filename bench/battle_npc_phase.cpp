@@ -1,5 +1,6 @@
-// The non-player phase of one turn with 20, 40 and 80 enemies: its bare schedule (each enemy's decision a
-// stand-in that passes) and the demo's own decision makers on a long floor; and a whole simulated battle on
+// The non-player phase of one turn with 20, 40 and 80 enemies: its schedule with each enemy's decision a
+// stand-in that passes (the rest of the phase the game's own) and the demo's own decision makers on a long
+// floor; and a whole simulated battle on
 // that floor (the player's recorded steps, strikes and waits, 2 valets, 20 enemies and the reinforcements of
 // the floor's row) of 200 turns, timed whole and turn by turn.
 #include "battle/state/btGlobals.h"
@@ -82,15 +83,15 @@ void NpcPhaseOneTurn(benchmark::State& s) {
     // Its own tables for each run: the simulation's runs between serve theirs and let them go.
     State state;
     Scene scene(int(s.range(0)), 0);
-    logic::reset_npc_phase_hooks();
+    logic::reset_npc_phase_hooks_for_testing();
     // Every enemy moves once: each round asks the ones that have not moved yet.
-    logic::npc_phase_hooks().dispatch_npc_action = [](logic::npc_phase_t&, unit::unit_t&, int32_t, int32_t,
+    logic::npc_phase_hooks_for_testing().dispatch_npc_action = [](logic::npc_phase_t&, unit::unit_t&, int32_t, int32_t,
                                                       bool, bool, bool) { return -1; };
     for (auto _ : s) {
         logic::begin_player_turn(*scene.battle);
         benchmark::DoNotOptimize(logic::run_npc_phase(*scene.player, logic::command_t(), false, false));
     }
-    logic::reset_npc_phase_hooks();
+    logic::reset_npc_phase_hooks_for_testing();
 }
 BENCHMARK(NpcPhaseOneTurn)->Arg(20)->Arg(40)->Arg(80);
 

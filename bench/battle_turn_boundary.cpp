@@ -101,7 +101,6 @@ struct Scene {
 void TurnBoundary(benchmark::State& s) {
     static State state;
     Scene scene;
-    logic::reset_npc_phase_hooks();
     for (auto _ : s) {
         benchmark::DoNotOptimize(logic::begin_player_turn_full(*scene.battle));
         logic::npc_phase_t phase(*scene.battle, *scene.player);

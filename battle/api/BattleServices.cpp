@@ -96,9 +96,6 @@ void install() {
     data::set_reset_hook(data::reset_hook_t::clear_manual_draw_entries,
                          &Interface::manual_draw_t::clear_global_pages);
 
-    // The rules' calls up and their services: the engine's reaction runner and the non-player decisions.
-    logic::install_exec_engine();
-    logic::install_npc_decisions();
     install_battle_presenters();
     // The battle's life: its opening and the input controller it hands over to, with the controller's
     // answers to the rules (the turn boundaries, the pick-up under the player).

@@ -57,8 +57,6 @@ void install_controller_hooks() {
     set_setup_finisher(&finish_battle_setup);
     // A battle that has ended hands the top back to its script.
     raise_script_when_left_on_top();
-    // Conditions tick, TP drains and the floor updates run at the turn boundaries.
-    logic::install_turn_boundary_hooks();
     // What lies at the player's new cell is picked up while the non-player phase runs.
     logic::set_floor_pickup_service([](unit::unit_t& unit) {
         logic::floor_pickup_t out;

@@ -251,15 +251,6 @@ void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, 
     run_unit_command(orders, reactor, request, &roll, nullptr, turned);
 }
 
-void install_exec_engine() {
-    npc_phase_hooks_t& hooks = npc_phase_hooks();
-    if (!hooks.run_reaction)
-        hooks.run_reaction = [](npc_phase_t& phase, const pending_reaction_t& reaction, unit::unit_t& reactor,
-                                unit::unit_t& target) {
-            run_reaction(phase.orders, reaction, reactor, target);
-        };
-}
-
 int32_t run_floor_skill(command_orders_t& orders, unit::unit_t& player, int32_t object_id,
                         const uint8_t* object_row, const uint8_t* skill_row, bool fire) {
     if (!fire || !skill_row)

@@ -75,8 +75,6 @@ void set_weapon_preparer(weapon_preparer_t preparer);
 // aimed (nothing happens when it cannot reach the target), through a command run.
 void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, unit::unit_t& reactor,
                   unit::unit_t& target);
-// Installs the non-player phase's reaction runner.
-void install_exec_engine();
 
 // The skill of a floor object (a trap) under the player, run for the object through the engine as the
 // player's use marked with the object when it goes off (`fire`). Answers -1 once the player has fallen or

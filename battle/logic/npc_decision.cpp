@@ -627,35 +627,4 @@ int32_t dispatch_npc_action(const npc_call_t& call, bool valet_flag) {
     return 0;
 }
 
-namespace {
-
-// The memo of the sort that runs: made by its first comparison, dropped by the phase after the sort.
-order_memo_t& order_memo_of(npc_phase_t& phase) {
-    if (!phase.order_memo)
-        phase.order_memo = std::make_shared<order_memo_t>();
-    return *static_cast<order_memo_t*>(phase.order_memo.get());
-}
-
-} // namespace
-
-void install_npc_decisions() {
-    npc_phase_hooks_t& hooks = npc_phase_hooks();
-    hooks.dispatch_npc_action = [](npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32_t pass,
-                                   bool may_act, bool may_move, bool valet_flag) {
-        npc_call_t call{phase.orders, phase.act_action, unit,    mode, &phase.reference,
-                        pass,         may_act,          may_move};
-        return dispatch_npc_action(call, valet_flag);
-    };
-    hooks.before_npc_action = prepare_npc_step;
-    hooks.after_npc_action = finish_npc_step;
-    hooks.valet_order_less = [](npc_phase_t& phase, const std::weak_ptr<unit::unit_t>& a,
-                                const std::weak_ptr<unit::unit_t>& b) {
-        return valet_order_less(a, b, &order_memo_of(phase));
-    };
-    hooks.enemy_order_less = [](npc_phase_t& phase, const std::weak_ptr<unit::unit_t>& a,
-                                const std::weak_ptr<unit::unit_t>& b) {
-        return enemy_order_less(a, b, &order_memo_of(phase));
-    };
-}
-
 } // namespace quillon::battle::logic

@@ -49,7 +49,5 @@ int32_t dispatch_npc_action(const npc_call_t& call, bool valet_flag);
 int32_t decide_enemy_action(const npc_call_t& call);
 int32_t decide_valet_action(const npc_call_t& call, bool partner_flag);
 
-// Installs the dispatch and the two turn orders into the non-player phase's hooks.
-void install_npc_decisions();
 
 } // namespace quillon::battle::logic

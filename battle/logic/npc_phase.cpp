@@ -7,6 +7,12 @@
 #include "battle/unit/ai_t.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/moved_tracker.h"
+#include "battle/logic/npc_decision.h"
+#include "battle/logic/npc_order.h"
+#include "battle/logic/npc_step.h"
+#include "battle/logic/phase_end.h"
+#include "battle/logic/turn_boundaries.h"
+#include "battle/logic/turn_start.h"
 #include "battle/state/pending_reaction.h"
 #include "battle/logic/targets.h"
 #include "battle/state/btGlobals.h"
@@ -27,29 +33,15 @@ namespace quillon::battle::logic {
 
 namespace {
 
-npc_phase_hooks_t g_hooks;
-QUILLON_HOOK("battle", "npc_phase_hooks.begin_player_turn", g_hooks.begin_player_turn,
-             g_hooks.begin_player_turn = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.follow_up_moved_units", g_hooks.follow_up_moved_units,
-             g_hooks.follow_up_moved_units = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.run_reaction", g_hooks.run_reaction, g_hooks.run_reaction = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.before_npc_action", g_hooks.before_npc_action,
-             g_hooks.before_npc_action = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.dispatch_npc_action", g_hooks.dispatch_npc_action,
-             g_hooks.dispatch_npc_action = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.after_npc_action", g_hooks.after_npc_action,
-             g_hooks.after_npc_action = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.valet_turn_start", g_hooks.valet_turn_start,
-             g_hooks.valet_turn_start = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.enemy_turn_start", g_hooks.enemy_turn_start,
-             g_hooks.enemy_turn_start = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.tile_effects", g_hooks.tile_effects, g_hooks.tile_effects = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.valet_order_less", g_hooks.valet_order_less,
-             g_hooks.valet_order_less = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.enemy_order_less", g_hooks.enemy_order_less,
-             g_hooks.enemy_order_less = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.time_stopped", g_hooks.time_stopped, g_hooks.time_stopped = nullptr);
-QUILLON_HOOK("battle", "npc_phase_hooks.end_of_phase", g_hooks.end_of_phase, g_hooks.end_of_phase = nullptr);
+// The test's answers in place of the phase's calls.
+npc_phase_hooks_t g_fakes;
+
+bool any_fake(const npc_phase_hooks_t& h) {
+    return h.begin_player_turn || h.follow_up_moved_units || h.run_reaction || h.before_npc_action ||
+           h.dispatch_npc_action || h.after_npc_action || h.valet_turn_start || h.enemy_turn_start ||
+           h.tile_effects || h.valet_order_less || h.enemy_order_less || h.time_stopped || h.end_of_phase;
+}
+QUILLON_HOOK("battle", "npc_phase_hooks_for_testing", any_fake(g_fakes), g_fakes = npc_phase_hooks_t());
 
 // A unit's data row byte test.
 bool npc_phase_row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
@@ -114,8 +106,8 @@ int32_t npc_phase_read_int(const uint8_t* row, size_t offset) {
 }
 
 // The turn-start byte of the side of a round ("turn" elements 2 and 3).
-uint32_t& turn_start_byte(battle_state_t& battle, int32_t round) {
-    return battle.turn.element[round < 2 ? 2 : 3];
+uint32_t& turn_start_byte(battle_state_t& state, int32_t round) {
+    return state.turn.element[round < 2 ? 2 : 3];
 }
 
 // Orders a collected list by the side's order; an insertion sort keeps a fixed result for any answer.
@@ -125,10 +117,24 @@ template <class Less> void order_units(std::vector<std::weak_ptr<unit::unit_t>>&
             std::swap(units[j], units[j - 1]);
 }
 
+// Orders the units of a round by their side's order, with one memo for the whole sort.
+void order_round(npc_phase_t& phase, int32_t round, std::vector<std::weak_ptr<unit::unit_t>>& actors) {
+    const auto& fake = round < 2 ? g_fakes.valet_order_less : g_fakes.enemy_order_less;
+    if (fake) {
+        order_units(actors, [&](const auto& a, const auto& b) { return fake(phase, a, b); });
+        return;
+    }
+    order_memo_t memo;
+    if (round < 2)
+        order_units(actors, [&](const auto& a, const auto& b) { return valet_order_less(a, b, &memo); });
+    else
+        order_units(actors, [&](const auto& a, const auto& b) { return enemy_order_less(a, b, &memo); });
+}
+
 // The first reaction of the command's reactions that may run: a living reactor that is an enemy or answers
 // with a skill of class 0x13, and a living target. The records passed over stay.
-std::unique_ptr<pending_reaction_t> take_command_reaction(battle_state_t& battle) {
-    auto& queue = battle.reactions;
+std::unique_ptr<pending_reaction_t> take_command_reaction(battle_state_t& state) {
+    auto& queue = state.reactions;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         const pending_reaction_t& r = **it;
         auto reactor = r.reactor.lock();
@@ -147,9 +153,12 @@ std::unique_ptr<pending_reaction_t> take_command_reaction(battle_state_t& battle
 void run_reaction(npc_phase_t& phase, const pending_reaction_t& reaction) {
     auto reactor = reaction.reactor.lock();
     auto target = reaction.target.lock();
-    if (reactor && target)
-        if (const auto& hook = npc_phase_hooks().run_reaction)
-            hook(phase, reaction, *reactor, *target);
+    if (!reactor || !target)
+        return;
+    if (g_fakes.run_reaction)
+        g_fakes.run_reaction(phase, reaction, *reactor, *target);
+    else
+        logic::run_reaction(phase.orders, reaction, *reactor, *target);
 }
 
 // Carries out the reactions queued meanwhile, the ones they queue included.
@@ -173,18 +182,18 @@ void drain_reactions(npc_phase_t& phase, int32_t round) {
 
 // The units arrived onto units that act at once when stepped on take their steps.
 void drain_arrivals(npc_phase_t& phase) {
-    battle_state_t& battle = phase.battle;
-    while (battle.hi && !battle.hi->empty()) {
-        const int32_t id = battle.hi->front();
-        battle.hi->pop_front();
-        auto it = battle.units.find(id);
-        if (it == battle.units.end() || !it->second)
+    battle_state_t& state = phase.battle;
+    while (state.hi && !state.hi->empty()) {
+        const int32_t id = state.hi->front();
+        state.hi->pop_front();
+        auto it = state.units.find(id);
+        if (it == state.units.end() || !it->second)
             continue;
         std::shared_ptr<unit::unit_t> unit = it->second;
         if (dynamic_cast<unit::npc_unit_t*>(unit.get()) && npc_phase_row_bit(*unit, 69, 0x40))
             run_npc_step(phase, *unit, 0, 1, true, false);
     }
-    battle.hi.reset();
+    state.hi.reset();
 }
 
 // Pass 4: the units of the side that act twice get their turn reset; false when none did.
@@ -227,18 +236,28 @@ void side_turn_start(npc_phase_t& phase, npc_phase_entry_t entry, bool time_stop
             continue;
         group.push_back(unit);
     }
-    const npc_phase_hooks_t& hooks = npc_phase_hooks();
+    const bool full = !(entry.pass == 0 && entry.round == 0);
     for (const auto& unit : group) {
-        if (valets && hooks.valet_turn_start)
-            hooks.valet_turn_start(phase, *unit, !(entry.pass == 0 && entry.round == 0));
-        else if (!valets && hooks.enemy_turn_start)
-            hooks.enemy_turn_start(phase, *unit);
+        if (valets) {
+            if (g_fakes.valet_turn_start)
+                g_fakes.valet_turn_start(phase, *unit, full);
+            else
+                process_valet_turn_start(*unit, phase.orders, nullptr, full);
+        } else if (g_fakes.enemy_turn_start) {
+            g_fakes.enemy_turn_start(phase, *unit);
+        } else {
+            process_enemy_turn_start(*unit, phase.orders, nullptr);
+        }
     }
     std::vector<std::shared_ptr<unit::unit_t>> second = std::move(phase.second_list);
     phase.second_list.clear();
-    if (hooks.tile_effects)
-        for (const auto& unit : second)
-            hooks.tile_effects(phase, *unit, valets ? false : time_stopped);
+    for (const auto& unit : second) {
+        const bool skipped = valets ? false : time_stopped;
+        if (g_fakes.tile_effects)
+            g_fakes.tile_effects(phase, *unit, skipped);
+        else
+            apply_follow_up_tile_effects(phase, *unit, skipped);
+    }
 }
 
 // The units of the side that take their turns in this entry.
@@ -300,15 +319,8 @@ void follow_up_command(npc_phase_t& phase) {
     const moved_units_t moved = collect_moved_units(*phase.tracker);
     if (moved.cells.empty())
         return;
-    const npc_phase_hooks_t& hooks = npc_phase_hooks();
-    int32_t f = 0;
-    if (hooks.follow_up_moved_units) {
-        f = hooks.follow_up_moved_units(phase, moved, true);
-    } else {
-        for (const auto& [unit, cell] : moved.cells)
-            if (unit && (unit->ally_flags() & 0x01))
-                f = 1;
-    }
+    const int32_t f = g_fakes.follow_up_moved_units ? g_fakes.follow_up_moved_units(phase, moved, true)
+                                                    : follow_up_moved_units(phase, moved, true);
     if (f == 1)
         if (auto player = phase.battle.player())
             phase.arrival = pick_up_floor_items(phase.orders, *player);
@@ -342,44 +354,32 @@ void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& comm
 
 } // namespace
 
-act::order_list_t least_player_turn_start(battle_state_t& battle) {
-    ++action_serial();
-    for (const auto& [id, unit] : battle.units)
-        if (unit)
-            unit->get_log().reset_turn_flags();
-    std::array<uint32_t, 8>& e = battle.turn.element;
-    ++e[4];
-    e[2] = e[3] = 1;
-    return {};
+act::order_list_t begin_player_turn(battle_state_t& state) {
+    return g_fakes.begin_player_turn ? g_fakes.begin_player_turn(state) : begin_player_turn_full(state);
 }
 
-act::order_list_t begin_player_turn(battle_state_t& battle) {
-    const npc_phase_hooks_t& hooks = npc_phase_hooks();
-    return hooks.begin_player_turn ? hooks.begin_player_turn(battle) : least_player_turn_start(battle);
+npc_phase_hooks_t& npc_phase_hooks_for_testing() {
+    return g_fakes;
 }
 
-npc_phase_hooks_t& npc_phase_hooks() {
-    return g_hooks;
+void reset_npc_phase_hooks_for_testing() {
+    g_fakes = npc_phase_hooks_t();
 }
 
-void reset_npc_phase_hooks() {
-    g_hooks = npc_phase_hooks_t();
-}
-
-bool has_pending_request(const battle_state_t& battle) {
-    if (!battle.player_controller.lock())
+bool has_pending_request(const battle_state_t& state) {
+    if (!state.player_controller.lock())
         return false;
-    return !battle.control.step_requests.empty() || !battle.control.request_heap.empty();
+    return !state.control.step_requests.empty() || !state.control.request_heap.empty();
 }
 
 // ---- the guard ----
 
-turn_end_guard_t::turn_end_guard_t(battle_state_t& battle, act::order_list_t& orders)
-    : battle(&battle), orders(&orders) {
-    const size_t room = battle.units.size() * 120 / 100;
+turn_end_guard_t::turn_end_guard_t(battle_state_t& state, act::order_list_t& orders)
+    : battle(&state), orders(&orders) {
+    const size_t room = state.units.size() * 120 / 100;
     if (orders.capacity() < room)
         orders.reserve(room);
-    clear_command_fields(battle);
+    clear_command_fields(state);
 }
 
 turn_end_guard_t::~turn_end_guard_t() {
@@ -437,14 +437,20 @@ std::shared_ptr<unit::unit_t> shared_unit(unit::unit_t& unit) {
 
 int32_t run_npc_step(npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32_t pass, bool may_act,
                      bool may_move) {
-    const npc_phase_hooks_t& hooks = npc_phase_hooks();
     phase.current_actor = shared_unit(unit);
-    if (hooks.before_npc_action)
-        hooks.before_npc_action(phase, unit);
+    if (g_fakes.before_npc_action)
+        g_fakes.before_npc_action(phase, unit);
+    else
+        prepare_npc_step(phase, unit);
     const bool valet_flag = phase.reaction_flag && (unit.ally_flags() & 0x02);
-    const int32_t r = hooks.dispatch_npc_action
-                          ? hooks.dispatch_npc_action(phase, unit, mode, pass, may_act, may_move, valet_flag)
-                          : 0;
+    int32_t r = 0;
+    if (g_fakes.dispatch_npc_action) {
+        r = g_fakes.dispatch_npc_action(phase, unit, mode, pass, may_act, may_move, valet_flag);
+    } else {
+        const npc_call_t call{phase.orders, phase.act_action, unit, mode, &phase.reference, pass, may_act,
+                              may_move};
+        r = dispatch_npc_action(call, valet_flag);
+    }
     if (r != 0) {
         phase.reaction_flag = false;
         if (r > 0) {
@@ -459,8 +465,10 @@ int32_t run_npc_step(npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32
             ai->attacker_mask = 0;
         phase.acted.insert(unit.id);
     }
-    if (hooks.after_npc_action)
-        hooks.after_npc_action(phase, unit, r);
+    if (g_fakes.after_npc_action)
+        g_fakes.after_npc_action(phase, unit, r);
+    else
+        finish_npc_step(phase, unit, r);
     return r;
 }
 
@@ -514,11 +522,10 @@ bool passes_follow_on(const uint8_t* passive_row, const unit::unit_t& unit, cons
 // ---- the phase ----
 
 act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bool skip_npcs, bool resume) {
-    battle_state_t& battle = *unit.state;
-    npc_phase_t phase(battle, unit);
-    const npc_phase_hooks_t& hooks = npc_phase_hooks();
-    turn_end_guard_t guard(battle, phase.orders);
-    phase.tracker = std::make_shared<unit_cell_tracker_t>(battle);
+    battle_state_t& state = *unit.state;
+    npc_phase_t phase(state, unit);
+    turn_end_guard_t guard(state, phase.orders);
+    phase.tracker = std::make_shared<unit_cell_tracker_t>(state);
 
     if (command && !resume)
         run_command(phase, unit, command);
@@ -530,7 +537,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
         guard.count_turn = false;
     phase.skip_others = skip_npcs || phase.arrival;
     std::vector<npc_phase_entry_t> schedule;
-    if (has_pending_request(battle)) {
+    if (has_pending_request(state)) {
         phase.skip_others = true;
         guard.count_step = guard.count_turn = false;
     } else if (phase.skip_others) {
@@ -538,7 +545,8 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
     } else {
         schedule.assign(full_schedule.begin(), full_schedule.end());
     }
-    const bool time_stopped = hooks.time_stopped && hooks.time_stopped(phase);
+    const bool time_stopped =
+        g_fakes.time_stopped ? g_fakes.time_stopped(phase) : state.condition_record.stw != nullptr;
 
     size_t i = 0;
     while (i < schedule.size()) {
@@ -546,7 +554,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
         phase.round = entry.round;
         if (phase.reaction_flag && entry.round >= 2)
             phase.reaction_flag = false;
-        if (battle.hi)
+        if (state.hi)
             drain_arrivals(phase);
         if (data::last_result().code != -1)
             break;
@@ -557,7 +565,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
         }
         if (entry.pass == 4) {
             if (prepare_follow_up(phase, entry.round)) {
-                turn_start_byte(battle, entry.round) = 1;
+                turn_start_byte(state, entry.round) = 1;
                 ++i;
                 continue;
             }
@@ -574,15 +582,11 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
             ++i;
             continue;
         }
-        const auto& less = entry.round < 2 ? hooks.valet_order_less : hooks.enemy_order_less;
-        if (actors.size() >= 2 && less) {
-            phase.order_memo.reset();
-            order_units(actors, [&](const auto& a, const auto& b) { return less(phase, a, b); });
-            phase.order_memo.reset();
-        }
+        if (actors.size() >= 2)
+            order_round(phase, entry.round, actors);
         phase.before = phase.orders.size();
         const size_t acted_before = phase.acted.size();
-        battle.reactions.clear();
+        state.reactions.clear();
         take_turns(phase, entry, actors);
         drain_reactions(phase, entry.round);
         if (phase.stop) {
@@ -590,12 +594,15 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
             guard.count_turn = false;
             break;
         }
-        if (!battle.hi && phase.orders.size() <= phase.before && phase.acted.size() <= acted_before)
+        if (!state.hi && phase.orders.size() <= phase.before && phase.acted.size() <= acted_before)
             ++i;
     }
 
-    if (hooks.end_of_phase)
-        hooks.end_of_phase(phase, !phase.skip_others && !time_stopped);
+    const bool full = !phase.skip_others && !time_stopped;
+    if (g_fakes.end_of_phase)
+        g_fakes.end_of_phase(phase, full);
+    else
+        run_end_of_phase(phase, full);
     guard.finish();
     return std::move(phase.orders);
 }

@@ -1,6 +1,6 @@
 // The non-player phase that answers one input of the player (the player's command, the reactions, every
-// valet's and enemy's turn in a fixed schedule, the turn end), the turn-end guard, and the hooks through
-// which the phase reaches the decision makers, the engine and the turn boundaries.
+// valet's and enemy's turn in a fixed schedule, the turn end), the turn-end guard, and the answers a test
+// may give in place of the phase's calls to the decision makers, the engine and the turn boundaries.
 #pragma once
 
 #include "battle/act/context_t.h"
@@ -38,7 +38,7 @@ using command_t = std::function<bool(act::order_list_t&, std::shared_ptr<act::ac
 class turn_end_guard_t {
   public:
     // Reserves room for the orders of a turn (units x 120 / 100) and clears the player's command fields.
-    turn_end_guard_t(battle_state_t& battle, act::order_list_t& orders);
+    turn_end_guard_t(battle_state_t& state, act::order_list_t& orders);
     ~turn_end_guard_t();
     turn_end_guard_t(const turn_end_guard_t&) = delete;
     turn_end_guard_t& operator=(const turn_end_guard_t&) = delete;
@@ -59,7 +59,7 @@ class turn_end_guard_t {
 
 // The state of one run of the phase, as the unit steps and the hooks see it.
 struct npc_phase_t {
-    npc_phase_t(battle_state_t& battle, unit::unit_t& reference) : battle(battle), reference(reference) {}
+    npc_phase_t(battle_state_t& state, unit::unit_t& reference) : battle(state), reference(reference) {}
 
     battle_state_t& battle;
     unit::unit_t& reference; // the player unit that gave the input
@@ -81,10 +81,8 @@ struct npc_phase_t {
     std::vector<std::shared_ptr<unit::unit_t>> second_list;
     // The cells of the units when the phase began (taken again before every non-player step).
     std::shared_ptr<unit_cell_tracker_t> tracker;
-    // The hooks' own state for one phase (a held meddling record).
+    // The meddling record the command runs with (held while it runs).
     std::shared_ptr<void> held;
-    // The order hooks' memo of one sort of a round's units (made by the hooks, dropped after the sort).
-    std::shared_ptr<void> order_memo;
 };
 
 // The answer of one turn of a non-player unit: the decision's code and whether the orders grew.
@@ -93,19 +91,21 @@ struct npc_turn_result_t {
     bool grew = false;
 };
 
-// What the phase asks of the engine, the decision makers and the turn boundaries: each part installs the
-// hooks it answers (program-wide, one battle at a time). An empty hook answers as if nothing happened: nobody
-// moved, no reaction ran, no unit decided anything, no turn start or floor update changed a thing.
+// Answers a test gives in place of the phase's calls to the decision makers, the engine and the turn
+// boundaries: a member that is set replaces that one call while it is set; an empty member leaves the game's
+// own call. The phase's calls are, in the order of the members: `begin_player_turn_full`,
+// `follow_up_moved_units`, `run_reaction`, `prepare_npc_step`, `dispatch_npc_action`, `finish_npc_step`,
+// `process_valet_turn_start`, `process_enemy_turn_start`, `apply_follow_up_tile_effects`, the two turn orders
+// of npc_order.h, the floor's time stop and `run_end_of_phase`.
 struct npc_phase_hooks_t {
     using unit_ref = unit::unit_t&;
     using weak_unit = const std::weak_ptr<unit::unit_t>&;
 
     // The player's turn start, run by the input controller before it takes a command; the caller plays the
-    // orders. Without it the least start runs (see least_player_turn_start).
-    std::function<act::order_list_t(battle_state_t& battle)> begin_player_turn;
+    // orders.
+    std::function<act::order_list_t(battle_state_t& state)> begin_player_turn;
     // The units that changed cell are followed up (`in_command`: after the player's command): 1 when the
-    // player itself changed cell, -1 when the player's view must be refreshed, else 0. Without it: 1 when
-    // the player is among them, else 0.
+    // player itself changed cell, -1 when the player's view must be refreshed, else 0.
     std::function<int32_t(npc_phase_t& phase, const moved_units_t& moved, bool in_command)>
         follow_up_moved_units;
     // Carries one reaction out (aim, request, strike roll unless the reactor is the player, the command).
@@ -128,7 +128,7 @@ struct npc_phase_hooks_t {
     std::function<void(npc_phase_t& phase, unit_ref valet, bool full)> valet_turn_start;
     std::function<void(npc_phase_t& phase, unit_ref enemy)> enemy_turn_start;
     std::function<void(npc_phase_t& phase, unit_ref unit, bool skipped)> tile_effects;
-    // The order of the units of a round (without it the unit map's order stands).
+    // The order of the units of a round.
     std::function<bool(npc_phase_t& phase, weak_unit a, weak_unit b)> valet_order_less;
     std::function<bool(npc_phase_t& phase, weak_unit a, weak_unit b)> enemy_order_less;
     // Whether time stands still on the floor.
@@ -138,20 +138,17 @@ struct npc_phase_hooks_t {
     std::function<void(npc_phase_t& phase, bool full)> end_of_phase;
 };
 
-// The installed hooks.
-npc_phase_hooks_t& npc_phase_hooks();
-// Empties every hook.
-void reset_npc_phase_hooks();
+// The test's answers (every member empty unless a test set it).
+npc_phase_hooks_t& npc_phase_hooks_for_testing();
+// Empties every member: the game's own calls again.
+void reset_npc_phase_hooks_for_testing();
 
-// The player's turn start through its hook, else the least one: the action serial advances, every unit's
-// turn marks are reset, the player's turn is counted ("turn" element 4) and both sides' turn-start bytes are
-// set; no orders.
-act::order_list_t begin_player_turn(battle_state_t& battle);
-act::order_list_t least_player_turn_start(battle_state_t& battle);
+// The player's turn start (`begin_player_turn_full`, or the test's answer).
+act::order_list_t begin_player_turn(battle_state_t& state);
 
 // Whether the battle's input controller holds a request of the player's still to be served (false without a
 // controller).
-bool has_pending_request(const battle_state_t& battle);
+bool has_pending_request(const battle_state_t& state);
 
 // The non-player phase after one input of `unit` (the player): the command (not on `resume`), the reaction
 // to it, every valet's and enemy's turn in the schedule, the end-of-phase updates and the turn end.

@@ -50,9 +50,8 @@ void finish_npc_step(npc_phase_t& phase, unit::unit_t& unit, int32_t result) {
         if (mover && (mover->ally_flags() & 0x01))
             player_moved = true;
     if (!moved.cells.empty()) {
-        const npc_phase_hooks_t& hooks = npc_phase_hooks();
-        const int32_t f = hooks.follow_up_moved_units ? hooks.follow_up_moved_units(phase, moved, false)
-                                                      : (player_moved ? 1 : 0);
+        const auto& fake = npc_phase_hooks_for_testing().follow_up_moved_units;
+        const int32_t f = fake ? fake(phase, moved, false) : follow_up_moved_units(phase, moved, false);
         if (f == -1)
             phase.view_marker = -1;
         else if (f == 1)

@@ -1,6 +1,5 @@
-// Installs the turn boundaries into the non-player phase: the player's turn start, the valets' and enemies'
-// turn starts, the floor-tile effects of the units of a follow-up round, the follow-up of moved units and the
-// end-of-phase floor updates.
+// The turn boundaries of the non-player phase: the follow-up of moved units, the screen test of the per-turn
+// damage and the floor-tile effects of the units of a follow-up round.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +27,8 @@ int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, battl
 // The phase's form: within the phase's act action when it holds one, else into its orders.
 int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command);
 
-// Fills the phase's turn-boundary hooks that are still empty (a hook installed before stays).
-void install_turn_boundary_hooks();
+// The floor-tile effects of a unit of a follow-up round's second list (`skipped`: time stands still for it),
+// with the phase's last actor as their source.
+void apply_follow_up_tile_effects(npc_phase_t& phase, unit::unit_t& unit, bool skipped);
 
 } // namespace quillon::battle::logic

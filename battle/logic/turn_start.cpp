@@ -118,8 +118,8 @@ void take_accumulated(unit::unit_t& unit, turn_life_change_t& record, bool popup
     }
 }
 
-void reset_turn(battle_state_t& battle) {
-    for (const auto& [id, unit] : battle.units)
+void reset_turn(battle_state_t& state) {
+    for (const auto& [id, unit] : state.units)
         if (unit)
             unit->get_log().reset_turn_flags();
 }
@@ -141,18 +141,18 @@ void update_turn_presence(unit::unit_t& unit, order_list_t& orders) {
 
 // The party's valets in the order of the valet registry (the party's own order, not the unit ids');
 // `visit` answers true to stop the walk, which then answers true.
-template <class Visit> bool for_each_registered_valet(battle_state_t& battle, Visit&& visit) {
+template <class Visit> bool for_each_registered_valet(battle_state_t& state, Visit&& visit) {
     return for_each_registered_unit(
-        battle, [&visit](unit::unit_t& unit) { return (unit.ally_flags() & 0x02) && visit(unit); });
+        state, [&visit](unit::unit_t& unit) { return (unit.ally_flags() & 0x02) && visit(unit); });
 }
 
 } // namespace
 
-turn_floor_rules_t turn_floor_rules(const battle_state_t& battle) {
+turn_floor_rules_t turn_floor_rules(const battle_state_t& state) {
     if (const turn_floor_rules_query_t& hook = rules_hook())
-        return hook(battle);
+        return hook(state);
     turn_floor_rules_t rules;
-    if (const std::optional<info::floorinf_t> row = battle.floor_row(); row && row->data()) {
+    if (const std::optional<info::floorinf_t> row = state.floor_row(); row && row->data()) {
         rules.bits = row->flags();
         rules.hunger = (floor_terrain(*row)[1] & 0x10) != 0;
     }
@@ -270,7 +270,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
 void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
     if (!player.state)
         return;
-    battle_state_t& battle = *player.state;
+    battle_state_t& state = *player.state;
     int32_t n = btConfig::held_int_or(108, 20);
     auto apply_kind_10 = [&n](const unit::unit_t& unit) {
         for (const auto& [passive, count] : unit.collect_passives(10)) {
@@ -280,7 +280,7 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
     };
     // A row's floor (its first value) makes the result depend on the order the valets come in.
     bool valets = false;
-    for_each_registered_valet(battle, [&](unit::unit_t& valet) {
+    for_each_registered_valet(state, [&](unit::unit_t& valet) {
         valets = true;
         apply_kind_10(valet);
         return false;
@@ -288,12 +288,12 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
     if (valets)
         n += btConfig::held_int_or(109, 10);
     apply_kind_10(player);
-    const turn_floor_rules_t rules = turn_floor_rules(battle);
+    const turn_floor_rules_t rules = turn_floor_rules(state);
     if (rules.hunger)
         n = std::max(rules.min_tp_step, saturate((btConfig::held_double_or(110, 0.0) + 1.0) * double(n)));
     if (rules.tp_factor != 0.0f)
         n = std::max(rules.min_tp_step, saturate((double(rules.tp_factor) + 1.0) * double(n)));
-    int32_t& hunger = battle.general.accumulator;
+    int32_t& hunger = state.general.accumulator;
     hunger = int32_t(std::clamp<int64_t>(int64_t(hunger) + n, INT32_MIN, INT32_MAX));
     if (hunger < btConfig::held_int_or(111, 200))
         return;
@@ -323,7 +323,7 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
 void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
     if (last_result_set() || !player.state)
         return;
-    battle_state_t& battle = *player.state;
+    battle_state_t& state = *player.state;
     log_t& log = player.get_log();
     const bool started = log.keep_flag;
     log.keep_flag = true;
@@ -334,22 +334,22 @@ void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subje
     const bool gauge_drained = drain_devil_gauge(player, orders, subject);
     turn_life_change_t record;
     apply_turn_condition_effects(player, orders, record, subject, turn_effect_all, false);
-    if (started && !gauge_drained && any_valet_alive(battle))
+    if (started && !gauge_drained && any_valet_alive(state))
         if (auto* pc = dynamic_cast<unit::player_unit_t*>(&player))
-            change_dp_gain(orders, *pc, base_amount(battle), subject);
+            change_dp_gain(orders, *pc, base_amount(state), subject);
 
-    int32_t& sacrifice = battle.condition_record.trailing[0];
+    int32_t& sacrifice = state.condition_record.trailing[0];
     if (sacrifice < 0) {
         sacrifice = 1;
         data::set_ivalue(sacrifice_variable, 1);
-        battle.general.accumulator = 0;
+        state.general.accumulator = 0;
     } else if (started && !player.has_passive(24) && player.life() >= 1.0) {
         const double max_life = record.fill_max_life(player);
         data::dung2_t& second = data::dung2();
         const int32_t limit = data::status().get().capped_limit();
         const bool raised = second.bound < limit;
         second.bound = limit;
-        const turn_floor_rules_t rules = turn_floor_rules(battle);
+        const turn_floor_rules_t rules = turn_floor_rules(state);
         const bool overstay = rules.limit_reached && rules.mode != 2;
         int32_t k = overstay ? 2 : 0;
         auto* pc = dynamic_cast<unit::player_unit_t*>(&player);
@@ -357,13 +357,13 @@ void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subje
         if (tp <= 0) {
             if (!raised) {
                 ++k;
-                battle.general.accumulator = 0;
+                state.general.accumulator = 0;
             }
             if (k > 0)
                 add_starvation(player, max_life, k);
         } else {
             if (raised)
-                battle.general.accumulator = 0;
+                state.general.accumulator = 0;
             else if (!(rules.bits & 0x20))
                 drain_tp(player, orders, subject);
             if (!overstay)
@@ -386,18 +386,18 @@ void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subje
     }
 }
 
-order_list_t begin_player_turn_full(battle_state_t& battle) {
+order_list_t begin_player_turn_full(battle_state_t& state) {
     order_list_t orders;
     ++action_serial();
-    reset_turn(battle);
-    if (std::shared_ptr<unit::player_unit_t> player = battle.player()) {
+    reset_turn(state);
+    if (std::shared_ptr<unit::player_unit_t> player = state.player()) {
         log_t& log = player->get_log();
         if (log.state_word == 0)
             process_player_turn_start(*player, orders, nullptr);
         else if (player->passive_27_28() != 0)
             log.state_word = 0;
     }
-    battle.turn.element[2] = battle.turn.element[3] = 1;
+    state.turn.element[2] = state.turn.element[3] = 1;
     return orders;
 }
 
@@ -495,8 +495,8 @@ bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_
     return true;
 }
 
-bool any_valet_alive(battle_state_t& battle) {
-    return for_each_registered_valet(battle, [](unit::unit_t& valet) { return valet.life() >= 1.0; });
+bool any_valet_alive(battle_state_t& state) {
+    return for_each_registered_valet(state, [](unit::unit_t& valet) { return valet.life() >= 1.0; });
 }
 
 bool place_keeps_awake(unit::unit_t& enemy) {
@@ -504,13 +504,13 @@ bool place_keeps_awake(unit::unit_t& enemy) {
     const int32_t room = stratum::cell_link_at(at);
     if (room < 0 || !enemy.state)
         return true;
-    battle_state_t& battle = *enemy.state;
-    if (const auto player = battle.player(); player && player.get() != &enemy && perceives(enemy, *player))
+    battle_state_t& state = *enemy.state;
+    if (const auto player = state.player(); player && player.get() != &enemy && perceives(enemy, *player))
         return true;
     if (for_each_registered_valet(
-            battle, [&enemy](unit::unit_t& valet) { return &valet != &enemy && perceives(enemy, valet); }))
+            state, [&enemy](unit::unit_t& valet) { return &valet != &enemy && perceives(enemy, valet); }))
         return true;
-    const auto [first, last] = battle.lowers.cell_range(stratum::cell_index(at));
+    const auto [first, last] = state.lowers.cell_range(stratum::cell_index(at));
     if (first != last)
         return true;
     for (const stratum::grid_no exit : stratum::room_at(room)) {
@@ -537,17 +537,17 @@ bool wake_dozing_enemy(unit::unit_t& enemy, order_list_t& orders) {
 
 bool try_doze(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject) {
     (void)subject;
-    battle_state_t* battle = enemy.state;
+    battle_state_t* state = enemy.state;
     auto adjacent = [&enemy](const unit::unit_t& other) {
         const auto a = enemy.area.low, b = other.area.low;
         return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;
     };
     if (enemy.has_condition(condition_dozing)) {
-        if (!battle)
+        if (!state)
             return true;
-        if (auto player = battle->player(); player && adjacent(*player) && wake_dozing_enemy(enemy, orders))
+        if (auto player = state->player(); player && adjacent(*player) && wake_dozing_enemy(enemy, orders))
             return false;
-        return !for_each_registered_valet(*battle, [&](unit::unit_t& valet) {
+        return !for_each_registered_valet(*state, [&](unit::unit_t& valet) {
             return adjacent(valet) && wake_dozing_enemy(enemy, orders);
         });
     }

@@ -24,8 +24,8 @@ struct turn_floor_rules_t {
 };
 // The battle's rules: the floor row's flag byte, the floor definition's hunger bit, the rest 0 unless an
 // answer is installed.
-turn_floor_rules_t turn_floor_rules(const battle_state_t& battle);
-using turn_floor_rules_query_t = std::function<turn_floor_rules_t(const battle_state_t& battle)>;
+turn_floor_rules_t turn_floor_rules(const battle_state_t& state);
+using turn_floor_rules_query_t = std::function<turn_floor_rules_t(const battle_state_t& state)>;
 void set_turn_floor_rules_for_testing(turn_floor_rules_query_t query);
 
 // The life accumulator of a unit (1/10000 life points, btConfig 115): a value of the other sign starts it
@@ -49,7 +49,7 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
 // names lose their bond (condition 0x24000007); true when it ran.
 bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_t subject);
 // Some valet of the party (the valet registry) has a life of 1 or more.
-bool any_valet_alive(battle_state_t& battle);
+bool any_valet_alive(battle_state_t& state);
 
 // A filled turn life change applied after a non-player unit's action (nothing when it is empty); a fallen
 // valet shows its chained units again and leaves the stage, a fallen enemy is shown leaving the battle.
@@ -59,7 +59,7 @@ void apply_enemy_turn_change(unit::unit_t& enemy, order_list_t& orders, subject_
                              turn_life_change_t& record);
 
 // The whole player turn start; the caller plays the orders.
-order_list_t begin_player_turn_full(battle_state_t& battle);
+order_list_t begin_player_turn_full(battle_state_t& state);
 void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subject_slot_t subject);
 // `full` false: only the per-turn effects and the life change.
 void process_valet_turn_start(unit::unit_t& valet, order_list_t& orders, subject_slot_t subject, bool full);

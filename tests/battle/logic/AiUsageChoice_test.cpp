@@ -7,6 +7,7 @@
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_usefulness.h"
+#include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
 #include "battle/system/btSystem.h"
@@ -96,17 +97,15 @@ class AiUsageChoice : public battletest::BattleBench {
         u.conditions_mutable().emplace(entry.source, entry);
     }
 
-    // The enemy's decision in the phase as the game installs it: the skill it used and whom it struck first.
+    // The enemy's decision as the non-player phase asks for it: the skill it used and whom it struck first.
     struct used_t {
         int32_t skill = 0;
         decltype(unit::unit_t::id) struck = 0;
     };
     used_t Decide(unit::enemy_unit_t& enemy) {
         npc_phase_t phase(Battle(), *player);
-        EXPECT_TRUE(npc_phase_hooks().dispatch_npc_action);
-        if (!npc_phase_hooks().dispatch_npc_action)
-            return {};
-        EXPECT_GT(npc_phase_hooks().dispatch_npc_action(phase, enemy, 0, 2, true, true, false), 0);
+        const npc_call_t call{phase.orders, phase.act_action, enemy, 0, &phase.reference, 2, true, true};
+        EXPECT_GT(dispatch_npc_action(call, false), 0);
         used_t used;
         for (const auto& o : phase.orders)
             if (const auto* a = dynamic_cast<const act::action_t*>(o.get()); a && a->user.id == enemy.id) {

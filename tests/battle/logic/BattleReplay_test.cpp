@@ -80,7 +80,6 @@ class BattleReplay : public battletest::BattleSimulation {
         UseDemoRanges();
     }
     void TearDown() override {
-        battle::logic::reset_npc_phase_hooks();
         battle::logic::set_command_maker_for_testing(nullptr);
         battle::logic::rangeinf_t::reset_table();
         BattleSimulation::TearDown();
@@ -97,8 +96,6 @@ class BattleReplay : public battletest::BattleSimulation {
             SetTable(name, kind, battletest::DemoTableFile(std::string(name.begin(), name.end()) + ".json"));
         }
         UseDemoRanges();
-        battle::logic::install_npc_decisions();
-        battle::logic::install_exec_engine();
     }
     // The party's bag as a trace line.
     static std::string BagLine() {
@@ -120,6 +117,7 @@ TEST_F(BattleReplay, AShortFightAgainstOneEnemy) {
     ForEachSeed({{{1, 2, 3, 4}, "replay_short_fight_a.txt"},
                  {{0x9E3779B9u, 7, 0xDEADBEEFu, 11}, "replay_short_fight_b.txt"}},
                 [&](const battletest::seed_t& seed, const std::string& golden) {
+                    KeepOthersStill();
                     Build(ShortFight(seed));
                     floortest::ExpectGoldenText(golden, Replay(Inputs("short_fight.txt")));
                 });
@@ -129,6 +127,7 @@ TEST_F(BattleReplay, APartyWalkWithValetsAndEnemies) {
     ForEachSeed({{{5, 6, 7, 8}, "replay_party_walk_a.txt"},
                  {{0x12345678u, 0x9ABCDEFu, 3, 0x55AA55AAu}, "replay_party_walk_b.txt"}},
                 [&](const battletest::seed_t& seed, const std::string& golden) {
+                    KeepOthersStill();
                     Build(PartyWalk(seed));
                     floortest::ExpectGoldenText(golden, Replay(Inputs("party_walk.txt")));
                 });
@@ -146,13 +145,12 @@ TEST_F(BattleReplay, EnemiesThatDecideForThemselvesCloseInOnAPlayerWhoWaits) {
                                {'e', rat, 1, 3, 0},
                                {'e', rat, 7, 3, 0}};
                     d.seed = seed;
-                    battle::logic::install_npc_decisions();
+                    LeaveOutTurnBoundaries();
                     Build(d);
                     const std::string trace = Replay(Inputs("close_in.txt"));
                     EXPECT_NE(trace.find("move_t"), std::string::npos) << "the enemies came closer";
                     floortest::ExpectGoldenText(golden, trace);
                 });
-    battle::logic::reset_npc_phase_hooks();
 }
 
 TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
@@ -165,13 +163,12 @@ TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
                     d.seed = seed;
                     // The biters' bite reaches the next cell through the demo's ranges.
                     UseDemoRanges();
-                    battle::logic::install_npc_decisions();
+                    LeaveOutTurnBoundaries();
                     Build(d);
                     const std::string trace = Replay(Inputs("defeat.txt"));
                     EXPECT_NE(trace.find("no player"), std::string::npos) << "the hero fell";
                     floortest::ExpectGoldenText(golden, trace);
                 });
-    battle::logic::reset_npc_phase_hooks();
     battle::logic::rangeinf_t::reset_table();
 }
 
@@ -182,6 +179,7 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemThenCapturesAndCalls
                  {{0xA5A5A5A5u, 0x0F0F0F0Fu, 0x3C3C3C3Cu, 0x77777777u}, "replay_valet_heavy_b.txt"}},
                 [&](const battletest::seed_t& seed, const std::string& golden) {
                     UseDemoBattle({{u"btCapture", "capture"}});
+                    LeaveOutTurnBoundaries();
                     battle_definition_t d;
                     // Walls beside Mirelle keep her valets behind her: a thief leaves the party's coins
                     // alone while a valet stands within its reach.
@@ -223,6 +221,7 @@ TEST_F(BattleReplay, APlayerWhoReadsABlinkScrollLandsElsewhereWithHerValets) {
                  {{0xC0FFEEu, 0xBADC0DEu, 0x5EED5u, 0xD15EA5Eu}, "replay_warp_b.txt"}},
                 [&](const battletest::seed_t& seed, const std::string& golden) {
                     UseDemoBattle();
+                    LeaveOutTurnBoundaries();
                     battle_definition_t d;
                     d.floor = {"###########", "#111111111#", "#111111111#",
                                "#111111111#", "#111111111#", "###########"};
@@ -254,6 +253,7 @@ TEST_F(BattleReplay, ADuskScrollDarkensTheFloorWhileARatComes) {
                  {{0xABCDEF01u, 0x10FEDCBAu, 0x55555555u, 0x2468ACE0u}, "replay_dusk_b.txt"}},
                 [&](const battletest::seed_t& seed, const std::string& golden) {
                     UseDemoBattle();
+                    LeaveOutTurnBoundaries();
                     battle_definition_t d;
                     d.floor = {"##########", "#11111111#", "#11111111#", "#11111111#", "##########"};
                     d.units = {{'p', mirelle, 2, 2, 2}, {'v', first_valet, 1, 1, 2}, {'e', rat, 8, 3, 6}};
@@ -285,6 +285,7 @@ TEST_F(BattleReplay, APalmStrikeKnocksAnEnemyBackAcrossTheRoom) {
                  {{0x31415926u, 0x27182818u, 0x16180339u, 0x14142135u}, "replay_knockback_b.txt"}},
                 [&](const battletest::seed_t& seed, const std::string& golden) {
                     UseDemoBattle();
+                    LeaveOutTurnBoundaries();
                     battle_definition_t d;
                     d.floor = {"###########", "#111111111#", "#111111111#", "#111111111#", "###########"};
                     d.units = {{'p', mirelle, 2, 2, 2}, {'v', first_valet, 1, 1, 2}, {'e', rat, 3, 2, 6}};
@@ -303,6 +304,7 @@ TEST_F(BattleReplay, ALongFloorWithSixRats) {
          {{0x600DF00Du, 0x12121212u, 0xFEEDFACEu, 0x0DDBA11u}, "replay_long_floor_b.txt"}},
         [&](const battletest::seed_t& seed, const std::string& golden) {
             UseDemoBattle();
+            LeaveOutTurnBoundaries();
             battle_definition_t d;
             d.floor = {"##############################", "#1111111111111111111111111111#",
                        "#1111111111111111111111111111#", "#1111111111111111111111111111#",
@@ -353,7 +355,7 @@ TEST_F(BattleReplay, ABattleSavedAfterSomeTurnsAndReloadedPlaysOnAsTheUninterrup
     auto fresh = [&] {
         TearDown();
         SetUp();
-        battle::logic::install_npc_decisions();
+        LeaveOutTurnBoundaries();
         names_by_row = true;
         Build(d);
     };

@@ -99,7 +99,6 @@ class NpcDecision : public battletest::BattleBench {
         player->dir = 0;
     }
     void TearDown() override {
-        reset_npc_phase_hooks();
         rangeinf_t::reset_table();
         BattleBench::TearDown();
     }
@@ -592,16 +591,16 @@ TEST(StreakBands, ARareYesRightAfterAYesTurnsIntoNo) {
     EXPECT_EQ(stream.state(), start);
 }
 
-TEST_F(NpcDecision, TheInstalledDispatchDecidesForTheEnemyInThePhase) {
+TEST_F(NpcDecision, ThePhasesStepDecidesForTheEnemy) {
     auto enemy = AddEnemy(0x20001001, 5, 1, 2);
-    install_npc_decisions();
-    ASSERT_TRUE(npc_phase_hooks().dispatch_npc_action);
     const uint64_t serial = action_serial();
     npc_phase_t phase(Battle(), *player);
-    const int32_t r = npc_phase_hooks().dispatch_npc_action(phase, *enemy, 0, 2, true, true, false);
+    const int32_t r = run_npc_step(phase, *enemy, 0, 2, true, true);
     EXPECT_EQ(r, -1);
     EXPECT_EQ(action_serial(), serial + 1);
     EXPECT_FALSE(phase.orders.empty()) << "the move order";
+    EXPECT_TRUE(moved_this_pass(*enemy)) << "the phase marks the move";
+    EXPECT_NE(enemy->area.low, (quillon::stratum::grid_point{5, 1})) << "it closed in";
 }
 
 // The demo's Pilfer Imp holds back (passive 52 of a non-zero value) only while it carries loot off; one of

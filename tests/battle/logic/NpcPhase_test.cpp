@@ -63,7 +63,7 @@ using enemy_t = Held<unit::enemy_unit_t>;
 class ScriptedServices {
   public:
     void Install() {
-        npc_phase_hooks_t& h = npc_phase_hooks();
+        npc_phase_hooks_t& h = npc_phase_hooks_for_testing();
         h.dispatch_npc_action = [this](npc_phase_t& phase, unit::unit_t& u, int32_t mode, int32_t pass, bool,
                                        bool may_move, bool) {
             calls.push_back("decide " + std::to_string(u.id) + " m" + std::to_string(mode) + " p" +
@@ -131,7 +131,7 @@ class NpcPhase : public battletest::BattleBench {
         player = AddPlayer(hero, 1, 1);
     }
     void TearDown() override {
-        reset_npc_phase_hooks();
+        reset_npc_phase_hooks_for_testing();
         set_floor_pickup_service(nullptr);
         set_command_maker_for_testing(nullptr);
         data::reset_last_result();
@@ -496,7 +496,7 @@ TEST_F(NpcPhase, TwelveEnemiesUnderAnIntransitiveOrderTakeTheSameTurnsEveryRun) 
     std::map<int32_t, int32_t> place;
     for (int32_t i = 0; i < 12; ++i)
         place[Enemy(1 + i % 8, 2 + i / 8)->id] = (i * 7) % 12;
-    npc_phase_hooks().enemy_order_less = [&place](npc_phase_t&, const std::weak_ptr<unit::unit_t>& a,
+    npc_phase_hooks_for_testing().enemy_order_less = [&place](npc_phase_t&, const std::weak_ptr<unit::unit_t>& a,
                                                   const std::weak_ptr<unit::unit_t>& b) {
         const auto x = a.lock(), y = b.lock();
         if (!x || !y)

@@ -50,12 +50,9 @@ class NpcStep : public battletest::BattleBench {
         UsePictureFloor({"#############", "#11111111111#", "#11111111111#", "#11111111111#", "#11111111111#",
                          "#11111111111#", "#11111111111#", "#11111111111#", "#############"});
         player = AddPlayer(0x20000001, 5, 6);
-        install_npc_decisions();
-        npc_phase_hooks().follow_up_moved_units =
-            static_cast<int32_t (*)(npc_phase_t&, const moved_units_t&, bool)>(follow_up_moved_units);
     }
     void TearDown() override {
-        reset_npc_phase_hooks();
+        reset_npc_phase_hooks_for_testing();
         rangeinf_t::reset_table();
         data::reset_last_result();
         BattleBench::TearDown();
@@ -121,7 +118,7 @@ TEST_F(NpcStep, APlayerPushedOntoATrapStopsTheTurn) {
             trap = AddTrap(snare, 6, 6);
         Battle().control.last_cell = c.handled ? Cell(6, 6) : -1;
         int32_t turns = 0;
-        npc_phase_hooks().dispatch_npc_action = [&](npc_phase_t&, unit::unit_t&, int32_t, int32_t pass, bool,
+        npc_phase_hooks_for_testing().dispatch_npc_action = [&](npc_phase_t&, unit::unit_t&, int32_t, int32_t pass, bool,
                                                     bool, bool) {
             if (pass < 2)
                 return 0;

@@ -86,7 +86,6 @@ class TurnBoundaries : public battletest::BattleBench {
     void TearDown() override {
         set_turn_floor_rules_for_testing(nullptr);
         set_reinforcement_maker_for_testing(nullptr);
-        reset_npc_phase_hooks();
         BattleBench::TearDown();
     }
 
@@ -471,8 +470,7 @@ TEST_F(TurnBoundaries, TheAlertEndsAfterItsTurns) {
     EXPECT_FALSE(tick_alert({}, orders, record)) << "an ended alert ticks no more";
 }
 
-TEST_F(TurnBoundaries, TheInstalledTurnStartsTickConditionsAndPerTurnDamage) {
-    install_turn_boundary_hooks();
+TEST_F(TurnBoundaries, TheTurnStartsTickConditionsAndPerTurnDamage) {
     auto foe = AddEnemy(walker, 4, 1);
     foe->enemy_state().life = 10.0;
     foe->add_condition_passives(quillon::info::condition_row(bleed)->data(), 2);
@@ -481,7 +479,7 @@ TEST_F(TurnBoundaries, TheInstalledTurnStartsTickConditionsAndPerTurnDamage) {
     auto player = AddPlayer(walker, 1, 1);
     for (int turn = 1; turn <= 3; ++turn) {
         npc_phase_t phase(Battle(), *player);
-        npc_phase_hooks().enemy_turn_start(phase, *foe);
+        process_enemy_turn_start(*foe, phase.orders, nullptr);
         EXPECT_EQ(Count<act::on_enemy_t>(phase.orders), 1u);
         EXPECT_EQ(foe->has_condition(bleed), turn < 3) << "turn " << turn;
     }
@@ -492,6 +490,24 @@ TEST_F(TurnBoundaries, TheInstalledTurnStartsTickConditionsAndPerTurnDamage) {
     begin_player_turn(Battle());
     EXPECT_EQ(Battle().turn.element[4], counted + 1);
     EXPECT_EQ(Battle().turn.element[2], 1u);
+}
+
+// Without a test's answer the non-player phase runs the game's own turn starts: a bleeding valet and a
+// bleeding enemy each lose the bleed's point in the phase that follows the player's input.
+TEST_F(TurnBoundaries, ThePhaseRunsTheTurnStartsOfBothSides) {
+    auto player = AddPlayer(walker, 1, 1);
+    auto valet = AddValet(walker, 1, 2);
+    auto foe = AddEnemy(walker, 6, 2);
+    foe->enemy_state().life = 10.0;
+    const double valet_life = valet->life();
+    for (quillon::battle::unit::unit_t* u : {static_cast<quillon::battle::unit::unit_t*>(valet.get()),
+                                             static_cast<quillon::battle::unit::unit_t*>(foe.get())})
+        u->add_condition_passives(quillon::info::condition_row(bleed)->data(), 2);
+    begin_player_turn(Battle());
+    const order_list_t orders = run_npc_phase(*player, command_t(), false, false);
+    EXPECT_EQ(foe->life(), 9.0) << "the enemy's turn start";
+    EXPECT_EQ(valet->life(), valet_life - 1.0) << "the valet's turn start";
+    EXPECT_EQ(Count<act::on_enemy_t>(orders), 1u);
 }
 
 TEST_F(TurnBoundaries, ThePlayersAdvanceCountsTrapsAndTimedFloorStates) {

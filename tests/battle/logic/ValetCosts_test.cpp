@@ -4,6 +4,7 @@
 #include "battle/act/action_t.h"
 #include "battle/api/BattleServices.h"
 #include "battle/logic/ai_action.h"
+#include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/skill_usability.h"
@@ -84,13 +85,11 @@ class ValetCosts : public battletest::BattleBench {
                                                   "rest1": "0000c842"})"));
     }
 
-    // The valet's decision in the phase as the game installs it: the skill it used (0 when it did not act).
+    // The valet's decision as the non-player phase asks for it: the skill it used (0 when it did not act).
     int32_t Decide(unit::valet_unit_t& valet) {
         npc_phase_t phase(Battle(), *player);
-        EXPECT_TRUE(npc_phase_hooks().dispatch_npc_action);
-        if (!npc_phase_hooks().dispatch_npc_action)
-            return 0;
-        npc_phase_hooks().dispatch_npc_action(phase, valet, 0, 2, true, true, false);
+        const npc_call_t call{phase.orders, phase.act_action, valet, 0, &phase.reference, 2, true, true};
+        dispatch_npc_action(call, false);
         int32_t skill = 0;
         for (const auto& o : phase.orders)
             if (const auto* a = dynamic_cast<const act::action_t*>(o.get()); a && a->user.id == valet.id)

@@ -204,6 +204,35 @@ void BattleSimulation::TearDown() {
     BattleBench::TearDown();
 }
 
+void BattleSimulation::LeaveOutTurnBoundaries() {
+    using battle::logic::npc_phase_t;
+    battle::logic::npc_phase_hooks_t& fakes = battle::logic::npc_phase_hooks_for_testing();
+    fakes.begin_player_turn = [](battle::battle_state_t& state) {
+        ++battle::logic::action_serial();
+        for (const auto& [id, unit] : state.units)
+            if (unit)
+                unit->get_log().reset_turn_flags();
+        std::array<uint32_t, 8>& e = state.turn.element;
+        ++e[4];
+        e[2] = e[3] = 1;
+        return act::order_list_t();
+    };
+    fakes.follow_up_moved_units = [](npc_phase_t&, const battle::logic::moved_units_t& moved, bool) {
+        for (const auto& [unit, cell] : moved.cells)
+            if (unit && (unit->ally_flags() & 0x01))
+                return 1;
+        return 0;
+    };
+    fakes.valet_turn_start = [](npc_phase_t&, battle::unit::unit_t&, bool) {};
+    fakes.enemy_turn_start = [](npc_phase_t&, battle::unit::unit_t&) {};
+}
+
+void BattleSimulation::KeepOthersStill() {
+    LeaveOutTurnBoundaries();
+    battle::logic::npc_phase_hooks_for_testing().dispatch_npc_action =
+        [](battle::logic::npc_phase_t&, battle::unit::unit_t&, int32_t, int32_t, bool, bool, bool) { return 0; };
+}
+
 void BattleSimulation::ForEachSeed(std::initializer_list<seeded_run_t> runs,
                                    const std::function<void(const seed_t&, const std::string&)>& play) {
     for (const seeded_run_t& run : runs) {

@@ -96,6 +96,15 @@ class BattleSimulation : public BattleBench {
     // The state part of a trace line block after a turn.
     std::string DescribeState();
 
+    // For replays that watch the player's own rules, the non-player phase's turn starts left out (until the
+    // test ends): the player's turn start only advances the action serial, resets every unit's turn marks,
+    // counts the player's turn and opens both sides' rounds; the valets' and enemies' turn starts do nothing;
+    // the moved units' follow-up only tells whether the player was among them. Everything else of the phase
+    // runs as the game runs it.
+    void LeaveOutTurnBoundaries();
+    // The same, and the valets and enemies decide nothing.
+    void KeepOthersStill();
+
     // A save of the running game as a load reads it: the game-data blob, the battle's record in it, and what
     // no save holds but the program carries on (the program's random state, the battle's stir counter and
     // the action serial).

@@ -31,7 +31,6 @@ constexpr int32_t room_x = 2, room_y = 2;
 } // namespace
 
 void ReinforcedFloorSimulation::TearDown() {
-    quillon::battle::logic::reset_npc_phase_hooks();
     quillon::battle::logic::set_command_maker_for_testing(nullptr);
     quillon::battle::logic::rangeinf_t::reset_table();
     BattleSimulation::TearDown();
@@ -61,10 +60,6 @@ void ReinforcedFloorSimulation::UseDemoBattle() {
     }
     SetTable(u"btMaster", "master", masters);
     UseDemoRanges();
-    quillon::battle::logic::install_npc_decisions();
-    quillon::battle::logic::install_exec_engine();
-    // As the battle's controller does: conditions tick and the floor updates run at the turn boundaries.
-    quillon::battle::logic::install_turn_boundary_hooks();
 }
 
 void ReinforcedFloorSimulation::UseReinforcedFloorTable(const reinforced_floor_t& floor) {
