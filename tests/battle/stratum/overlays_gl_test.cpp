@@ -26,6 +26,23 @@ class OverlaysGlTest : public scenetest::GlDeviceTest {
         core::view_snapshot = core::view_snapshot_t{};
         GlDeviceTest::TearDown();
     }
+    // The battle's camera at `eye` looking at `at` over the whole 1280 x 720 picture, for the overlays'
+    // projection and the device's transforms alike.
+    void LookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
+        core::view_snapshot_t& view = core::view_snapshot;
+        view.revision = 1;
+        view.stored_viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
+        D3DXMATRIX look, projection;
+        const D3DXVECTOR3 up(0, 1, 0);
+        D3DXMatrixLookAtLH(&look, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 0.7f, 16.0f / 9.0f, 1.0f, 500.0f);
+        D3DXMatrixMultiply(&view.stored_view_projection, &look, &projection);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        d->SetTransform(D3DTS_WORLD, &identity);
+        d->SetTransform(D3DTS_VIEW, &look);
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+    }
 };
 
 } // namespace
@@ -49,19 +66,7 @@ TEST_F(OverlaysGlTest, SquaresBoxesAndAnEnclosureOverAFlatFloor) {
                     floortest::picture_recipe({"#######", "#11111#", "#11111#", "#11111#", "#######"})));
     floor_t& floor = *held_floor();
 
-    core::view_snapshot_t& view = core::view_snapshot;
-    view.revision = 1;
-    view.stored_viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
-    D3DXMATRIX look, projection;
-    const D3DXVECTOR3 eye(0, 45, -25), at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&look, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.7f, 16.0f / 9.0f, 1.0f, 500.0f);
-    D3DXMatrixMultiply(&view.stored_view_projection, &look, &projection);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    d->SetTransform(D3DTS_WORLD, &identity);
-    d->SetTransform(D3DTS_VIEW, &look);
-    d->SetTransform(D3DTS_PROJECTION, &projection);
+    LookFrom(D3DXVECTOR3(0, 45, -25), D3DXVECTOR3(0, 0, 0));
 
     auto squares = floor.cell_squares({{1, 1}, {2, 2}, {5, 3}}, 0xFFFFFF00);
     auto boxes = floor.cell_boxes({{4, 1}, {4, 2}});
@@ -94,19 +99,7 @@ TEST_F(OverlaysGlTest, GridLinesOfAWideFloorSeenAtASlant) {
     ASSERT_TRUE(build_floor({}, &draws, &advances, floortest::picture_recipe(rows)));
     floor_t& floor = *held_floor();
 
-    core::view_snapshot_t& view = core::view_snapshot;
-    view.revision = 1;
-    view.stored_viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
-    D3DXMATRIX look, projection;
-    const D3DXVECTOR3 eye(-6, 14, -40), at(4, 0, 10), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&look, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.7f, 16.0f / 9.0f, 1.0f, 500.0f);
-    D3DXMatrixMultiply(&view.stored_view_projection, &look, &projection);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    d->SetTransform(D3DTS_WORLD, &identity);
-    d->SetTransform(D3DTS_VIEW, &look);
-    d->SetTransform(D3DTS_PROJECTION, &projection);
+    LookFrom(D3DXVECTOR3(-6, 14, -40), D3DXVECTOR3(4, 0, 10));
 
     auto lines = floor.grid_lines();
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
