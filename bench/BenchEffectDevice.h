@@ -14,6 +14,7 @@
 #include <ctime>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <utility>
 
 namespace benchfx {
@@ -141,14 +142,22 @@ inline std::pair<int, size_t> FindBusiestFrame(int frames, const std::function<v
 
 // Times the busiest of `frames` frames on the fake device: `replay(n)` requests the effect afresh with the
 // same draws and runs n frames; the busiest frame is found once, then each iteration replays up to the
-// frame before it off the clock and times that one frame. Counters: the frame and its live work.
-inline void TimeBusiestFrame(benchmark::State& state, int frames, const std::function<void(int)>& replay,
-                             std::initializer_list<int> layers) {
-    replay(0);
-    const auto [busiest, most] = FindBusiestFrame(frames, [&] {
-        Frame(layers);
-        Fake()->device->ClearCalls();
-    });
+// frame before it off the clock and times that one frame. Counters: the frame and its live work. `run`
+// names the effect among the program's runs: as the replays make the same draws every time, the later
+// repetitions of a run take the frame its first one found.
+inline void TimeBusiestFrame(benchmark::State& state, int run, int frames,
+                             const std::function<void(int)>& replay, std::initializer_list<int> layers) {
+    static std::map<std::pair<int, int>, std::pair<int, size_t>> found;
+    auto known = found.find({run, frames});
+    if (known == found.end()) {
+        replay(0);
+        const auto step = [&] {
+            Frame(layers);
+            Fake()->device->ClearCalls();
+        };
+        known = found.emplace(std::make_pair(run, frames), FindBusiestFrame(frames, step)).first;
+    }
+    const auto [busiest, most] = known->second;
     // One untimed run of the frame first: the first draw of a kind of piece makes its buffers and reads
     // its textures, which no later frame pays again.
     replay(busiest - 1);

@@ -1,5 +1,7 @@
 // The action builder: one action on 8 targets with a 40-part motion built through the order player, and an
 // enemy phase of 30 actions with their moves in one play; the commands made but driven outside the timing.
+// Driving a play to its end costs many times the play, and the minimum time counts only the play, so each
+// benchmark runs a fixed number of plays.
 #include "battle/act/action_t.h"
 #include "battle/act/context_t.h"
 #include "battle/act/motion_t.h"
@@ -83,7 +85,7 @@ void ActionOf40Parts(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(ActionOf40Parts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ActionOf40Parts)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void EnemyPhaseOf30Actions(benchmark::State& state) {
     Stage stage;
@@ -105,7 +107,7 @@ void EnemyPhaseOf30Actions(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(EnemyPhaseOf30Actions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EnemyPhaseOf30Actions)->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 } // namespace
 

@@ -1,4 +1,5 @@
-// Preparing and running a 40-part motion for an action on 8 subjects, the commands made but not driven.
+// Preparing and running a 40-part motion for an action on 8 subjects, the commands made but not driven (the
+// stage runs them out off the clock, at many times the motion's cost: a fixed number of motions).
 #include "battle/act/action_t.h"
 #include "battle/act/context_t.h"
 #include "battle/act/motion_t.h"
@@ -57,7 +58,7 @@ void MotionOf40Parts(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(MotionOf40Parts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MotionOf40Parts)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace
 

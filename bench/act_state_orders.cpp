@@ -1,5 +1,7 @@
 // The act state orders: a play of 200 state orders over 30 units on a stage of 30 actors (gauges, numbers,
 // footers, logs, hides and shows, auras, a few deaths and pop-ups), and the same play driven to its end.
+// The play alone is driven to its end off the clock, at many times its cost, so it runs a fixed number of
+// plays.
 #include "battle/act/context_t.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
@@ -130,7 +132,7 @@ void PlayStateOrders(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(PlayStateOrders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlayStateOrders)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 void PlayAndDriveStateOrders(benchmark::State& state) {
     Quiet quiet;

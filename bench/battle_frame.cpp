@@ -24,6 +24,10 @@ BENCH_FIGURE("battle frame: the demo cave idle, llvmpipe, main-thread CPU, vs 2 
 BENCH_FIGURE("battle frame: the demo cave while the player walks, llvmpipe, main-thread CPU, vs 2 ms",
              "WalkingFrame/manual_time", "2ms", 1.0);
 
+// A fixed number of frames a run: every run builds the cave afresh, and a run's length found by trial would
+// build it once for each trial.
+constexpr int kFrames = 60;
+
 void IdleFrame(benchmark::State& state) {
     DemoCave cave;
     if (const std::string why = cave.Build(); !why.empty()) {
@@ -34,7 +38,7 @@ void IdleFrame(benchmark::State& state) {
         state.SetIterationTime(cave.TimedFrame());
     cave.Count(state);
 }
-BENCHMARK(IdleFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFrames);
 
 void WalkingFrame(benchmark::State& state) {
     DemoCave cave;
@@ -56,7 +60,7 @@ void WalkingFrame(benchmark::State& state) {
     cave.Count(state);
     state.counters["steps"] = steps;
 }
-BENCHMARK(WalkingFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkingFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFrames);
 
 } // namespace
 

@@ -2,7 +2,9 @@
 // piece's texture, as every spawner does it) against the same rings given a texture already held, on the
 // headless GL device where the pictures load; the texture stays held by the benchmark, as a preloading
 // effect holds it, so both sides find it in the cache. Busy frames of catalog effects at 60 fps on the
-// recording fake device (the effects' own CPU time): update pass and draw of the layers they use.
+// recording fake device (the effects' own CPU time): update pass and draw of the layers they use. A busy
+// frame is reached through tens of frames off the clock, which the minimum time does not count, so those
+// benchmarks run a fixed 30 iterations (the median of the repetitions is taken over their means).
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
 #include "effects/Billboard.h"
@@ -145,7 +147,7 @@ void BM_BusiestFireFrameFakeDevice(benchmark::State& state) {
         benchfx::ClearUntimed(state);
     }
 }
-BENCHMARK(BM_BusiestFireFrameFakeDevice)->Arg(464)->Arg(462)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusiestFireFrameFakeDevice)->Arg(464)->Arg(462)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCH_FIGURE("catalog: the dark swirl storm's busiest frames at 60 fps (fake device)",
              "BM_BusiestFireFrameFakeDevice/464", "1ms", 1.0);
 BENCH_FIGURE("catalog: the breath fan's busiest frames at 60 fps (fake device)",
@@ -195,7 +197,8 @@ BENCHMARK(BM_BusiestIceThunderFrameFakeDevice)
     ->Args({700, 50})
     ->Args({540, 20})
     ->Args({105, 86})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
 BENCH_FIGURE("catalog: the wide blizzard's busiest frame at 60 fps (fake device)",
              "BM_BusiestIceThunderFrameFakeDevice/684/50", "1ms", 1.0);
 BENCH_FIGURE("catalog: the silent wide blizzard's busiest frame at 60 fps (fake device)",
@@ -215,7 +218,11 @@ namespace {
 void BM_BusiestFireIceFrameFakeDevice(benchmark::State& state) {
     BM_BusiestIceThunderFrameFakeDevice(state); // the same request, frames and layers
 }
-BENCHMARK(BM_BusiestFireIceFrameFakeDevice)->Args({98, 60})->Args({671, 30})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusiestFireIceFrameFakeDevice)
+    ->Args({98, 60})
+    ->Args({671, 30})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
 BENCH_FIGURE("catalog: the rain of fire's busiest frame at 60 fps (fake device)",
              "BM_BusiestFireIceFrameFakeDevice/98/60", "1ms", 1.0);
 BENCH_FIGURE("catalog: the falling ice field's busiest frame at 60 fps (fake device)",
@@ -291,7 +298,8 @@ void BM_BusiestArrowAndBlowFrameFakeDevice(benchmark::State& state) {
 BENCHMARK(BM_BusiestArrowAndBlowFrameFakeDevice)
     ->Args({76, 30})
     ->Args({555, 0})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
 BENCH_FIGURE("catalog: the strongest arrow shot's arrival frame at 60 fps (fake device)",
              "BM_BusiestArrowAndBlowFrameFakeDevice/76/30", "1ms", 1.0);
 BENCH_FIGURE("catalog: the rose burst's request frame at 60 fps (fake device)",

@@ -38,7 +38,7 @@ void BM_LimeBombBusiestFrameFakeDevice(benchmark::State& state) {
     if (!run.ready())
         return;
     // The busiest frame of five seconds.
-    benchfx::TimeBusiestFrame(state, 300, &Replay, kLayers);
+    benchfx::TimeBusiestFrame(state, 0, 300, &Replay, kLayers);
 }
 BENCHMARK(BM_LimeBombBusiestFrameFakeDevice)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCH_FIGURE("catalog: the lime bomb's busiest frame (flames, meteors with beams, explosions; fake device)",

@@ -50,7 +50,7 @@ void BM_CatalogBusiestFrameFakeDevice(benchmark::State& state) {
     const float scale = id == 210 ? 35.0f : 3.0f;
     // The busiest frame of six seconds.
     benchfx::TimeBusiestFrame(
-        state, 360, [&](int frames) { Replay(id, scale, frames); }, kLayers);
+        state, id, 360, [&](int frames) { Replay(id, scale, frames); }, kLayers);
 }
 BENCHMARK(BM_CatalogBusiestFrameFakeDevice)
     ->Arg(713)

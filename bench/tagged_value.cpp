@@ -111,6 +111,10 @@ int64_t msgpack_decode_walk(const msgpack::sbuffer& doc) {
     return sum;
 }
 
+// Both decodes run nine repetitions whatever the command line asks: on a busy machine the medians of three
+// moved their ratio between 1.8 and 3.4 from one run of the program to the next.
+constexpr int kDecodeRepetitions = 9;
+
 // Every benchmark first runs its work once untimed, so that the heap holds the memory it needs.
 
 // Arg 1 reads the document written with a string pool.
@@ -124,7 +128,7 @@ void BM_TaggedDecode(benchmark::State& state) {
     state.counters["doc_MB"] = double(doc.size()) / 1e6;
     state.counters["records"] = double(records);
 }
-BENCHMARK(BM_TaggedDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaggedDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(kDecodeRepetitions);
 
 void BM_TaggedEncode(benchmark::State& state) {
     size_t size = 0;
@@ -146,7 +150,7 @@ void BM_MsgpackDecode(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
     state.counters["doc_MB"] = double(doc.size()) / 1e6;
 }
-BENCHMARK(BM_MsgpackDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MsgpackDecode)->Unit(benchmark::kMillisecond)->Repetitions(kDecodeRepetitions);
 
 void BM_MsgpackEncode(benchmark::State& state) {
     size_t size = 0;

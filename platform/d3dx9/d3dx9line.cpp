@@ -2,6 +2,7 @@
 
 #include "platform/win32/comobject.h"
 
+#include <algorithm>
 #include <cmath>
 
 const IID IID_ID3DXLine = {0xd379ba7f, 0x9042, 0x4ac4, {0x9f, 0x5e, 0x58, 0x19, 0x2a, 0x4c, 0x6b, 0xd8}};
@@ -46,9 +47,11 @@ D3DCOLOR WithAlpha(D3DCOLOR color, float factor) {
 
 void ExpandStrip(const StripPoint* points, size_t count, float width, bool antialias, D3DCOLOR color,
                  std::vector<ScreenVertex>* out) {
-    // Consecutive equal points make no segment.
-    std::vector<StripPoint> p;
-    p.reserve(count);
+    // Consecutive equal points make no segment. The scratch lists keep their storage from strip to strip: a
+    // set of short strips (a grid's cell edges) allocates nothing per strip.
+    thread_local std::vector<StripPoint> p;
+    thread_local std::vector<Vec> normals;
+    p.clear();
     for (size_t i = 0; i < count; ++i)
         if (p.empty() || p.back().x != points[i].x || p.back().y != points[i].y)
             p.push_back(points[i]);
@@ -82,11 +85,15 @@ void ExpandStrip(const StripPoint* points, size_t count, float width, bool antia
     }
 
     size_t segments = p.size() - 1;
-    std::vector<Vec> normals(segments);
+    normals.resize(segments);
     for (size_t s = 0; s < segments; ++s)
         normals[s] = Normal(p[s], p[s + 1]);
 
-    out->reserve(out->size() + segments * size_t(edgeCount - 1) * 6);
+    // Grown by doubling, as appending does: a reserve of exactly what one more strip needs would move all the
+    // vertices gathered so far for every strip.
+    const size_t needed = out->size() + segments * size_t(edgeCount - 1) * 6;
+    if (needed > out->capacity())
+        out->reserve(std::max(needed, out->capacity() * 2));
     for (size_t s = 0; s < segments; ++s) {
         Vec start = normals[s], end = normals[s];
         if (s > 0)

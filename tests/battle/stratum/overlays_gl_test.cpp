@@ -1,5 +1,7 @@
 // Grid overlays on the headless device: cell squares, pulsing boxes and an enclosure over a flat grey floor,
-// seen from above, against tests/battle/golden/overlays.png (VELMORRA_UPDATE_GOLDEN=1 writes it anew).
+// seen from above, against tests/battle/golden/overlays.png; the grid lines of a wider floor seen at a slant,
+// far rows thinning toward the horizon and near ones cut by the window's edge, against
+// tests/battle/golden/grid_lines.png (VELMORRA_UPDATE_GOLDEN=1 writes them anew).
 #include "battle/stratum/floor_t.h"
 #include "scene/has_3d.h"
 #include "tests/battle/stratum/FloorFixtures.h"
@@ -24,6 +26,23 @@ class OverlaysGlTest : public scenetest::GlDeviceTest {
         core::view_snapshot = core::view_snapshot_t{};
         GlDeviceTest::TearDown();
     }
+    // The battle's camera at `eye` looking at `at` over the whole 1280 x 720 picture, for the overlays'
+    // projection and the device's transforms alike.
+    void LookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
+        core::view_snapshot_t& view = core::view_snapshot;
+        view.revision = 1;
+        view.stored_viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
+        D3DXMATRIX look, projection;
+        const D3DXVECTOR3 up(0, 1, 0);
+        D3DXMatrixLookAtLH(&look, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 0.7f, 16.0f / 9.0f, 1.0f, 500.0f);
+        D3DXMatrixMultiply(&view.stored_view_projection, &look, &projection);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        d->SetTransform(D3DTS_WORLD, &identity);
+        d->SetTransform(D3DTS_VIEW, &look);
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+    }
 };
 
 } // namespace
@@ -47,19 +66,7 @@ TEST_F(OverlaysGlTest, SquaresBoxesAndAnEnclosureOverAFlatFloor) {
                     floortest::picture_recipe({"#######", "#11111#", "#11111#", "#11111#", "#######"})));
     floor_t& floor = *held_floor();
 
-    core::view_snapshot_t& view = core::view_snapshot;
-    view.revision = 1;
-    view.stored_viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
-    D3DXMATRIX look, projection;
-    const D3DXVECTOR3 eye(0, 45, -25), at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&look, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.7f, 16.0f / 9.0f, 1.0f, 500.0f);
-    D3DXMatrixMultiply(&view.stored_view_projection, &look, &projection);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    d->SetTransform(D3DTS_WORLD, &identity);
-    d->SetTransform(D3DTS_VIEW, &look);
-    d->SetTransform(D3DTS_PROJECTION, &projection);
+    LookFrom(D3DXVECTOR3(0, 45, -25), D3DXVECTOR3(0, 0, 0));
 
     auto squares = floor.cell_squares({{1, 1}, {2, 2}, {5, 3}}, 0xFFFFFF00);
     auto boxes = floor.cell_boxes({{4, 1}, {4, 2}});
@@ -79,6 +86,33 @@ TEST_F(OverlaysGlTest, SquaresBoxesAndAnEnclosureOverAFlatFloor) {
     d->EndScene();
     const std::vector<uint32_t> picture = Region(320, 160, 640, 400);
     testsupport::ExpectGolden("battle", "overlays.png", picture, 640, 400);
+}
+
+TEST_F(OverlaysGlTest, GridLinesOfAWideFloorSeenAtASlant) {
+    floortest::RoomTable rooms;
+    draw::container_t draws;
+    advancer::container_t advances;
+    release_floor();
+    std::vector<std::string> rows(14, "#" + std::string(20, '1') + "#");
+    rows.front() = rows.back() = std::string(22, '#');
+    rows[5][21] = '+';
+    ASSERT_TRUE(build_floor({}, &draws, &advances, floortest::picture_recipe(rows)));
+    floor_t& floor = *held_floor();
+
+    LookFrom(D3DXVECTOR3(-6, 14, -40), D3DXVECTOR3(4, 0, 10));
+
+    auto lines = floor.grid_lines();
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->BeginScene();
+    graphic::draw_context_t context(graphic::identity_matrix());
+    draws.for_each(context);
+    draws.draw_all(context);
+    d->EndScene();
+    ASSERT_FALSE(lines->visible.empty());
+    ASSERT_LT(lines->visible.size(), lines->points.size()) << "some segments lie off the picture";
+    const std::vector<uint32_t> picture = Region(0, 0, 1280, 720);
+    testsupport::ExpectGolden("battle", "grid_lines.png", picture, 1280, 720);
 }
 
 } // namespace overlays_gl_test

@@ -55,6 +55,22 @@ TEST(LineStrip, ThinLinesFadeAndDegenerateSegmentsAreSkipped) {
     EXPECT_TRUE(Expand({{0, 0, 0, 1}}, 2.0f, true).empty());
 }
 
+TEST(LineStrip, StripAfterStripGrowsTheSetByDoubling) {
+    // A grid's 4,000 cell edges gathered into one set: its storage moves 20 times at most, not once a strip
+    // (which copied everything gathered so far each time).
+    std::vector<ScreenVertex> out;
+    int moves = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const ScreenVertex* before = out.data();
+        const StripPoint edge[2] = {{float(i % 70) * 10, float(i / 70) * 10, 0, 1},
+                                    {float(i % 70) * 10 + 10, float(i / 70) * 10, 0, 1}};
+        d3dxline::ExpandStrip(edge, 2, 1.0f, true, 0xFFFFFFFF, &out);
+        moves += out.data() != before;
+    }
+    ASSERT_EQ(out.size(), 4000u * 12u);
+    EXPECT_LE(moves, 20);
+}
+
 TEST(LineStrip, MitredJoinsKeepTheWidthAlongBothSegments) {
     // A right angle: the join's outer corner lies at (half, -half) from the corner point.
     auto v = Expand({{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}}, 2.0f, false);
