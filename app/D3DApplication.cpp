@@ -605,9 +605,16 @@ bool ShaderSwitchOn() {
     return true;
 }
 bool ShaderSettingOn() {
-    DWORD v = 1;
-    RegReadValue(u"main", u"ShaderEnable", &v, sizeof v);
-    return v != 0;
+    // Read again only when the stored settings changed since (each field frame asks).
+    thread_local uint64_t readAt = 0;
+    thread_local bool on = true;
+    if (const uint64_t serial = platform::RegistryChangeSerial(); serial != readAt) {
+        DWORD v = 1;
+        RegReadValue(u"main", u"ShaderEnable", &v, sizeof v);
+        on = v != 0;
+        readAt = serial;
+    }
+    return on;
 }
 } // namespace
 

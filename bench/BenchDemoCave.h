@@ -20,11 +20,15 @@
 #include "tests/support/battle/BattleSimulation.h"
 
 #include <benchmark/benchmark.h>
-// Under `valgrind --tool=callgrind --collect-atstart=no` only the timed frames are counted.
+// Under `valgrind --tool=callgrind --collect-atstart=no` only the timed frames are counted; with
+// `--instr-atstart=no` as well, the cave's build runs uninstrumented (minutes instead of most of an hour):
+// instrumenting starts with a cave's first timed frame and stops when the cave goes.
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
 #define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
 #include <cstdint>
@@ -71,6 +75,8 @@ class DemoCave : public battletest::BattleSimulation {
         battlerun::InstallDemoRunServices();
     }
     ~DemoCave() override {
+        if (instrumented_)
+            CALLGRIND_STOP_INSTRUMENTATION;
         d3d9test::Finish(D3DApplication::Get()->device);
         TearDown();
         SetStartupServices(nullptr);
@@ -126,6 +132,10 @@ class DemoCave : public battletest::BattleSimulation {
         IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
         d3d9test::Finish(device);
         const uint64_t draws = d3d9test::DrawCount(device), glDraws = d3d9test::GLDrawCount(device);
+        if (!instrumented_) {
+            CALLGRIND_START_INSTRUMENTATION;
+            instrumented_ = true;
+        }
         const double start = benchfx::ThreadCpuSeconds();
         CALLGRIND_TOGGLE_COLLECT;
         Frame();
@@ -173,6 +183,7 @@ class DemoCave : public battletest::BattleSimulation {
     uint64_t draws_ = 0, glDraws_ = 0;
     double life_ = 0;
     int32_t direction_ = -1;
+    bool instrumented_ = false;
 };
 
 } // namespace benchdemo

@@ -41,13 +41,18 @@ int32_t ReadSetting(const WCHAR* name, int32_t def) {
 } // namespace
 
 FieldSettings ReadFieldSettings() {
-    FieldSettings s;
-    s.shaders = ReadSetting(u"ShaderEnable", 1) != 0;
-    s.bump = ReadSetting(u"BumpEnable", 1) != 0;
-    s.reflectLevel = ReadSetting(u"ReflectLevel", 1);
-    s.glare = ReadSetting(u"GlareEnable", 1) != 0;
-    s.shadow = ReadSetting(u"ShadowEnable", 1) != 0;
-    s.fieldReduce = ReadSetting(u"FieldReduce", 0);
+    // Read again only when the stored settings changed since (each frame asks).
+    thread_local uint64_t readAt = 0;
+    thread_local FieldSettings s;
+    if (const uint64_t serial = platform::RegistryChangeSerial(); serial != readAt) {
+        s.shaders = ReadSetting(u"ShaderEnable", 1) != 0;
+        s.bump = ReadSetting(u"BumpEnable", 1) != 0;
+        s.reflectLevel = ReadSetting(u"ReflectLevel", 1);
+        s.glare = ReadSetting(u"GlareEnable", 1) != 0;
+        s.shadow = ReadSetting(u"ShadowEnable", 1) != 0;
+        s.fieldReduce = ReadSetting(u"FieldReduce", 0);
+        readAt = serial;
+    }
     return s;
 }
 

@@ -63,16 +63,30 @@ struct CameraInputs {
 CameraInputs g_camera;
 uint64_t g_cameraSerial = 1;
 
+// Whether two blocks of `bytes` (a multiple of 4) hold the same bytes, compared in place: the camera and
+// each model's matrices are compared on every visibility look, thousands of times a frame.
+template <size_t bytes> bool SameBytes(const void* a, const void* b) {
+    static_assert(bytes % 4 == 0);
+    uint32_t x[bytes / 4], y[bytes / 4];
+    std::memcpy(x, a, bytes);
+    std::memcpy(y, b, bytes);
+    uint32_t differ = 0;
+    for (size_t i = 0; i < bytes / 4; ++i)
+        differ |= x[i] ^ y[i];
+    return differ == 0;
+}
+
+template <class T> bool SameBytes(const T& a, const T& b) {
+    return SameBytes<sizeof(T)>(&a, &b);
+}
+
 uint64_t CameraSerial(const D3DApplication* app) {
     const UINT width = app->presentParameters.BackBufferWidth,
                height = app->presentParameters.BackBufferHeight;
-    if (g_camera.app != app || std::memcmp(&g_camera.view, &app->view, sizeof app->view) != 0 ||
-        std::memcmp(&g_camera.projection, &app->projection, sizeof app->projection) != 0 ||
-        std::memcmp(&g_camera.viewport, &app->viewport, sizeof app->viewport) != 0 ||
-        std::memcmp(&g_camera.zNear, &app->zNear, sizeof(float)) != 0 ||
-        std::memcmp(&g_camera.zFar, &app->zFar, sizeof(float)) != 0 ||
-        std::memcmp(&g_camera.lensFactor, &g_lensFactor, sizeof(float)) != 0 || g_camera.width != width ||
-        g_camera.height != height) {
+    if (g_camera.app != app || !SameBytes(g_camera.view, app->view) ||
+        !SameBytes(g_camera.projection, app->projection) || !SameBytes(g_camera.viewport, app->viewport) ||
+        !SameBytes(g_camera.zNear, app->zNear) || !SameBytes(g_camera.zFar, app->zFar) ||
+        !SameBytes(g_camera.lensFactor, g_lensFactor) || g_camera.width != width || g_camera.height != height) {
         g_camera = {app,       app->view,    app->projection, app->viewport, app->zNear,
                     app->zFar, g_lensFactor, width,           height};
         ++g_cameraSerial;
@@ -344,7 +358,7 @@ HRESULT CModel::Load(const WCHAR* path, const void*, void* context, const D3DXMA
     // Whatever the outcome, the model's part of the pass table changes, and so does its object.
     MarkModelPassTableStale();
     ++g_modelSetSerial;
-    seen_.camera = 0;
+    seen_.data = nullptr;
     SettlePlacement();
     if (object) {
         object->Release();
@@ -717,17 +731,19 @@ bool CModel::IsVisible() const {
     D3DApplication* app = D3DApplication::Get();
     if (!data || !app)
         return data != nullptr;
-    // The bounds against the screen and the depth range only when the camera, the object or the model's
-    // matrices moved since the last look.
-    const uint64_t camera = CameraSerial(app);
-    if (seen_.camera != camera || seen_.data != data ||
-        std::memcmp(&seen_.world, &world, sizeof world) != 0 ||
-        std::memcmp(&seen_.local, &local, sizeof local) != 0) {
-        seen_.camera = camera;
+    // The bounding sphere placed in the world again only when the object or the model's matrices moved since
+    // the last look; its test against the screen and the depth range again when that or the camera moved.
+    if (seen_.data != data || !SameBytes(seen_.world, world) || !SameBytes(seen_.local, local)) {
         seen_.data = data;
         seen_.world = world;
         seen_.local = local;
-        seen_.onScreen = OnScreen(app, data, &seen_.nearDepth);
+        const D3DXMATRIX placed = local * world;
+        D3DXVec3TransformCoord(&seen_.centre, &data->centre, &placed);
+        seen_.camera = 0;
+    }
+    if (const uint64_t camera = CameraSerial(app); seen_.camera != camera) {
+        seen_.camera = camera;
+        seen_.onScreen = OnScreen(app, seen_.centre, data->radius, &seen_.nearDepth);
     }
     if (!seen_.onScreen)
         return false;
@@ -749,12 +765,9 @@ bool CModel::IsVisible() const {
     return true;
 }
 
-bool CModel::OnScreen(const D3DApplication* app, const CModelData* data, float* nearDepth) const {
-    const float r = data->radius;
-    D3DXMATRIX placed = local * world;
+bool CModel::OnScreen(const D3DApplication* app, const D3DXVECTOR3& w, float r, float* nearDepth) {
     D3DXMATRIX view(app->view);
-    D3DXVECTOR3 w, v;
-    D3DXVec3TransformCoord(&w, &data->centre, &placed);
+    D3DXVECTOR3 v;
     D3DXVec3TransformCoord(&v, &w, &view);
     *nearDepth = v.z - r;
     const float zNear = app->zNear, zFar = app->zFar;

@@ -166,20 +166,22 @@ class CModel {
     void PlaceForUpdate();
     // Settles a placement this model still owes its object (before the model or its object goes).
     void SettlePlacement();
-    // Whether the bounding sphere, placed, falls within the depth range and (widened by the lens margin)
-    // on the back buffer; its nearest view depth goes to `nearDepth`.
-    bool OnScreen(const D3DApplication* app, const CModelData* data, float* nearDepth) const;
+    // Whether the bounding sphere of centre `w` (placed in the world) and radius `r` falls within the depth
+    // range and (widened by the lens margin) on the back buffer; its nearest view depth goes to `nearDepth`.
+    static bool OnScreen(const D3DApplication* app, const D3DXVECTOR3& w, float r, float* nearDepth);
 
     CModelPassCallback drawCallback_ = nullptr;
     void* drawUser_ = nullptr;
     // Set while an update has not placed the object yet.
     bool unplaced_ = false;
     // What IsVisible last found, with the inputs it found it from: the camera's serial, the object's data and
-    // the model's matrices. `nearDepth` is the bounding sphere's nearest view depth, for the fog test.
+    // the model's matrices. `centre` is the bounding sphere's centre placed by the matrices, `nearDepth` its
+    // nearest view depth, for the fog test.
     struct SeenFrom {
         uint64_t camera = 0;
         const void* data = nullptr;
         D3DXMATRIX world, local;
+        D3DXVECTOR3 centre;
         bool onScreen = false;
         float nearDepth = 0;
     };

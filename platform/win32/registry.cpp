@@ -180,6 +180,11 @@ struct KeyHandle {
 
 std::atomic<platform::RegistryLogSink> g_registry_sink{nullptr};
 std::atomic<bool> g_durable{true};
+std::atomic<uint64_t> g_change_serial{1};
+
+void note_change() {
+    g_change_serial.fetch_add(1, std::memory_order_acq_rel);
+}
 
 void report(const std::string& line) {
     if (platform::RegistryLogSink sink = g_registry_sink.load(std::memory_order_acquire))
@@ -625,6 +630,10 @@ void SetRegistryLogSink(RegistryLogSink sink) {
     g_registry_sink.store(sink, std::memory_order_release);
 }
 
+uint64_t RegistryChangeSerial() {
+    return g_change_serial.load(std::memory_order_acquire);
+}
+
 void SetRegistryDurableWritesForTesting(bool durable) {
     g_durable.store(durable, std::memory_order_relaxed);
 }
@@ -633,6 +642,7 @@ void ResetRegistryForTesting() {
     RegistryRegistry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.stores.clear();
+    note_change();
 }
 
 } // namespace platform
@@ -683,6 +693,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
             *store = before;
             return status;
         }
+        note_change();
     }
     if (lpdwDisposition)
         *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -758,6 +769,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
         *store = before;
         return status;
     }
+    note_change();
     return ERROR_SUCCESS;
 }
 
@@ -782,6 +794,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
         *store = before;
         return status;
     }
+    note_change();
     return ERROR_SUCCESS;
 }
 

@@ -79,6 +79,10 @@ namespace platform {
 using RegistryLogSink = void (*)(const char* utf8Line);
 void SetRegistryLogSink(RegistryLogSink sink);
 
+// Moved on by every change of a stored value or key (and by ResetRegistryForTesting): a reader that keeps what
+// it read reads again when the serial moved since. Never 0.
+uint64_t RegistryChangeSerial();
+
 // Test seam: forgets every loaded settings file, so the next call reads the files again from the folders the
 // environment names now. Open key handles stay valid.
 void ResetRegistryForTesting();

@@ -1,7 +1,13 @@
 // Field render target sizes from the back buffer and the settings.
 #include "graphics/field/FieldTargets.h"
 
+#include "qlib/RegistrySettings.h"
+#include "tests/support/platform/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace FieldTargets_test {
 
@@ -33,6 +39,47 @@ TEST(FieldTargetsTest, SizesFollowTheBackBufferAndTheSettings) {
         EXPECT_EQ(s.glare, c.want.glare) << label;
         EXPECT_EQ(s.shadow, c.want.shadow) << label;
     }
+}
+
+// The settings are read each frame and kept between reads: each change is seen by the next read.
+TEST(FieldTargetsTest, SettingsReadsFollowEveryChangeOfTheStoredValues) {
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = was ? was : "";
+    testsupport::TempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    platform::ResetRegistryForTesting();
+    EXPECT_TRUE(ReadFieldSettings().shadow) << "nothing stored";
+    EXPECT_EQ(ReadFieldSettings().fieldReduce, 0);
+    const struct {
+        const char16_t* name;
+        int32_t value; // stored, or erased when -1
+        bool shadow;
+        int32_t fieldReduce;
+    } steps[] = {
+        {u"ShadowEnable", 0, false, 0}, {u"FieldReduce", 2, false, 2}, {u"ShadowEnable", 1, true, 2},
+        {u"FieldReduce", -1, true, 0},  {u"ShadowEnable", -1, true, 0},
+    };
+    for (const auto& step : steps) {
+        if (step.value < 0)
+            EXPECT_EQ(RegEraseValue(u"main", step.name), 1);
+        else
+            EXPECT_EQ(RegWriteDword(DWORD(step.value), u"main", step.name), 1);
+        const FieldSettings s = ReadFieldSettings();
+        EXPECT_EQ(s.shadow, step.shadow) << step.value;
+        EXPECT_EQ(s.fieldReduce, step.fieldReduce) << step.value;
+    }
+    // Another settings file read after the store forgets the first.
+    ASSERT_EQ(RegWriteDword(3, u"main", u"FieldReduce"), 1);
+    EXPECT_EQ(ReadFieldSettings().fieldReduce, 3);
+    testsupport::TempDir other;
+    setenv("XDG_CONFIG_HOME", other.path().c_str(), 1);
+    platform::ResetRegistryForTesting();
+    EXPECT_EQ(ReadFieldSettings().fieldReduce, 0);
+    if (was)
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    platform::ResetRegistryForTesting();
 }
 
 } // namespace

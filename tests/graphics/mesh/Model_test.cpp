@@ -31,6 +31,18 @@ Frame F {
 }
 )";
 
+// One triangle far to the side of the first material of kThree.
+const char* kFar = R"(xof 0303txt 0032
+Frame F {
+ Mesh far {
+  3; 200;0;0;, 201;0;0;, 200;1;0;;
+  1; 3; 0,1,2;;
+  MeshMaterialList { 1; 1; 0;;
+   Material { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; } }
+ }
+}
+)";
+
 // The set-up hook of the tests: kind 5, mask 1 and the orders 2, 0, 1 for the three materials.
 HRESULT SetUpSubset(CModel*, D3DFrame*, D3DMesh*, CModelSubset* s, void* context) {
     static const int orders[] = {2, 0, 1};
@@ -51,6 +63,7 @@ class ModelTest : public ::testing::Test {
   protected:
     void SetUp() override {
         folder.Write("mesh/three.x", kThree);
+        folder.Write("mesh/far.x", kFar);
         folder.Write("mesh/skin.x", meshtest::kSkinnedFigure);
         SetModelFieldHooks({SetUpSubset, nullptr, nullptr});
         g_drawn.clear();
@@ -432,6 +445,10 @@ TEST_F(ModelTest, VisibilityFollowsEachOfItsInputsChangedAloneAfterALook) {
         {"the back buffer's width", 0, 50, [&] { app->presentParameters.BackBufferWidth = 100; },
          [&] { app->presentParameters.BackBufferWidth = 1280; }, true},
         {"the lens factor", 150, 50, [] { SetModelLensFactor(60); }, [] { SetModelLensFactor(0); }, false},
+        {"the model's object", 0, 50,
+         [&] { EXPECT_EQ(m->Load(CreateFileName(20, u"far"), nullptr, &setups, nullptr, false, 0), S_OK); },
+         [&] { EXPECT_EQ(m->Load(CreateFileName(20, u"three"), nullptr, &setups, nullptr, false, 0), S_OK); },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

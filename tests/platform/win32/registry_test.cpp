@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -350,6 +351,40 @@ TEST_F(RegistryTest, UnchangedValueIsNotRewritten) {
     EXPECT_EQ(fs::last_write_time(file), stamp - std::chrono::hours(1));
     ASSERT_EQ(set(kMain, u"Same", REG_DWORD, dword(2)), ERROR_SUCCESS);
     EXPECT_NE(fs::last_write_time(file), stamp - std::chrono::hours(1));
+}
+
+// A reader that keeps what it read trusts the change serial: every change of the store moves it on; reads,
+// rewrites of an unchanged value and opening an existing key do not.
+TEST_F(RegistryTest, TheChangeSerialMovesWithEveryChangeAndOnlyThen) {
+    std::vector<BYTE> out(4);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    } steps[] = {
+        {"a read of a missing key", [&] { EXPECT_EQ(get(kMain, u"Level", out), ERROR_FILE_NOT_FOUND); }, false},
+        {"a key created", [&] { RegCloseKey(create(kMain)); }, true},
+        {"an existing key opened for writing", [&] { RegCloseKey(create(kMain)); }, false},
+        {"a value set", [&] { EXPECT_EQ(set(kMain, u"Level", REG_DWORD, dword(1)), ERROR_SUCCESS); }, true},
+        {"the value read", [&] { EXPECT_EQ(get(kMain, u"Level", out), ERROR_SUCCESS); }, false},
+        {"the same value set", [&] { EXPECT_EQ(set(kMain, u"Level", REG_DWORD, dword(1)), ERROR_SUCCESS); },
+         false},
+        {"another value set", [&] { EXPECT_EQ(set(kMain, u"Level", REG_DWORD, dword(2)), ERROR_SUCCESS); }, true},
+        {"the value deleted",
+         [&] {
+             HKEY key = create(kMain);
+             EXPECT_EQ(RegDeleteValueW(key, u"Level"), ERROR_SUCCESS);
+             RegCloseKey(key);
+         },
+         true},
+        {"the files forgotten", [] { platform::ResetRegistryForTesting(); }, true},
+    };
+    for (const auto& step : steps) {
+        const uint64_t before = platform::RegistryChangeSerial();
+        step.act();
+        EXPECT_EQ(platform::RegistryChangeSerial() != before, step.moves) << step.what;
+        EXPECT_NE(platform::RegistryChangeSerial(), 0u) << step.what;
+    }
 }
 
 TEST_F(RegistryTest, WriteThatCannotBeSavedFailsAndChangesNothing) {
