@@ -142,8 +142,9 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     if (!InsideSurface(s, src->desc()) || !InsideSurface(d, dst->desc()))
         return D3DERR_INVALIDCALL;
     if (watching()) {
-        const uint64_t copied = HashValues(MixHash(0xC0, src->contentState().content.load()), s, d, filter);
-        noteCall(HashValues(copied, src->contentState().serial, dst->contentState().serial));
+        const uint64_t copied =
+            HashValues(MixHash(0xC0, src->contentState().content.load()), src->serial(), s, d, filter);
+        noteCall(HashValues(copied, dst->serial()));
         noteRead(src->contentState());
         const bool covers = d.left == 0 && d.top == 0 && d.right == (LONG)dst->desc().Width &&
                             d.bottom == (LONG)dst->desc().Height && src != dst;
@@ -359,7 +360,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* target, const RECT* rect, D3DCOLOR 
         return D3DERR_INVALIDCALL;
     if (s->onGpu()) {
         if (watching()) {
-            noteCall(HashValues(0xC5, s->contentState().serial, r, color));
+            noteCall(HashValues(0xC5, s->serial(), r, color));
             const bool covers = r.left == 0 && r.top == 0 && r.right == (LONG)s->desc().Width &&
                                 r.bottom == (LONG)s->desc().Height;
             noteWrite(s, true, false, false, HashValues(0xC6, color), covers);

@@ -86,6 +86,9 @@ void Device::noteWrite(Surface* surface, bool color, bool depth, bool stencil, u
     if (surface == nullptr || !(color || depth || stencil))
         return;
     ContentState& c = surface->contentState();
+    // A texture's levels and faces share one content value: a write covering one of them is not all of it.
+    if (TextureBase* texture = surface->container())
+        covers = covers && texture->levelCount() == 1 && texture->faces() == 1;
     auto next = [&](std::atomic<uint64_t>& value) {
         value.store(unknown  ? NewContentId()
                     : covers ? whole
@@ -122,8 +125,8 @@ uint64_t Device::startStateHash() const {
         h = MixHash(h, texture ? AsTextureBase(texture)->frameContent.serial : 0);
     h = HashValues(h, fvf_, decl_ ? decl_->serial : 0, stream0_ ? stream0_->data().frameContent.serial : 0,
                    stream0Offset_, stream0Stride_, indices_ ? indices_->data().frameContent.serial : 0,
-                   renderTarget_ ? AsSurface(renderTarget_)->contentState().serial : 0,
-                   depthStencil_ ? AsSurface(depthStencil_)->contentState().serial : 0, inScene_, batching_);
+                   renderTarget_ ? AsSurface(renderTarget_)->serial() : 0,
+                   depthStencil_ ? AsSurface(depthStencil_)->serial() : 0, inScene_, batching_);
     return h;
 }
 

@@ -137,6 +137,7 @@ class Surface final : public ComObject<IDirect3DSurface9, IID_IDirect3DResource9
     void setLockable(bool lockable) { lockable_ = lockable; }
     // The content of the surface, or of its texture for a texture's level.
     ContentState& contentState();
+    uint64_t serial() const { return content_.serial; } // the surface's own, whatever holds it
 
   private:
     using Base = ComObject<IDirect3DSurface9, IID_IDirect3DResource9, IID_IDirect3DSurface9>;

@@ -16,7 +16,7 @@ namespace d3d9gl {
 HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
     Guard guard(this);
     if (watching()) {
-        noteCall(HashValues(0x51, index, target ? AsSurface(target)->contentState().serial : 0));
+        noteCall(HashValues(0x51, index, target ? AsSurface(target)->serial() : 0));
         if (recording())
             record([this, index, held = Held<IDirect3DSurface9>(target)] {
                 SetRenderTarget(index, held.get());
@@ -53,7 +53,7 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** target) {
 HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     Guard guard(this);
     if (watching()) {
-        noteCall(HashValues(0x52, surface ? AsSurface(surface)->contentState().serial : 0));
+        noteCall(HashValues(0x52, surface ? AsSurface(surface)->serial() : 0));
         if (recording())
             record([this, held = Held<IDirect3DSurface9>(surface)] { SetDepthStencilSurface(held.get()); });
     }
