@@ -292,6 +292,12 @@ class BufferData {
     bool dirty_ = true;
     int locks_ = 0;
     GLuint gl_ = 0;
+    // A small range locked for writing is kept as it was, so an unlock that leaves the bytes as they were
+    // keeps the content value the frames were compared by (a quad's vertices written anew every frame).
+    static constexpr UINT kComparedLockBytes = 4096;
+    std::vector<uint8_t> lockedBefore_;
+    UINT lockedOffset_ = 0;
+    uint64_t contentBefore_ = 0;
 };
 
 class VertexBuffer final

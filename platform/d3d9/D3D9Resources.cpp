@@ -489,11 +489,21 @@ BufferData::~BufferData() {
 HRESULT BufferData::lock(UINT offset, UINT size, void** data, DWORD flags) {
     if (data == nullptr || offset > bytes_.size() || (size != 0 && size > bytes_.size() - offset))
         return D3DERR_INVALIDCALL;
-    if (!(flags & D3DLOCK_READONLY)) {
+    if (!(flags & D3DLOCK_READONLY))
         device_->beforeContentWrite(frameContent);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!(flags & D3DLOCK_READONLY)) {
+        const UINT bytes = size != 0 ? size : (UINT)bytes_.size() - offset;
+        if (locks_ == 0 && bytes <= kComparedLockBytes) {
+            lockedBefore_.assign(bytes_.begin() + offset, bytes_.begin() + offset + bytes);
+            lockedOffset_ = offset;
+            contentBefore_ = frameContent.content.load(std::memory_order_relaxed);
+        } else {
+            lockedBefore_.clear();
+            contentBefore_ = 0;
+        }
         frameContent.content.store(NewContentId(), std::memory_order_relaxed);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
     ++locks_;
     *data = bytes_.data() + offset;
     return D3D_OK;
@@ -505,7 +515,11 @@ HRESULT BufferData::unlock() {
         return D3DERR_INVALIDCALL;
     --locks_;
     dirty_ = true;
-    frameContent.content.store(NewContentId(), std::memory_order_relaxed);
+    const bool unchanged =
+        locks_ == 0 && contentBefore_ != 0 &&
+        std::memcmp(lockedBefore_.data(), bytes_.data() + lockedOffset_, lockedBefore_.size()) == 0;
+    frameContent.content.store(unchanged ? contentBefore_ : NewContentId(), std::memory_order_relaxed);
+    contentBefore_ = 0;
     return D3D_OK;
 }
 

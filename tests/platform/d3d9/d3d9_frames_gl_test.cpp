@@ -18,6 +18,7 @@ struct Change {
     bool modulateByFactor = false; // the textured quad takes the texture factor (blue) instead of its texels
     D3DCOLOR targetClear = kBlue;  // the colour the render-target texture is cleared to
     bool partialClear = false;     // a yellow clear of the rectangle (48, 48)-(56, 56) at the end
+    D3DCOLOR bufferColor = kGreen; // the quad at (32, 32)-(64, 40), written into a vertex buffer every frame
 };
 
 class UnchangedFrames : public D3D9DeviceTest {
@@ -31,9 +32,12 @@ class UnchangedFrames : public D3D9DeviceTest {
                                         &target, nullptr),
                   S_OK);
         ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), S_OK);
+        ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, kFvfTL,
+                                             D3DPOOL_DEFAULT, &vertices, nullptr),
+                  S_OK);
     }
     void TearDown() override {
-        for (IUnknown* object : std::initializer_list<IUnknown*>{texture, target, backBuffer})
+        for (IUnknown* object : std::initializer_list<IUnknown*>{texture, target, backBuffer, vertices})
             if (object)
                 object->Release();
         D3D9DeviceTest::TearDown();
@@ -62,7 +66,8 @@ class UnchangedFrames : public D3D9DeviceTest {
     }
 
     // The steady frame: a full clear, the texture at the top left, a quad at the top right, the render-target
-    // texture (cleared this frame) at the bottom left.
+    // texture (cleared this frame) at the bottom left, a quad from a vertex buffer written anew each frame
+    // below the top right one.
     void DrawFrame(const Change& change = {}) {
         if (change.texel != 0)
             FillTexture(change.texel);
@@ -83,6 +88,18 @@ class UnchangedFrames : public D3D9DeviceTest {
         level->Release();
         device->SetRenderTarget(0, backBuffer);
         TexturedQuad(0, 32, 32, 64, target);
+        void* locked = nullptr;
+        ASSERT_EQ(vertices->Lock(0, 0, &locked, 0), S_OK);
+        const TLVertex quad[4] = {{31.5f, 31.5f, 0, 1, change.bufferColor},
+                                  {63.5f, 31.5f, 0, 1, change.bufferColor},
+                                  {31.5f, 39.5f, 0, 1, change.bufferColor},
+                                  {63.5f, 39.5f, 0, 1, change.bufferColor}};
+        std::memcpy(locked, quad, sizeof quad);
+        vertices->Unlock();
+        device->SetFVF(kFvfTL);
+        device->SetStreamSource(0, vertices, 0, sizeof(TLVertex));
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+        device->SetStreamSource(0, nullptr, 0, 0);
         if (change.partialClear) {
             D3DRECT rect{48, 48, 56, 56};
             device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFFFFFF00, 1.0f, 0);
@@ -104,6 +121,7 @@ class UnchangedFrames : public D3D9DeviceTest {
     IDirect3DTexture9* texture = nullptr;
     IDirect3DTexture9* target = nullptr;
     IDirect3DSurface9* backBuffer = nullptr;
+    IDirect3DVertexBuffer9* vertices = nullptr;
 };
 
 TEST_F(UnchangedFrames, TheSameFrameAgainIsNeitherDrawnNorPresentedAndThePictureStays) {
@@ -120,6 +138,7 @@ TEST_F(UnchangedFrames, TheSameFrameAgainIsNeitherDrawnNorPresentedAndThePicture
     EXPECT_EQ(shown[8 * kWidth + 8] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(shown[8 * kWidth + 40] & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(shown[40 * kWidth + 8] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shown[36 * kWidth + 40] & 0xFFFFFF, 0x00FF00u);
     d3d9test::SetFrameSkipping(device, false);
     DrawFrame();
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
@@ -140,6 +159,7 @@ TEST_F(UnchangedFrames, AChangeReachesTheNextPresentedPictureAsAFrameDrawnAtOnce
         {"a texture stage state", {.modulateByFactor = true}, 8, 8, 0x0000FF},
         {"the render target's content", {.targetClear = 0xFFFFFFFF}, 8, 40, 0xFFFFFF},
         {"a partial clear", {.partialClear = true}, 50, 50, 0xFFFF00},
+        {"a vertex buffer's bytes", {.bufferColor = kRed}, 40, 36, 0xFF0000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
