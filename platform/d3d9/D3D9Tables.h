@@ -240,7 +240,7 @@ struct Program {
     GLint uWorld = -1, uClipPlane0 = -1, uTexMatrix = -1;
     // The per-slot matrices of a program with draw slots.
     GLint uSlotWorldView = -1, uSlotNormalMatrix = -1, uSlotWorld = -1, uSlotTexMatrix = -1;
-    GLint uSlotTextureSet = -1;     // the stage-0 texture of each slot
+    GLint uSlotTextureSet = -1; // the stage-0 texture of each slot
     GLint uSlotPretransformed = -1; // whether each slot's vertices are pre-transformed
 };
 
