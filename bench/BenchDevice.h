@@ -5,6 +5,7 @@
 #include "app/D3DApplication.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "platform/d3d9/d3d9test.h"
 #include "qlib/FileName.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/scene/SceneFixtures.h"
@@ -28,6 +29,8 @@ inline void CreateAppDevice() {
         std::fprintf(stderr, "no headless OpenGL device\n");
         std::abort();
     }
+    // The figures are the cost of drawing a frame, which is often the one drawn before.
+    d3d9test::SetFrameSkipping(D3DApplication::Get()->device, false);
 }
 
 inline void MakeAppDevice() {

@@ -45,6 +45,7 @@ struct Device {
             std::fprintf(stderr, "no headless OpenGL device\n");
             std::abort();
         }
+        d3d9test::SetFrameSkipping(device, false); // every frame drawn is timed
         device->CreateTexture(32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr);
         D3DLOCKED_RECT locked{};
         texture->LockRect(0, &locked, nullptr, 0);

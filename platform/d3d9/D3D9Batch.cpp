@@ -109,6 +109,8 @@ void WidenVertices(const uint8_t* in, size_t count, UINT size, std::vector<uint8
 } // namespace
 
 bool Device::beginGLWork() {
+    if (recording())
+        goLive();
     if (!makeCurrent())
         return false;
     submitBatch();
@@ -341,8 +343,8 @@ bool Device::takeDrawSlot(bool pretransformed, bool mixes) {
         if (!makeCurrent())
             return false;
         const GLuint bound = boundProgram_;
-        Program* program =
-            bindSlotProgram(newSet || batch_.textureSets.size() > 1 ? kTextureSets : 0, batch_.mixed || mixes);
+        Program* program = bindSlotProgram(newSet || batch_.textureSets.size() > 1 ? kTextureSets : 0,
+                                           batch_.mixed || mixes);
         if (program == nullptr) {
             if (boundProgram_ != bound) { // the pending batch still draws with its own program
                 glUseProgram(bound);
@@ -487,7 +489,8 @@ HRESULT Device::drawBatched(const PrimitiveRow& primitive, UINT count, const voi
     // Joined to a batch of the other position kind, every vertex takes the pre-transformed layout's size.
     const size_t joinedStride = mixes ? std::max<size_t>(stride, batch_.stride) : stride;
     const size_t held = mixes ? (size_t)batch_.vertices * joinedStride : batch_.vertexBytes.size();
-    if (joinsBatch(stride, layout, mixes) && held + (size_t)vertexCount * joinedStride <= kMaxBatchVertexBytes &&
+    if (joinsBatch(stride, layout, mixes) &&
+        held + (size_t)vertexCount * joinedStride <= kMaxBatchVertexBytes &&
         takeDrawSlot(layout.rhw, mixes)) {
         if (mixes) {
             if (!batch_.layout.rhw) {
@@ -568,8 +571,22 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
         stream0Offset_ = stream0Stride_ = 0;
     }
     const PrimitiveRow* primitive = PrimitiveRowOf(type);
-    return drawUp(type, count, data, stride, nullptr, D3DFMT_INDEX16,
-                  primitive ? primitive->vertices(count) : 0);
+    const UINT vertexCount = primitive ? primitive->vertices(count) : 0;
+    if (watching()) {
+        const size_t bytes = (size_t)vertexCount * stride;
+        noteDraw(HashBytes(HashValues(0xD1, type, count, stride), data, bytes), false);
+        if (recording()) {
+            if (primitive == nullptr || stride == 0)
+                return D3DERR_INVALIDCALL;
+            auto vertices = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(data),
+                                                                   static_cast<const uint8_t*>(data) + bytes);
+            record([this, type, count, stride, vertices] {
+                DrawPrimitiveUP(type, count, vertices->data(), stride);
+            });
+            return D3D_OK;
+        }
+    }
+    return drawUp(type, count, data, stride, nullptr, D3DFMT_INDEX16, vertexCount);
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
@@ -587,6 +604,30 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     if (indices_) {
         indices_->Release();
         indices_ = nullptr;
+    }
+    if (watching()) {
+        const PrimitiveRow* primitive = PrimitiveRowOf(type);
+        const size_t indexBytes =
+            (size_t)(primitive ? primitive->vertices(count) : 0) * (indexFormat == D3DFMT_INDEX32 ? 4 : 2);
+        const size_t vertexBytes = (size_t)(minIndex + numVertices) * stride;
+        noteDraw(
+            HashBytes(HashBytes(HashValues(0xD2, type, minIndex, numVertices, count, indexFormat, stride),
+                                indices, indexBytes),
+                      data, vertexBytes),
+            false);
+        if (recording()) {
+            if (primitive == nullptr || stride == 0)
+                return D3DERR_INVALIDCALL;
+            auto copy = std::make_shared<std::vector<uint8_t>>(
+                static_cast<const uint8_t*>(indices), static_cast<const uint8_t*>(indices) + indexBytes);
+            copy->insert(copy->end(), static_cast<const uint8_t*>(data),
+                         static_cast<const uint8_t*>(data) + vertexBytes);
+            record([this, type, minIndex, numVertices, count, indexFormat, stride, indexBytes, copy] {
+                DrawIndexedPrimitiveUP(type, minIndex, numVertices, count, copy->data(), indexFormat,
+                                       copy->data() + indexBytes, stride);
+            });
+            return D3D_OK;
+        }
     }
     return drawUp(type, count, data, stride, indices, indexFormat, minIndex + numVertices);
 }
@@ -674,11 +715,18 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
     size_t end = (size_t)stream0Offset_ + ((size_t)startVertex + primitive->vertices(count)) * stride;
     if (end > stream0_->data().bytes().size())
         return D3DERR_INVALIDCALL;
+    if (watching()) {
+        noteDraw(HashValues(0xD3, type, startVertex, count), true);
+        if (recording()) {
+            record([this, type, startVertex, count] { DrawPrimitive(type, startVertex, count); });
+            return D3D_OK;
+        }
+    }
     return drawBuffers(*primitive, count, stream0Offset_ + startVertex * stride, stride, nullptr, 0, 0);
 }
 
-HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT, UINT, UINT startIndex,
-                                     UINT count) {
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
+                                     UINT startIndex, UINT count) {
     Guard guard(this);
     const PrimitiveRow* primitive = PrimitiveRowOf(type);
     if (stream0_ == nullptr || indices_ == nullptr || primitive == nullptr)
@@ -686,6 +734,15 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
     UINT indexSize = indices_->format() == D3DFMT_INDEX32 ? 4 : 2;
     if (((size_t)startIndex + primitive->vertices(count)) * indexSize > indices_->data().bytes().size())
         return D3DERR_INVALIDCALL;
+    if (watching()) {
+        noteDraw(HashValues(0xD4, type, baseVertex, minIndex, numVertices, startIndex, count), true);
+        if (recording()) {
+            record([=, this] {
+                DrawIndexedPrimitive(type, baseVertex, minIndex, numVertices, startIndex, count);
+            });
+            return D3D_OK;
+        }
+    }
     return drawBuffers(*primitive, count, stream0Offset_, stream0Stride_, indices_, startIndex * indexSize,
                        baseVertex);
 }
@@ -699,6 +756,12 @@ bool Device::beginExternalGL(UINT* width, UINT* height) {
     flushTargets();
     glViewport(0, 0, (GLsizei)targetWidth_, (GLsizei)targetHeight_);
     dirty_ |= DG_VIEWPORT;
+    // What is drawn here is not known: the target takes a content never seen before.
+    goLive();
+    if (watching()) {
+        noteCall(NewContentId());
+        noteWrite(AsSurface(renderTarget_), true, false, false, 0, false, true);
+    }
     *width = targetWidth_;
     *height = targetHeight_;
     return true;

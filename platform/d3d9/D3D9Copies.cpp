@@ -43,6 +43,8 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
     RECT target{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
     if (!InsideSurface(r, src->desc()) || !InsideSurface(target, dst->desc()))
         return D3DERR_INVALIDCALL;
+    if (!dst->onGpu())
+        beforeContentWrite(dst->contentState());
     if (dst->onGpu()) {
         if (!beginGLWork())
             return D3DERR_DEVICELOST;
@@ -73,6 +75,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
         ++first;
     if (first >= src->levelCount() || src->level(0, first)->desc().Height != dst->level(0, 0)->desc().Height)
         return D3DERR_INVALIDCALL;
+    beforeContentWrite(dst->frameContent);
     // Only what changed in the source since its last copy travels, as Direct3D copies the dirty region.
     UINT levels = std::min(dst->levelCount(), src->levelCount() - first);
     for (UINT face = 0; face < dst->faces(); ++face)
@@ -138,6 +141,20 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     RECT d = destRect ? *destRect : RECT{0, 0, (LONG)dst->desc().Width, (LONG)dst->desc().Height};
     if (!InsideSurface(s, src->desc()) || !InsideSurface(d, dst->desc()))
         return D3DERR_INVALIDCALL;
+    if (watching()) {
+        const uint64_t copied =
+            HashValues(MixHash(0xC0, src->contentState().content.load()), src->serial(), s, d, filter);
+        noteCall(HashValues(copied, dst->serial()));
+        noteRead(src->contentState());
+        const bool covers = d.left == 0 && d.top == 0 && d.right == (LONG)dst->desc().Width &&
+                            d.bottom == (LONG)dst->desc().Height && src != dst;
+        noteWrite(dst, true, false, false, copied, covers);
+        if (recording()) {
+            record([this, held = Held<IDirect3DSurface9>(source), s, to = Held<IDirect3DSurface9>(dest), d,
+                    filter] { StretchRect(held.get(), &s, to.get(), &d, filter); });
+            return D3D_OK;
+        }
+    }
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
     // The destination first: binding the utility target binds both framebuffer slots, so the source's read
@@ -169,9 +186,6 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         return D3DERR_INVALIDCALL;
     if (flags == 0)
         return D3D_OK;
-    if (!beginGLWork())
-        return D3DERR_DEVICELOST;
-    flushTargets();
     // Clears cover the viewport, cut by the rectangles and, when the test is on, the scissor rectangle.
     const D3DVIEWPORT9& vp = state_.viewport;
     RECT area{(LONG)vp.X, (LONG)vp.Y, (LONG)(vp.X + vp.Width), (LONG)(vp.Y + vp.Height)};
@@ -180,6 +194,39 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         area = {std::max(area.left, s.left), std::max(area.top, s.top), std::min(area.right, s.right),
                 std::min(area.bottom, s.bottom)};
     }
+    if (watching()) {
+        noteCall(HashBytes(HashValues(0xC1, count, flags, color, z, stencil), rects,
+                           rects ? count * sizeof *rects : 0));
+        // The framebuffer is as small as its smallest attachment.
+        auto covers = [&](IDirect3DSurface9* surface) {
+            const D3DSURFACE_DESC& desc = AsSurface(surface)->desc();
+            auto holds = [&](IDirect3DSurface9* other) {
+                return other == nullptr || (AsSurface(other)->desc().Width >= desc.Width &&
+                                            AsSurface(other)->desc().Height >= desc.Height);
+            };
+            return count == 0 && area.left <= 0 && area.top <= 0 && area.right >= (LONG)desc.Width &&
+                   area.bottom >= (LONG)desc.Height && holds(renderTarget_) && holds(depthStencil_);
+        };
+        if (flags & D3DCLEAR_TARGET)
+            noteWrite(AsSurface(renderTarget_), true, false, false, HashValues(0xC2, color),
+                      covers(renderTarget_));
+        if (flags & D3DCLEAR_ZBUFFER)
+            noteWrite(AsSurface(depthStencil_), false, true, false, HashValues(0xC3, z),
+                      covers(depthStencil_));
+        if (flags & D3DCLEAR_STENCIL)
+            noteWrite(AsSurface(depthStencil_), false, false, true, HashValues(0xC4, stencil),
+                      covers(depthStencil_));
+        if (recording()) {
+            std::vector<D3DRECT> list(rects, rects + (rects ? count : 0));
+            record([this, count, list, flags, color, z, stencil] {
+                Clear(count, list.empty() ? nullptr : list.data(), flags, color, z, stencil);
+            });
+            return D3D_OK;
+        }
+    }
+    if (!beginGLWork())
+        return D3DERR_DEVICELOST;
+    flushTargets();
     const float depth = std::clamp(z, 0.0f, 1.0f);
     KnownDepthStencil& known = knownDepthStencil_;
     if ((flags & D3DCLEAR_ZBUFFER) && known.depth && known.z == depth)
@@ -312,11 +359,24 @@ HRESULT Device::ColorFill(IDirect3DSurface9* target, const RECT* rect, D3DCOLOR 
         r.left >= r.right || r.top >= r.bottom)
         return D3DERR_INVALIDCALL;
     if (s->onGpu()) {
+        if (watching()) {
+            noteCall(HashValues(0xC5, s->serial(), r, color));
+            const bool covers = r.left == 0 && r.top == 0 && r.right == (LONG)s->desc().Width &&
+                                r.bottom == (LONG)s->desc().Height;
+            noteWrite(s, true, false, false, HashValues(0xC6, color), covers);
+            if (recording()) {
+                record([this, held = Held<IDirect3DSurface9>(target), r, color] {
+                    ColorFill(held.get(), &r, color);
+                });
+                return D3D_OK;
+            }
+        }
         if (!beginGLWork())
             return D3DERR_DEVICELOST;
         fillRect(s, r, color);
         return D3D_OK;
     }
+    beforeContentWrite(s->contentState());
     uint8_t packed[16];
     UINT bytes = 0;
     if (!PackColor(s->format(), color, packed, &bytes))
@@ -356,6 +416,8 @@ bool Device::writeSurface(Surface* surface, const RECT& r, const uint8_t* in, UI
     const FormatInfo& f = surface->format();
     if (f.compressed || surface->kind() == Surface::Kind::DepthStencil)
         return false;
+    if (watching())
+        noteWrite(surface, true, false, false, 0, false, true);
     UINT bpp = f.bitsPerPixel / 8;
     GLuint texture = surface->glObject();
     GLenum target = surface->glTarget();

@@ -115,6 +115,7 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     precompileCommonPrograms();
     applySwapInterval();
     Clear(0, nullptr, D3DCLEAR_TARGET | (autoDepth_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
+    beginFrame(NewContentId(), false);
     return D3D_OK;
 }
 
@@ -158,6 +159,8 @@ void Device::precompileCommonPrograms() {
 
 Device::~Device() {
     Guard guard(this);
+    dropRecording();
+    written_.clear();
     bool current = makeCurrent();
     for (auto*& texture : textures_)
         if (texture) {
@@ -468,6 +471,8 @@ HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX*) {
         return D3DERR_INVALIDCALL;
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
+    // The surfaces about to go may not be held past the reset.
+    written_.clear();
     D3DPRESENT_PARAMETERS next = *parameters;
     if (next.BackBufferWidth == 0 || next.BackBufferHeight == 0) {
         int w = 0, h = 0;
@@ -497,18 +502,33 @@ HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX*) {
     precompileCommonPrograms();
     applySwapInterval();
     Clear(0, nullptr, D3DCLEAR_TARGET | (autoDepth_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
+    beginFrame(NewContentId(), false);
     return D3D_OK;
 }
 
 HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
     Guard guard(this);
-    if (forcedLost_)
+    if (forcedLost_) {
+        goLive();
         return D3DERR_DEVICELOST;
+    }
+    const uint64_t fingerprint = frameFingerprint();
+    const bool same = fingerprint == lastFingerprint_ && !windowNeedsPicture();
+    if (recording() && same && !spoiled_) {
+        // The picture on the window and on every target is the one this frame would draw.
+        dropRecording();
+        ++skippedFrames_;
+        beginFrame(fingerprint, true);
+        return D3D_OK;
+    }
+    const bool carried = !liveThisFrame_;
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
     if (context_->HasWindow()) {
         int w = 0, h = 0;
         context_->GetDrawableSize(&w, &h);
+        presentedWidth_ = w;
+        presentedHeight_ = h;
         bindUtilityTarget(backBuffer_.get());
         glBindFramebuffer(GL_READ_FRAMEBUFFER, blitFramebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -526,11 +546,17 @@ HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
         glFlush();
     }
     fenceFrame();
+    beginFrame(fingerprint, same && carried);
     return D3D_OK;
 }
 
 HRESULT Device::BeginScene() {
     Guard guard(this);
+    if (watching()) {
+        noteCall(0xB5);
+        if (recording())
+            record([this] { BeginScene(); });
+    }
     if (inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = true;
@@ -539,6 +565,11 @@ HRESULT Device::BeginScene() {
 
 HRESULT Device::EndScene() {
     Guard guard(this);
+    if (watching()) {
+        noteCall(0xE5);
+        if (recording())
+            record([this] { EndScene(); });
+    }
     if (!inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = false;

@@ -541,6 +541,8 @@ void Device::applySamplerStates(GLuint s, const DWORD* ss) {
 }
 
 void Device::bindSamplingTexture(int unit, TextureBase* texture) {
+    if (recording())
+        goLive();
     GLuint name = texture ? texture->glTexture() : 0;
     if (name == boundTextures_[unit] && !(texture && texture->contentDirty()))
         return;

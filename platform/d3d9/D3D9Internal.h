@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -23,6 +24,24 @@
 #include <vector>
 
 namespace d3d9gl {
+
+// ---- Fingerprints
+// --------------------------------------------------------------------------------------------------
+
+// Folds a value into a 64-bit fingerprint (every bit of both reaches every bit of the result).
+inline uint64_t MixHash(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+// Folds bytes into a fingerprint.
+uint64_t HashBytes(uint64_t h, const void* data, size_t size);
+// Folds plain values (integers, floats, Direct3D records without padding) into a fingerprint.
+template <class... Values> uint64_t HashValues(uint64_t h, const Values&... values) {
+    ((h = HashBytes(h, &values, sizeof values)), ...);
+    return h;
+}
 
 // ---- Objects
 // --------------------------------------------------------------------------------------------------
@@ -65,6 +84,19 @@ template <class T> struct ZeroedAllocator {
 };
 using SurfaceBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
 
+// What a resource holds, as far as telling one frame's picture from the last goes (D3D9Frames.cpp): a serial
+// no other resource is given, and a content value that takes a new value whenever what the resource holds may
+// have changed (drawn to, cleared, copied into, locked for writing). Values made from what was drawn are the
+// same when the same was drawn over the same content, so a target drawn alike every frame keeps its value.
+uint64_t NewContentId();
+struct ContentState {
+    const uint64_t serial = NewContentId();
+    std::atomic<uint64_t> content{NewContentId()};
+    std::atomic<uint64_t> stencil{0}; // the stencil bits of a depth-stencil surface
+    // The recording of its device that last named the resource (0: none).
+    std::atomic<uint64_t> recorded{0};
+};
+
 class Surface final : public ComObject<IDirect3DSurface9, IID_IDirect3DResource9, IID_IDirect3DSurface9> {
   public:
     enum class Kind { Plain, TextureLevel, RenderTarget, DepthStencil, BackBuffer };
@@ -103,6 +135,9 @@ class Surface final : public ComObject<IDirect3DSurface9, IID_IDirect3DResource9
     void releaseGL();
     void setOwnedByDevice() { ownedByDevice_ = true; }
     void setLockable(bool lockable) { lockable_ = lockable; }
+    // The content of the surface, or of its texture for a texture's level.
+    ContentState& contentState();
+    uint64_t serial() const { return content_.serial; } // the surface's own, whatever holds it
 
   private:
     using Base = ComObject<IDirect3DSurface9, IID_IDirect3DResource9, IID_IDirect3DSurface9>;
@@ -122,6 +157,7 @@ class Surface final : public ComObject<IDirect3DSurface9, IID_IDirect3DResource9
     RECT lockRect_{};
     DWORD lockFlags_ = 0;
     std::vector<uint8_t> lockCopy_; // read-back of a GPU surface while locked
+    ContentState content_;
 };
 
 // Shared part of 2D and cube textures: CPU levels, one GL texture made and refreshed lazily. Each level keeps
@@ -155,6 +191,7 @@ class TextureBase {
     GLenum glTarget() const { return faces_ == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     Device* device() const { return device_; }
     bool autoGenMips() const { return (usage_ & D3DUSAGE_AUTOGENMIPMAP) != 0; }
+    ContentState frameContent;
 
   protected:
     Device* device_;
@@ -238,6 +275,7 @@ class BufferData {
     ~BufferData();
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT unlock();
+    ContentState frameContent;
     GLuint bind(GLenum target); // device thread only
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     // Calls `f` with the bytes while no other thread can change what they are made of.
@@ -254,6 +292,12 @@ class BufferData {
     bool dirty_ = true;
     int locks_ = 0;
     GLuint gl_ = 0;
+    // A small range locked for writing is kept as it was, so an unlock that leaves the bytes as they were
+    // keeps the content value the frames were compared by (a quad's vertices written anew every frame).
+    static constexpr UINT kComparedLockBytes = 4096;
+    std::vector<uint8_t> lockedBefore_;
+    UINT lockedOffset_ = 0;
+    uint64_t contentBefore_ = 0;
 };
 
 class VertexBuffer final
@@ -307,6 +351,7 @@ class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9> {
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
     const VertexLayout& layout() const { return layout_; }
+    const uint64_t serial = NewContentId();
 
   private:
     Device* device_;
@@ -520,6 +565,13 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // device stays locked until endExternalGL; `touched` says GL state was changed behind the device's back.
     bool beginExternalGL(UINT* width, UINT* height);
     void endExternalGL(bool touched);
+    // Unchanged frames (D3D9Frames.cpp). A resource's memory is about to be written (any thread): a frame
+    // being recorded that named it is drawn first.
+    void beforeContentWrite(ContentState& content);
+    // Frames recorded and found to be the picture already shown, so neither drawn nor presented.
+    uint64_t skippedFrames() const { return skippedFrames_; }
+    // Off: every frame is drawn as it comes (tests and benchmarks that time the drawing of one frame again).
+    void setFrameSkipping(bool on);
 
   private:
     struct HashKey {
@@ -741,6 +793,86 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool batching_ = true;
     Batch batch_;
     const ProgramOverride* override_ = nullptr;
+
+    // ---- Unchanged frames (D3D9Frames.cpp)
+    // Every call that makes the picture is folded into a fingerprint of the frame, with the state the frame
+    // began with, the contents of the resources its draws read and, at Present, the contents left in every
+    // surface it wrote. After two presented frames with the same fingerprint the next one is recorded: its
+    // calls change the shadow state at once (so getters answer as ever) and are kept in a list instead of
+    // going to GL. At Present a frame whose fingerprint is again the same is dropped (the window and every
+    // target keep what that picture left); any other is played back from the state it began with and
+    // presented. Whatever the list cannot carry (GL work of any other kind, an effect's pass, a write to the
+    // memory of a resource the frame used) plays it back at once and the rest of the frame goes to GL.
+    template <class T> class Held {
+      public:
+        Held() = default;
+        explicit Held(T* p) : p_(p) {
+            if (p_)
+                p_->AddRef();
+        }
+        Held(const Held& o) : Held(o.p_) {}
+        Held& operator=(const Held& o) {
+            Held copy(o);
+            std::swap(p_, copy.p_);
+            return *this;
+        }
+        ~Held() {
+            if (p_)
+                p_->Release();
+        }
+        T* get() const { return p_; }
+
+      private:
+        T* p_ = nullptr;
+    };
+    struct FrameStart {
+        ShadowState state;
+        std::unordered_map<DWORD, LightSlot> lights;
+        Held<IDirect3DBaseTexture9> textures[kSamplers];
+        DWORD fvf = 0;
+        Held<VertexDeclaration> decl;
+        Held<VertexBuffer> stream0;
+        UINT stream0Offset = 0, stream0Stride = 0;
+        Held<IndexBuffer> indices;
+        Held<IDirect3DSurface9> renderTarget, depthStencil;
+        bool inScene = false;
+    };
+    // True while calls are fingerprinted (not while a recorded frame is played back).
+    bool watching() const { return !replaying_; }
+    bool recording() const { return recording_.load(std::memory_order_relaxed); }
+    void noteCall(uint64_t hash) { frameHash_ = MixHash(frameHash_, hash); }
+    void record(std::function<void()> call) { recorded_.push_back(std::move(call)); }
+    void noteRead(ContentState& content);
+    // A draw's reads (bound textures, and the streams for a buffer draw) and its writes to the targets.
+    void noteDraw(uint64_t callHash, bool buffers);
+    // The content a write left in a surface: `whole` values stand alone, others are made from the old value
+    // and the frame so far; with `unknown`, a value never seen before.
+    void noteWrite(Surface* surface, bool color, bool depth, bool stencil, uint64_t whole, bool covers,
+                   bool unknown = false);
+    void noteWritten(Surface* surface);
+    // Plays the recorded calls back now and draws the rest of the frame as it comes.
+    void goLive();
+    void dropRecording();
+    void restoreFrameStart(const FrameStart& start);
+    uint64_t startStateHash() const;
+    uint64_t frameFingerprint() const;
+    // After a Present (shown or skipped): the next frame's fingerprint begins, recorded when `defer`.
+    void beginFrame(uint64_t fingerprint, bool defer);
+    // True once the window was exposed or resized since the last present.
+    bool windowNeedsPicture();
+
+    uint64_t frameHash_ = 0, lastFingerprint_ = 0;
+    bool skipping_ = true;
+    std::atomic<bool> recording_{false};
+    bool replaying_ = false;
+    bool liveThisFrame_ = false;
+    bool spoiled_ = false; // a resource the recording used was written from another thread
+    uint64_t recordingId_ = 0;
+    uint64_t skippedFrames_ = 0;
+    std::vector<std::function<void()>> recorded_;
+    std::unique_ptr<FrameStart> frameStart_;
+    std::vector<Held<IDirect3DSurface9>> written_; // surfaces written this frame, each once
+    int presentedWidth_ = -1, presentedHeight_ = -1;
 
     // GL objects (device thread).
     std::unique_ptr<Surface> backBuffer_;

@@ -112,6 +112,10 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     if (r.left < 0 || r.top < 0 || r.right > (LONG)desc_.Width || r.bottom > (LONG)desc_.Height ||
         r.left >= r.right || r.top >= r.bottom)
         return D3DERR_INVALIDCALL;
+    if (!onGpu() && !(flags & D3DLOCK_READONLY)) {
+        device_->beforeContentWrite(contentState());
+        contentState().content.store(NewContentId(), std::memory_order_relaxed);
+    }
     if (onGpu()) {
         bool lockable = (kind_ == Kind::BackBuffer &&
                          (device_->presentParameters().Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)) ||
@@ -247,6 +251,7 @@ void TextureBase::markDirty(UINT face, UINT level, const RECT* rect) {
         if (r.left >= r.right || r.top >= r.bottom)
             return;
     }
+    frameContent.content.store(NewContentId(), std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(dirtyMutex_);
     RECT& d = dirty_[index];
     if (d.left >= d.right || d.top >= d.bottom)
@@ -410,6 +415,7 @@ const RECT* ScaledRect(const RECT* rect, UINT level, RECT* out) {
 } // namespace
 
 HRESULT Texture2D::AddDirtyRect(const RECT* rect) {
+    device_->beforeContentWrite(frameContent);
     for (UINT level = 0; level < levelCount_; ++level) {
         RECT scaled;
         markDirty(0, level, ScaledRect(rect, level, &scaled));
@@ -462,6 +468,7 @@ HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
 HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* rect) {
     if (face > D3DCUBEMAP_FACE_NEGATIVE_Z)
         return D3DERR_INVALIDCALL;
+    device_->beforeContentWrite(frameContent);
     for (UINT level = 0; level < levelCount_; ++level) {
         RECT scaled;
         markDirty(face, level, ScaledRect(rect, level, &scaled));
@@ -479,10 +486,24 @@ BufferData::~BufferData() {
     garbage_->AddBuffer(gl_);
 }
 
-HRESULT BufferData::lock(UINT offset, UINT size, void** data, DWORD) {
+HRESULT BufferData::lock(UINT offset, UINT size, void** data, DWORD flags) {
     if (data == nullptr || offset > bytes_.size() || (size != 0 && size > bytes_.size() - offset))
         return D3DERR_INVALIDCALL;
+    if (!(flags & D3DLOCK_READONLY))
+        device_->beforeContentWrite(frameContent);
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!(flags & D3DLOCK_READONLY)) {
+        const UINT bytes = size != 0 ? size : (UINT)bytes_.size() - offset;
+        if (locks_ == 0 && bytes <= kComparedLockBytes) {
+            lockedBefore_.assign(bytes_.begin() + offset, bytes_.begin() + offset + bytes);
+            lockedOffset_ = offset;
+            contentBefore_ = frameContent.content.load(std::memory_order_relaxed);
+        } else {
+            lockedBefore_.clear();
+            contentBefore_ = 0;
+        }
+        frameContent.content.store(NewContentId(), std::memory_order_relaxed);
+    }
     ++locks_;
     *data = bytes_.data() + offset;
     return D3D_OK;
@@ -494,6 +515,11 @@ HRESULT BufferData::unlock() {
         return D3DERR_INVALIDCALL;
     --locks_;
     dirty_ = true;
+    const bool unchanged =
+        locks_ == 0 && contentBefore_ != 0 &&
+        std::memcmp(lockedBefore_.data(), bytes_.data() + lockedOffset_, lockedBefore_.size()) == 0;
+    frameContent.content.store(unchanged ? contentBefore_ : NewContentId(), std::memory_order_relaxed);
+    contentBefore_ = 0;
     return D3D_OK;
 }
 

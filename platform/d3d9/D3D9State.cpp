@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3D9Internal.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -14,6 +15,13 @@ namespace d3d9gl {
 
 HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
     Guard guard(this);
+    if (watching()) {
+        noteCall(HashValues(0x51, index, target ? AsSurface(target)->serial() : 0));
+        if (recording())
+            record([this, index, held = Held<IDirect3DSurface9>(target)] {
+                SetRenderTarget(index, held.get());
+            });
+    }
     if (index != 0 || target == nullptr)
         return D3DERR_INVALIDCALL;
     Surface* s = AsSurface(target);
@@ -44,6 +52,11 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** target) {
 
 HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     Guard guard(this);
+    if (watching()) {
+        noteCall(HashValues(0x52, surface ? AsSurface(surface)->serial() : 0));
+        if (recording())
+            record([this, held = Held<IDirect3DSurface9>(surface)] { SetDepthStencilSurface(held.get()); });
+    }
     if (surface && AsSurface(surface)->kind() != Surface::Kind::DepthStencil)
         return D3DERR_INVALIDCALL;
     if (surface != depthStencil_)
@@ -87,6 +100,11 @@ bool Device::applyRow(const StateRow& row, const char* prefix, DWORD* slot, DWOR
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     Guard guard(this);
+    if (watching() && matrix) {
+        noteCall(HashValues(0x53, state, *matrix));
+        if (recording())
+            record([this, state, m = *matrix] { SetTransform(state, &m); });
+    }
     if (matrix == nullptr)
         return D3DERR_INVALIDCALL;
     D3DMATRIX* slot = nullptr;
@@ -139,6 +157,11 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
 
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     Guard guard(this);
+    if (watching() && viewport) {
+        noteCall(HashValues(0x54, *viewport));
+        if (recording())
+            record([this, v = *viewport] { SetViewport(&v); });
+    }
     if (viewport == nullptr || viewport->Width == 0 || viewport->Height == 0)
         return D3DERR_INVALIDCALL;
     // MinZ and MaxZ are kept exactly as given (some callers use MaxZ 1000); only GL's range is clamped.
@@ -160,6 +183,11 @@ HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
 
 HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
     Guard guard(this);
+    if (watching() && material) {
+        noteCall(HashValues(0x55, *material));
+        if (recording())
+            record([this, m = *material] { SetMaterial(&m); });
+    }
     if (material == nullptr)
         return D3DERR_INVALIDCALL;
     if (std::memcmp(&state_.material, material, sizeof *material) != 0) {
@@ -189,6 +217,11 @@ const LightSlot* Device::findLight(DWORD index) const {
 
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
     Guard guard(this);
+    if (watching() && light) {
+        noteCall(HashValues(0x56, index, *light));
+        if (recording())
+            record([this, index, l = *light] { SetLight(index, &l); });
+    }
     if (light == nullptr || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
         return D3DERR_INVALIDCALL;
     LightSlot& slot = lights_[index];
@@ -209,6 +242,11 @@ HRESULT Device::GetLight(DWORD index, D3DLIGHT9* light) {
 
 HRESULT Device::LightEnable(DWORD index, BOOL enable) {
     Guard guard(this);
+    if (watching()) {
+        noteCall(HashValues(0x57, index, enable));
+        if (recording())
+            record([=, this] { LightEnable(index, enable); });
+    }
     LightSlot* slot = findLight(index);
     if (slot == nullptr) {
         // Enabling a light never set gives Direct3D's default: white directional light along +z.
@@ -235,6 +273,12 @@ HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
 
 HRESULT Device::SetClipPlane(DWORD index, const float* plane) {
     Guard guard(this);
+    if (watching() && plane) {
+        std::array<float, 4> p{plane[0], plane[1], plane[2], plane[3]};
+        noteCall(HashValues(0x58, index, p));
+        if (recording())
+            record([this, index, p] { SetClipPlane(index, p.data()); });
+    }
     if (plane == nullptr || index >= D3DMAXUSERCLIPPLANES)
         return D3DERR_INVALIDCALL;
     if (std::memcmp(state_.clipPlanes[index], plane, sizeof(float) * 4) != 0) {
@@ -254,6 +298,11 @@ HRESULT Device::GetClipPlane(DWORD index, float* plane) {
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     Guard guard(this);
+    if (watching()) {
+        noteCall(HashValues(0x59, state, value));
+        if (recording())
+            record([=, this] { SetRenderState(state, value); });
+    }
     const StateRow* row = RenderStateRow(state);
     if (row == nullptr) {
         LogUnsupportedOnce("render state " + std::to_string((unsigned)state));
@@ -289,6 +338,13 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     Guard guard(this);
+    if (watching()) {
+        noteCall(HashValues(0x5A, stage, texture ? AsTextureBase(texture)->frameContent.serial : 0));
+        if (recording())
+            record([this, stage, held = Held<IDirect3DBaseTexture9>(texture)] {
+                SetTexture(stage, held.get());
+            });
+    }
     if (stage >= kSamplers)
         return D3DERR_INVALIDCALL;
     if (textures_[stage] == texture)
@@ -312,6 +368,11 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     Guard guard(this);
+    if (watching()) {
+        noteCall(HashValues(0x5B, stage, type, value));
+        if (recording())
+            record([=, this] { SetTextureStageState(stage, type, value); });
+    }
     const StateRow* row = StageStateRow(type);
     if (stage >= kStages || row == nullptr) {
         LogUnsupportedOnce("texture stage state " + std::to_string((unsigned)type));
@@ -331,6 +392,11 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     Guard guard(this);
+    if (watching()) {
+        noteCall(HashValues(0x5C, sampler, type, value));
+        if (recording())
+            record([=, this] { SetSamplerState(sampler, type, value); });
+    }
     const StateRow* row = SamplerStateRow(type);
     if (sampler >= kSamplers || row == nullptr) {
         LogUnsupportedOnce("sampler " + std::to_string(sampler) + " state " + std::to_string((unsigned)type));
@@ -345,6 +411,11 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
 
 HRESULT Device::SetScissorRect(const RECT* rect) {
     Guard guard(this);
+    if (watching() && rect) {
+        noteCall(HashValues(0x5D, *rect));
+        if (recording())
+            record([this, r = *rect] { SetScissorRect(&r); });
+    }
     if (rect == nullptr)
         return D3DERR_INVALIDCALL;
     if (std::memcmp(&state_.scissor, rect, sizeof *rect) != 0) {
@@ -364,6 +435,12 @@ HRESULT Device::GetScissorRect(RECT* rect) {
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
     Guard guard(this);
+    if (watching()) {
+        auto* d = static_cast<VertexDeclaration*>(decl);
+        noteCall(HashValues(0x5E, d ? d->serial : 0));
+        if (recording())
+            record([this, held = Held<VertexDeclaration>(d)] { SetVertexDeclaration(held.get()); });
+    }
     auto* d = static_cast<VertexDeclaration*>(decl);
     if (d == decl_ && (d != nullptr || fvf_ == 0))
         return D3D_OK;
@@ -389,6 +466,11 @@ HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
 
 HRESULT Device::SetFVF(DWORD fvf) {
     Guard guard(this);
+    if (watching()) {
+        noteCall(HashValues(0x5F, fvf));
+        if (recording())
+            record([=, this] { SetFVF(fvf); });
+    }
     if (decl_ == nullptr && fvf_ == fvf)
         return D3D_OK;
     if (decl_) {
@@ -410,6 +492,14 @@ HRESULT Device::GetFVF(DWORD* fvf) {
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset, UINT stride) {
     Guard guard(this);
+    if (watching()) {
+        auto* vb = static_cast<VertexBuffer*>(data);
+        noteCall(HashValues(0x60, stream, vb ? vb->data().frameContent.serial : 0, offset, stride));
+        if (recording())
+            record([this, stream, held = Held<VertexBuffer>(vb), offset, stride] {
+                SetStreamSource(stream, held.get(), offset, stride);
+            });
+    }
     if (stream != 0)
         return D3DERR_INVALIDCALL;
     auto* vb = static_cast<VertexBuffer*>(data);
@@ -437,6 +527,12 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** data, UINT
 
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices) {
     Guard guard(this);
+    if (watching()) {
+        auto* ib = static_cast<IndexBuffer*>(indices);
+        noteCall(HashValues(0x61, ib ? ib->data().frameContent.serial : 0));
+        if (recording())
+            record([this, held = Held<IndexBuffer>(ib)] { SetIndices(held.get()); });
+    }
     auto* ib = static_cast<IndexBuffer*>(indices);
     if (ib)
         ib->AddRef();
@@ -458,6 +554,10 @@ HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indices) {
 
 void Device::setProgramOverride(const ProgramOverride* program) {
     Guard guard(this);
+    // An effect's pass draws with parameters the device does not see: the frame goes to GL as it comes.
+    goLive();
+    if (watching())
+        noteCall(NewContentId());
     override_ = program;
     dirty_ |= DG_PROGRAM;
     ++uniformSerial_;

@@ -39,6 +39,16 @@ void SetBatching(IDirect3DDevice9* device, bool on) {
         d->setBatching(on);
 }
 
+void SetFrameSkipping(IDirect3DDevice9* device, bool on) {
+    if (auto* d = d3d9gl::AsDevice(device))
+        d->setFrameSkipping(on);
+}
+
+uint64_t SkippedFrames(IDirect3DDevice9* device) {
+    auto* d = d3d9gl::AsDevice(device);
+    return d ? d->skippedFrames() : 0;
+}
+
 void Finish(IDirect3DDevice9* device) {
     auto* d = d3d9gl::AsDevice(device);
     UINT width = 0, height = 0;

@@ -22,6 +22,11 @@ size_t ProgramCount(IDirect3DDevice9* device);
 uint64_t GLDrawCount(IDirect3DDevice9* device);
 // Gathering consecutive UP draws into one GL draw, on by default; off, every draw goes to GL by itself.
 void SetBatching(IDirect3DDevice9* device, bool on);
+// Skipping presents of frames that would draw the picture already shown, on by default; off, every frame is
+// drawn (benchmarks that time the same frame again and again).
+void SetFrameSkipping(IDirect3DDevice9* device, bool on);
+// Frames a device skipped so far.
+uint64_t SkippedFrames(IDirect3DDevice9* device);
 // Hands every draw made so far to GL and waits until GL has carried them out.
 void Finish(IDirect3DDevice9* device);
 

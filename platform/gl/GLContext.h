@@ -27,6 +27,9 @@ class GLContext {
     // Size of the window's drawable in pixels; 0 x 0 without a window.
     virtual void GetDrawableSize(int* width, int* height) = 0;
     virtual bool HasWindow() const = 0;
+    // True once after the window was shown, exposed or resized (its picture must be drawn again); false
+    // without a window.
+    virtual bool TakeExposed() { return false; }
     // "EGL surfaceless" or "SDL window", for log lines.
     virtual const char* Kind() const = 0;
 

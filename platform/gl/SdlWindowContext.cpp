@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 namespace platform::gl {
 
 namespace {
@@ -10,10 +12,13 @@ namespace {
 class SdlWindowContext final : public GLContext {
   public:
     // SDL makes a new context current on the creating thread.
-    SdlWindowContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {
+    SdlWindowContext(SDL_Window* window, SDL_GLContext context)
+        : window_(window), context_(context), windowId_(SDL_GetWindowID(window)) {
         NoteCurrent();
+        SDL_AddEventWatch(&SdlWindowContext::Watch, this);
     }
     ~SdlWindowContext() override {
+        SDL_DelEventWatch(&SdlWindowContext::Watch, this);
         ReleaseIfCurrent();
         SDL_GL_DeleteContext(context_);
     }
@@ -26,6 +31,7 @@ class SdlWindowContext final : public GLContext {
     bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
     void GetDrawableSize(int* width, int* height) override { SDL_GL_GetDrawableSize(window_, width, height); }
     bool HasWindow() const override { return true; }
+    bool TakeExposed() override { return exposed_.exchange(false, std::memory_order_relaxed); }
     const char* Kind() const override { return "SDL window"; }
 
   protected:
@@ -33,8 +39,30 @@ class SdlWindowContext final : public GLContext {
     void Deactivate() override { SDL_GL_MakeCurrent(window_, nullptr); }
 
   private:
+    // Runs as SDL queues each event (on the thread that pumps them).
+    static int Watch(void* user, SDL_Event* event) {
+        auto* self = static_cast<SdlWindowContext*>(user);
+        if (event->type == SDL_WINDOWEVENT && event->window.windowID == self->windowId_) {
+            switch (event->window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                self->exposed_.store(true, std::memory_order_relaxed);
+                break;
+            default:
+                break;
+            }
+        }
+        return 1;
+    }
+
     SDL_Window* window_;
     SDL_GLContext context_;
+    Uint32 windowId_;
+    std::atomic<bool> exposed_{true};
 };
 
 } // namespace

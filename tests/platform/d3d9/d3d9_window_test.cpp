@@ -1,6 +1,7 @@
-// The device on a real SDL window (under xvfb): created through the window-context seam, presents, resizes, and
-// says whether its presents wait for the vertical blank as the window's context really does.
+// The device on a real SDL window (under xvfb): created through the window-context seam, presents, resizes,
+// and says whether its presents wait for the vertical blank as the window's context really does.
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9test.h"
 #include "platform/gl/GLContext.h"
 
 #include "tests/support/platform/WaitFor.h"
@@ -105,7 +106,8 @@ TEST_F(D3D9Window, DeviceOnAnSdlWindowPresentsAndResizes) {
 
 // A colour of its own for every pixel of a 96 x 64 picture.
 D3DCOLOR PatternColour(int x, int y) {
-    return 0xFF000000u | (uint32_t)(x * 2) << 16 | (uint32_t)(y * 4) << 8 | (uint32_t)((x * 7 + y * 13) & 0xFF);
+    return 0xFF000000u | (uint32_t)(x * 2) << 16 | (uint32_t)(y * 4) << 8 |
+           (uint32_t)((x * 7 + y * 13) & 0xFF);
 }
 
 // The window's picture on the screen, 0xRRGGBB values row by row; empty when the screen cannot be read.
@@ -142,8 +144,37 @@ TEST_F(D3D9Window, APresentOfTheWindowsOwnSizeShowsEveryPixelAsDrawn) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             if (shown[(size_t)y * kWidth + x] != (PatternColour(x, y) & 0xFFFFFF) && ++wrong <= 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": 0x" << std::hex << shown[(size_t)y * kWidth + x];
+                ADD_FAILURE() << "pixel " << x << "," << y << ": 0x" << std::hex
+                              << shown[(size_t)y * kWidth + x];
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(D3D9Window, AnExposedOrResizedWindowGetsItsUnchangedPictureAgain) {
+    auto frame = [&] {
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3060A0, 1.0f, 0), S_OK);
+        EXPECT_EQ(device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+    };
+    // The first frames on a new window are drawn; the unchanged ones after them are not.
+    for (int i = 0; i < 4; ++i)
+        frame();
+    const uint64_t skipped = d3d9test::SkippedFrames(device);
+    ASSERT_GE(skipped, 1u) << "the unchanged frame was presented";
+
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(g_window);
+    ASSERT_EQ(SDL_PushEvent(&exposed), 1);
+    frame();
+    EXPECT_EQ(d3d9test::SkippedFrames(device), skipped) << "the exposed window was not given its picture";
+    frame();
+    frame();
+    EXPECT_EQ(d3d9test::SkippedFrames(device), skipped + 1);
+
+    SDL_SetWindowSize(g_window, 128, 80);
+    SDL_PumpEvents();
+    frame();
+    EXPECT_EQ(d3d9test::SkippedFrames(device), skipped + 1) << "the resized window was not given its picture";
 }
 
 } // namespace

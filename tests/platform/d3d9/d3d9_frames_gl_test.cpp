@@ -1,0 +1,257 @@
+// Frames that would draw the picture already shown are neither drawn nor presented; any change in what makes
+// the picture (vertices, texels, states, a target's content, a clear) reaches the next presented picture, and
+// a frame played back from its recording draws the pixels it would have drawn at once.
+#include "tests/support/platform/D3D9DeviceFixture.h"
+
+#include <functional>
+
+namespace d3d9_frames_gl_test {
+
+namespace {
+
+constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kBlack = 0xFF000000;
+
+// What one frame may do differently from the steady one.
+struct Change {
+    D3DCOLOR quadColor = kGreen; // the untextured quad at the top right
+    D3DCOLOR texel = 0;          // non-zero: the texture's texels are written with it before the frame draws
+    bool modulateByFactor = false; // the textured quad takes the texture factor (blue) instead of its texels
+    D3DCOLOR targetClear = kBlue;  // the colour the render-target texture is cleared to
+    bool partialClear = false;     // a yellow clear of the rectangle (48, 48)-(56, 56) at the end
+    D3DCOLOR bufferColor = kGreen; // the quad at (32, 32)-(64, 40), written into a vertex buffer every frame
+};
+
+class UnchangedFrames : public D3D9DeviceTest {
+  protected:
+    void SetUp() override {
+        D3D9DeviceTest::SetUp();
+        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+                  S_OK);
+        FillTexture(kRed);
+        ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                        &target, nullptr),
+                  S_OK);
+        ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), S_OK);
+        ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, kFvfTL,
+                                             D3DPOOL_DEFAULT, &vertices, nullptr),
+                  S_OK);
+    }
+    void TearDown() override {
+        for (IUnknown* object : std::initializer_list<IUnknown*>{texture, target, backBuffer, vertices})
+            if (object)
+                object->Release();
+        D3D9DeviceTest::TearDown();
+    }
+
+    void FillTexture(D3DCOLOR color) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                    color;
+        texture->UnlockRect(0);
+    }
+
+    void TexturedQuad(int x0, int y0, int x1, int y1, IDirect3DBaseTexture9* picture) {
+        float l = x0 - 0.5f, t = y0 - 0.5f, r = x1 - 0.5f, b = y1 - 0.5f;
+        TLTexVertex v[4] = {{l, t, 0, 1, 0xFFFFFFFF, 0, 0},
+                            {r, t, 0, 1, 0xFFFFFFFF, 1, 0},
+                            {l, b, 0, 1, 0xFFFFFFFF, 0, 1},
+                            {r, b, 0, 1, 0xFFFFFFFF, 1, 1}};
+        device->SetTexture(0, picture);
+        device->SetFVF(kFvfTLTex);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+        device->SetTexture(0, nullptr);
+    }
+
+    // The steady frame: a full clear, the texture at the top left, a quad at the top right, the render-target
+    // texture (cleared this frame) at the bottom left, a quad from a vertex buffer written anew each frame
+    // below the top right one.
+    void DrawFrame(const Change& change = {}) {
+        if (change.texel != 0)
+            FillTexture(change.texel);
+        device->SetRenderTarget(0, backBuffer);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_TEXTUREFACTOR, kBlue);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1,
+                                     change.modulateByFactor ? (DWORD)D3DTA_TFACTOR : (DWORD)D3DTA_TEXTURE);
+        TexturedQuad(0, 0, 32, 32, texture);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        PixelQuad(32, 0, 64, 32, change.quadColor);
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(target->GetSurfaceLevel(0, &level), S_OK);
+        device->SetRenderTarget(0, level);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, change.targetClear, 1.0f, 0);
+        level->Release();
+        device->SetRenderTarget(0, backBuffer);
+        TexturedQuad(0, 32, 32, 64, target);
+        void* locked = nullptr;
+        ASSERT_EQ(vertices->Lock(0, 0, &locked, 0), S_OK);
+        const TLVertex quad[4] = {{31.5f, 31.5f, 0, 1, change.bufferColor},
+                                  {63.5f, 31.5f, 0, 1, change.bufferColor},
+                                  {31.5f, 39.5f, 0, 1, change.bufferColor},
+                                  {63.5f, 39.5f, 0, 1, change.bufferColor}};
+        std::memcpy(locked, quad, sizeof quad);
+        vertices->Unlock();
+        device->SetFVF(kFvfTL);
+        device->SetStreamSource(0, vertices, 0, sizeof(TLVertex));
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        if (change.partialClear) {
+            D3DRECT rect{48, 48, 56, 56};
+            device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFFFFFF00, 1.0f, 0);
+        }
+    }
+
+    // Presents the steady frame until the device skips one: the first frame begins with other states than
+    // the next ones, which are all alike, so the fourth is the first skipped.
+    void SettleOnTheSteadyFrame() {
+        const uint64_t skipped = d3d9test::SkippedFrames(device);
+        for (int frame = 0; frame < 4 && d3d9test::SkippedFrames(device) == skipped; ++frame) {
+            DrawFrame();
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+        }
+        ASSERT_EQ(d3d9test::SkippedFrames(device), skipped + 1)
+            << "the steady frame is drawn again and again";
+    }
+
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DTexture9* target = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+};
+
+TEST_F(UnchangedFrames, TheSameFrameAgainIsNeitherDrawnNorPresentedAndThePictureStays) {
+    SettleOnTheSteadyFrame();
+    const uint64_t drawsBefore = d3d9test::GLDrawCount(device);
+    const uint64_t skippedBefore = d3d9test::SkippedFrames(device);
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawFrame();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    }
+    EXPECT_EQ(d3d9test::GLDrawCount(device), drawsBefore);
+    EXPECT_EQ(d3d9test::SkippedFrames(device), skippedBefore + 3);
+    const std::vector<uint32_t> shown = ReadBack();
+    EXPECT_EQ(shown[8 * kWidth + 8] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown[8 * kWidth + 40] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(shown[40 * kWidth + 8] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shown[36 * kWidth + 40] & 0xFFFFFF, 0x00FF00u);
+    d3d9test::SetFrameSkipping(device, false);
+    DrawFrame();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_GT(d3d9test::GLDrawCount(device), drawsBefore);
+    EXPECT_EQ(ReadBack(), shown);
+}
+
+TEST_F(UnchangedFrames, AChangeReachesTheNextPresentedPictureAsAFrameDrawnAtOnceWouldShowIt) {
+    struct Case {
+        const char* name;
+        Change change;
+        int x, y;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a vertex colour", {.quadColor = kRed}, 40, 8, 0xFF0000},
+        {"the texture's texels", {.texel = 0xFF00FF00}, 8, 8, 0x00FF00},
+        {"a texture stage state", {.modulateByFactor = true}, 8, 8, 0x0000FF},
+        {"the render target's content", {.targetClear = 0xFFFFFFFF}, 8, 40, 0xFFFFFF},
+        {"a partial clear", {.partialClear = true}, 50, 50, 0xFFFF00},
+        {"a vertex buffer's bytes", {.bufferColor = kRed}, 40, 36, 0xFF0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d3d9test::SetFrameSkipping(device, true);
+        FillTexture(kRed);
+        SettleOnTheSteadyFrame();
+        const uint64_t drawsBefore = d3d9test::GLDrawCount(device);
+        DrawFrame(c.change);
+        EXPECT_EQ(d3d9test::GLDrawCount(device), drawsBefore) << "the frame was not recorded";
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_GT(d3d9test::GLDrawCount(device), drawsBefore);
+        const std::vector<uint32_t> replayed = ReadBack();
+        EXPECT_EQ(replayed[c.y * kWidth + c.x] & 0xFFFFFF, c.expected);
+
+        // The same frame drawn as it comes.
+        d3d9test::SetFrameSkipping(device, false);
+        FillTexture(kRed);
+        DrawFrame(c.change);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_EQ(ReadBack(), replayed);
+    }
+}
+
+TEST_F(UnchangedFrames, TexelsWrittenAfterARecordedDrawUsedThemReachOnlyTheLaterDraws) {
+    SettleOnTheSteadyFrame();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, kBlue);
+    TexturedQuad(0, 0, 32, 32, texture);
+    FillTexture(kGreen);
+    TexturedQuad(32, 0, 64, 32, texture);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+    EXPECT_EQ(Pixel(40, 8), 0x00FF00u);
+}
+
+TEST_F(UnchangedFrames, GettersAnswerWithTheRecordedFramesStateAndItsReadBacksSeeItsDraws) {
+    SettleOnTheSteadyFrame();
+    DrawFrame({.quadColor = kRed});
+    DWORD factor = 0;
+    device->GetRenderState(D3DRS_TEXTUREFACTOR, &factor);
+    EXPECT_EQ(factor, kBlue);
+    IDirect3DSurface9* bound = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &bound), S_OK);
+    EXPECT_EQ(bound, backBuffer);
+    bound->Release();
+    IDirect3DVertexBuffer9* stream = nullptr;
+    UINT offset = 1, stride = 1;
+    ASSERT_EQ(device->GetStreamSource(0, &stream, &offset, &stride), S_OK);
+    EXPECT_EQ(stream, nullptr);
+    // A read-back in the middle of a recorded frame sees what the frame drew so far.
+    EXPECT_EQ(Pixel(40, 8), 0xFF0000u);
+    PixelQuad(40, 0, 48, 8, kBlue);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Pixel(44, 4), 0x0000FFu);
+    EXPECT_EQ(Pixel(52, 4), 0xFF0000u);
+}
+
+TEST_F(UnchangedFrames, AFrameThatBlendsOverItsOwnTargetIsNeverSkipped) {
+    // Each frame adds a quarter of white over what the target held: (0 + 64) then (64 + 64) ... per channel.
+    enum Target { BackBuffer, RenderTargetTexture };
+    for (Target where : {BackBuffer, RenderTargetTexture}) {
+        SCOPED_TRACE(where == BackBuffer ? "the back buffer" : "a render-target texture");
+        const uint64_t skipped = d3d9test::SkippedFrames(device);
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(target->GetSurfaceLevel(0, &level), S_OK);
+        IDirect3DSurface9* drawn = where == BackBuffer ? backBuffer : level;
+        device->SetRenderTarget(0, drawn);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        for (int frame = 1; frame <= 6; ++frame) {
+            device->SetRenderTarget(0, drawn);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            PixelQuad(0, 0, 8, 8, 0xFF404040);
+            if (where == RenderTargetTexture) {
+                device->SetRenderTarget(0, backBuffer);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+                TexturedQuad(0, 0, 8, 8, target);
+            }
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+            EXPECT_EQ(Pixel(4, 4), 0x404040u * std::min(frame, 3) + (frame > 3 ? 0x3F3F3Fu : 0u))
+                << "frame " << frame;
+        }
+        EXPECT_EQ(d3d9test::SkippedFrames(device), skipped);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->SetRenderTarget(0, backBuffer);
+        level->Release();
+    }
+}
+
+} // namespace
+
+} // namespace d3d9_frames_gl_test
