@@ -3,6 +3,7 @@
 // the enemies standing on a floor at its start.
 #include "battle/logic/btEnemySpawn.h"
 
+#include "battle/act/state_commands.h"
 #include "battle/act/trace_args.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/disguise.h"
@@ -110,9 +111,10 @@ made_unit_t add_enemy(battle_state_t& state, const info::unitinf_t& first_row, s
 
     driver::node_ptr command;
     if (!request.no_actor) {
-        command = state.makers().show_enemy_actor(*made, request.container != nullptr);
-        if (request.container)
-            command->push(state.presentation->show(made->id, request.container, request.show, true, 0));
+        command = state.makers().show_enemy_actor(*made, request.hold != nullptr);
+        if (request.hold)
+            command->push(
+                act::cmd::hide(*state.presentation, made->id, request.hold, request.show, false, -1, 0.0));
     }
     if (type & 0x200) {
         note_watch_motion(state, *made);

@@ -248,9 +248,11 @@ std::shared_ptr<unit::unit_t> spawn_unit(battle_state_t& state, const spawn_requ
     if (const unit_spawner_t& spawner = testing_spawner())
         return spawner(state, request);
     enemy_request_t enemy;
-    enemy.level_rule = 0;
+    enemy.level_rule = request.level_rule;
     enemy.level = request.level;
     enemy.variant_a = request.special;
+    enemy.hold = request.hold;
+    enemy.show = true;
     const made_unit_t made =
         add_enemy(state, info::unitinf_t(request.row), request.cell, request.facing, enemy);
     if (made.unit && request.bit_4)

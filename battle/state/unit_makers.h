@@ -52,14 +52,16 @@ struct valet_request_t {
     bool keep_life = false;
 };
 
-// How an enemy is made: its level rule and stage level, its variants, its actor and where it shows.
+// How an enemy is made: its level rule and stage level, its variants, its actor and how it shows.
 struct enemy_request_t {
     int32_t level_rule = 1;
     int32_t level = INT32_MIN; // the stage level
     bool variant_a = false;
     bool variant_b = false;
     bool no_actor = false;
-    std::shared_ptr<driver::container_t> container;
+    // While this token lives the new actor is kept hidden (hidden at once when `show` is set, else faded
+    // out); its actor command then goes to the second container without waiting.
+    std::shared_ptr<const void> hold;
     bool show = false;
     int32_t binding_id = 0;
 };

@@ -3,12 +3,14 @@
 // spawned by row, by race and at the floor's start, with the script bindings on a real Lua state.
 #include "battle/api/BattleServices.h"
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/fader.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/logic/btEnemySpawn.h"
 #include "battle/logic/btPlayerSetup.h"
 #include "battle/logic/disguise.h"
 #include "battle/logic/markers.h"
 #include "battle/logic/members.h"
+#include "battle/logic/unit_division.h"
 #include "battle/state/btGlobals.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btProcess.h"
@@ -812,6 +814,68 @@ TEST_F(UnitsOnFloor, TheFlagWordAndLevelOfASpawnFollowItsVariant) {
         EXPECT_EQ(Battle().units.count(made->id), 1u);
     }
     EXPECT_EQ(Battle().watch_list.size(), 2u) << "variant A joins the watch list";
+}
+
+TEST_F(UnitsOnFloor, AUnitMadeInPlayTakesTheDifficultyStepOnlyUnderItsLevelRule) {
+    UsePictureFloor(kTwoRooms);
+    (*Battle().stage_record)[2] = 7;
+    // Up to stage level 10 the plain table adds 3 and the special one 4.
+    std::array<uint8_t, 196> difficulty{};
+    const auto put16 = [&difficulty](size_t at, int16_t v) {
+        difficulty[at] = uint8_t(v & 0xFF);
+        difficulty[at + 1] = uint8_t((v >> 8) & 0xFF);
+    };
+    put16(28, 10);
+    put16(30, 3);
+    put16(52, 10);
+    put16(54, 4);
+    Battle().difficulty = info::difficultyinf_t(difficulty.data());
+    struct Case {
+        int32_t rule;
+        bool special;
+        int32_t level;
+    };
+    const Case cases[] = {{0, false, 5}, {1, false, 8}, {0, true, 5}, {1, true, 9}};
+    int32_t x = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rule " + std::to_string(c.rule) + (c.special ? " special" : " plain"));
+        logic::spawn_request_t request;
+        request.row = Row(50).data();
+        request.cell = {x++, 2};
+        request.level = 5;
+        request.special = c.special;
+        request.level_rule = c.rule;
+        std::shared_ptr<unit::unit_t> made = logic::spawn_unit(Battle(), request);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->level(), c.level);
+    }
+}
+
+TEST_F(UnitsOnFloor, AUnitMadeInPlayWithAHoldTokenShowsAtOnceButHiddenUntilTheTokenGoes) {
+    UsePictureFloor(kTwoRooms);
+    EndSetUp();
+    Battle().presentation->driver()->push(Battle().presentation->wait_time(10.0));
+    logic::spawn_request_t held;
+    held.row = Row(50).data();
+    held.cell = {2, 2};
+    held.hold = std::make_shared<int32_t>(0);
+    logic::spawn_request_t plain = held;
+    plain.cell = {3, 2};
+    plain.hold = nullptr;
+    std::shared_ptr<unit::unit_t> hidden = logic::spawn_unit(Battle(), held);
+    std::shared_ptr<unit::unit_t> waiting = logic::spawn_unit(Battle(), plain);
+    ASSERT_TRUE(hidden && waiting);
+    Step();
+    EXPECT_FALSE(HasActor(waiting->id)) << "without a token: after everything the first container drives";
+    ASSERT_TRUE(HasActor(hidden->id)) << "with a token: in the side container at once";
+    const std::shared_ptr<Interface::actor_t> actor =
+        Battle().presentation->implement->find_actor(hidden->id);
+    EXPECT_TRUE(Battle().presentation->has_active_modifier(hidden->id));
+    ASSERT_TRUE(actor->fader);
+    EXPECT_TRUE(actor->fader->requests.front().timing.is_instant()) << "hidden in the frame it appears";
+    held.hold.reset();
+    Step();
+    EXPECT_FALSE(Battle().presentation->has_active_modifier(hidden->id)) << "the token is gone";
 }
 
 TEST_F(UnitsOnFloor, InitialEnemiesComeFromTheFloorsRaces) {
