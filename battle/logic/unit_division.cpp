@@ -251,8 +251,9 @@ std::shared_ptr<unit::unit_t> spawn_unit(battle_state_t& state, const spawn_requ
     enemy.level_rule = request.level_rule;
     enemy.level = request.level;
     enemy.variant_a = request.special;
+    enemy.no_actor = request.no_actor;
     enemy.hold = request.hold;
-    enemy.show = true;
+    enemy.show = request.hide_at_once;
     const made_unit_t made =
         add_enemy(state, info::unitinf_t(request.row), request.cell, request.facing, enemy);
     if (made.unit && request.bit_4)

@@ -30,8 +30,7 @@ namespace quillon::battle::logic {
 class fighter_t;
 
 // A new unit of the battle made on a cell: its row, cell, facing, level, whether it counts as a special enemy
-// (hostile bit 0x02) and as bit 0x04, and the hold token that keeps its actor hidden (at once) while it
-// lives.
+// (hostile bit 0x02) and as bit 0x04, and how its actor comes.
 struct spawn_request_t {
     const uint8_t* row = nullptr;
     stratum::grid_point cell{0, 0};
@@ -39,13 +38,17 @@ struct spawn_request_t {
     int32_t level = 1;
     bool special = false;
     bool bit_4 = false;
+    // The new actor is kept hidden while this token lives: hidden at once, or faded out when `hide_at_once`
+    // is clear.
     std::shared_ptr<int32_t> hold;
+    bool hide_at_once = true;
+    // Made without an actor: the act record brings it on stage (units summoned in play).
+    bool no_actor = false;
     // 1: the floor's difficulty step is added to the level (units summoned in play); 0: the level as given.
     int32_t level_rule = 0;
 };
-// An enemy of the request's row made on its cell at its level under its level rule, its actor hidden while
-// the hold token lives (none without a row, or when the battle makes none); bit 0x04 sets the unit's type
-// bit 0x400.
+// An enemy of the request's row made on its cell at its level under its level rule, with its actor as the
+// request says (none without a row, or when the battle makes none); bit 0x04 sets the unit's type bit 0x400.
 std::shared_ptr<unit::unit_t> spawn_unit(battle_state_t& state, const spawn_request_t& request);
 // What a test makes in place of the enemy above (called only with a row); none puts the battle's maker back.
 using unit_spawner_t =

@@ -851,31 +851,59 @@ TEST_F(UnitsOnFloor, AUnitMadeInPlayTakesTheDifficultyStepOnlyUnderItsLevelRule)
     }
 }
 
-TEST_F(UnitsOnFloor, AUnitMadeInPlayWithAHoldTokenShowsAtOnceButHiddenUntilTheTokenGoes) {
+TEST_F(UnitsOnFloor, AUnitMadeInPlayShowsItsActorAsItsRequestSays) {
     UsePictureFloor(kTwoRooms);
     EndSetUp();
     Battle().presentation->driver()->push(Battle().presentation->wait_time(10.0));
-    logic::spawn_request_t held;
-    held.row = Row(50).data();
-    held.cell = {2, 2};
-    held.hold = std::make_shared<int32_t>(0);
-    logic::spawn_request_t plain = held;
-    plain.cell = {3, 2};
-    plain.hold = nullptr;
-    std::shared_ptr<unit::unit_t> hidden = logic::spawn_unit(Battle(), held);
-    std::shared_ptr<unit::unit_t> waiting = logic::spawn_unit(Battle(), plain);
-    ASSERT_TRUE(hidden && waiting);
+    struct Case {
+        const char* name;
+        bool held, at_once, no_actor;
+        bool shown_now, shown_later;
+    };
+    const Case cases[] = {
+        {"held, hidden at once", true, true, false, true, true},
+        {"held, faded out", true, false, false, true, true},
+        {"plain", false, true, false, false, true},
+        {"no actor", false, true, true, false, false},
+    };
+    std::vector<std::shared_ptr<int32_t>> tokens;
+    std::vector<std::shared_ptr<unit::unit_t>> made;
+    int32_t x = 1;
+    for (const Case& c : cases) {
+        logic::spawn_request_t request;
+        request.row = Row(50).data();
+        request.cell = {x++, 2};
+        if (c.held)
+            request.hold = std::make_shared<int32_t>(0);
+        request.hide_at_once = c.at_once;
+        request.no_actor = c.no_actor;
+        tokens.push_back(request.hold);
+        made.push_back(logic::spawn_unit(Battle(), request));
+        ASSERT_TRUE(made.back());
+    }
     Step();
-    EXPECT_FALSE(HasActor(waiting->id)) << "without a token: after everything the first container drives";
-    ASSERT_TRUE(HasActor(hidden->id)) << "with a token: in the side container at once";
-    const std::shared_ptr<Interface::actor_t> actor =
-        Battle().presentation->implement->find_actor(hidden->id);
-    EXPECT_TRUE(Battle().presentation->has_active_modifier(hidden->id));
-    ASSERT_TRUE(actor->fader);
-    EXPECT_TRUE(actor->fader->requests.front().timing.is_instant()) << "hidden in the frame it appears";
-    held.hold.reset();
-    Step();
-    EXPECT_FALSE(Battle().presentation->has_active_modifier(hidden->id)) << "the token is gone";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int32_t id = made[i]->id;
+        // A held actor goes to the side container at once, the others after everything the first drives.
+        ASSERT_EQ(HasActor(id), c.shown_now);
+        if (!c.held)
+            continue;
+        const std::shared_ptr<Interface::actor_t> actor = Battle().presentation->implement->find_actor(id);
+        EXPECT_TRUE(Battle().presentation->has_active_modifier(id)) << "hidden while the token lives";
+        ASSERT_TRUE(actor->fader);
+        EXPECT_EQ(actor->fader->requests.front().timing.is_instant(), c.at_once);
+    }
+    tokens.clear();
+    Step(10.0);
+    for (int i = 0; i < 4; ++i)
+        Step();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(HasActor(made[i]->id), cases[i].shown_later);
+        EXPECT_FALSE(Battle().presentation->has_active_modifier(made[i]->id)) << "no token holds it";
+    }
 }
 
 TEST_F(UnitsOnFloor, InitialEnemiesComeFromTheFloorsRaces) {

@@ -144,6 +144,7 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
         request.facing = 4;
         request.level = INT32_MIN; // the row's own level
         request.hold = std::make_shared<int32_t>(0);
+        request.hide_at_once = false;
         std::shared_ptr<unit::unit_t> bomb = spawn_unit(*state, request);
         if (!bomb)
             continue;

@@ -167,14 +167,13 @@ std::vector<stratum::grid_no> summon_free_cells(battle_state_t& state) {
 }
 
 std::shared_ptr<unit::unit_t> summon_enemy(battle_state_t& state, const uint8_t* row,
-                                           stratum::grid_point cell, int32_t facing, int32_t level,
-                                           std::shared_ptr<int32_t> hide) {
+                                           stratum::grid_point cell, int32_t facing, int32_t level) {
     spawn_request_t request;
     request.row = row;
     request.cell = cell;
     request.facing = facing;
     request.level = level;
-    request.hold = std::move(hide);
+    request.no_actor = true;
     request.level_rule = 1;
     return spawn_unit(state, request);
 }

@@ -41,11 +41,10 @@ struct summon_services_t {
 };
 void set_summon_services_for_testing(std::optional<summon_services_t> services);
 
-// An enemy of a row made in play on a cell (the floor's difficulty step added to the level); `hide` keeps its
-// actor hidden while it lives. None when the battle makes none.
+// An enemy of a row made in play on a cell (the floor's difficulty step added to the level), without an
+// actor: the calls bring it on stage in the act record. None when the battle makes none.
 std::shared_ptr<unit::unit_t> summon_enemy(battle_state_t& state, const uint8_t* row,
-                                           stratum::grid_point cell, int32_t facing, int32_t level,
-                                           std::shared_ptr<int32_t> hide = {});
+                                           stratum::grid_point cell, int32_t facing, int32_t level);
 
 // The calls share the test that a call may happen at all: the subject was hit, the target lives and its row
 // does not block like an object.

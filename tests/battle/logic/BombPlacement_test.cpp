@@ -202,6 +202,8 @@ TEST_F(BombPlacement, EachBombMadeLeavesAScatterEntryFromTheActor) {
         const act::scatter_list_t::entry_t& e = record->scatter_list->entries[i];
         EXPECT_EQ(e.target, requests[i].cell) << "in placement order";
         EXPECT_EQ(e.release, requests[i].hold) << "the hide cell is the entry's";
+        EXPECT_FALSE(requests[i].hide_at_once) << "the bomb's actor fades out";
+        EXPECT_EQ(requests[i].level_rule, 0);
         EXPECT_EQ(e.wait_for.lock(), record->scatter_list->entries[0].wait_for.lock()) << "one group";
         EXPECT_EQ(adds[i]->kind, 0);
         EXPECT_FALSE(adds[i]->flag) << "not shown until the flight lands";

@@ -221,6 +221,7 @@ TEST_F(SummonCalls, AWeightedSummonDrawsFromTheStageOfItsCounter) {
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(quillon::info::unitinf_t(requests[0].row).id(), expected[use]);
         EXPECT_EQ(requests[0].level_rule, 1);
+        EXPECT_TRUE(requests[0].no_actor) << "the act record brings it on stage";
         EXPECT_EQ(s->get_ai()->summon_counter, uint32_t(use + 1));
         Xorshift::xorshift_t<64> stepped = before;
         stepped.next();
