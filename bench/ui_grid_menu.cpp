@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -60,8 +62,12 @@ void GridMenuFrame(benchmark::State& bench) {
     IDirect3DDevice9* d = D3DApplication::Get()->device;
     for (int i = 0; i < benchdevice::kWarmUpFrames; ++i)
         DrawFrame(d, *menu);
+    const uint64_t before = d3d9test::GLDrawCount(d);
     for (auto _ : bench)
         DrawFrame(d, *menu);
+    // A few draws a frame: a glyph the text rasterizer could not make would cost one of its own.
+    bench.counters["gl_draws"] = double(d3d9test::GLDrawCount(d) - before) /
+                                 double(std::max<benchmark::IterationCount>(1, bench.iterations()));
 }
 BENCHMARK(GridMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCH_FIGURE("ui: a two-column grid menu of 20 visible rows per frame (llvmpipe)", "GridMenuFrame", "16ms",
