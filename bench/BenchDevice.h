@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/D3DApplication.h"
+#include "app/GdiPlus.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "platform/d3d9/d3d9test.h"
@@ -31,7 +32,14 @@ inline void CreateAppDevice() {
     }
     // The figures are the cost of drawing a frame, which is often the one drawn before.
     d3d9test::SetFrameSkipping(D3DApplication::Get()->device, false);
+    // The program's text rasterizer starts with its device; without it no glyph is drawn and every one costs
+    // a draw of its own.
+    GDIPLUS::Initialize();
 }
+
+// Frames a per-frame figure draws untimed before its timed ones: a screen's first frames (and the driver's
+// first use of their states) are a hitch of their own, timed apart where a player meets them.
+constexpr int kWarmUpFrames = 3;
 
 inline void MakeAppDevice() {
     static bool made = false;

@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace bench_cockpit_panels {
 
 namespace {
@@ -82,11 +84,22 @@ struct CockpitWorld : benchdevice::RecordingDevice {
 
 void CockpitFrame(benchmark::State& state) {
     CockpitWorld world;
-    for (int i = 0; i < 150; ++i)
+    testsupport::FakeDevice* device = scenetest::fake_d3d()->device;
+    for (int i = 0; i < 150; ++i) {
         world.Frame();
-    for (auto _ : state)
+        device->ClearCalls();
+    }
+    size_t calls = 0;
+    for (auto _ : state) {
         world.Frame();
+        // Off the clock, the fake device forgets the frame's calls: the timed frame finds no pile of them.
+        state.PauseTiming();
+        calls += device->calls.size();
+        device->ClearCalls();
+        state.ResumeTiming();
+    }
     state.counters["popups"] = double(world.PopUps());
+    state.counters["calls"] = double(calls) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(CockpitFrame)->Unit(benchmark::kMicrosecond);
 // A share of the battle frame's 2 ms.

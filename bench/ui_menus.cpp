@@ -1,6 +1,6 @@
 // The menu framework's per-frame costs on the headless GL device (llvmpipe): the widget registry's update
 // and draw of 50 widgets (each draws a standard cursor quad), and the blurred backdrop over a full screen at
-// 1280 x 720 (the grab squeezed into a 1024 texture and nine taps). Figures are recorded, not targets.
+// 1280 x 720 (the grab squeezed into a 1024 texture and nine taps), steady and its first frame.
 #include "app/D3DApplication.h"
 #include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"
@@ -46,20 +46,49 @@ void RegistryFrame(benchmark::State& bench) {
 BENCHMARK(RegistryFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCH_FIGURE("ui: widget registry update and draw of 50 widgets (llvmpipe)", "RegistryFrame", "16ms", 1.0);
 
+void DrawBokehFrame(IDirect3DDevice9* d, std::shared_ptr<menu2::bokeh_t>& slot) {
+    RECT full{0, 0, 1280, 720};
+    d->BeginScene();
+    menu2::DrawBokeh(slot, &full, 1.0f);
+    d->EndScene();
+    d->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+// Steady frames: the first ones (the shared texture made, the driver's first copy and draw of the kind) are
+// drawn untimed before them; BokehFirstFrame times that first frame on its own.
 void BokehFullScreen(benchmark::State& bench) {
     benchdevice::MakeAppDevice();
     std::shared_ptr<menu2::bokeh_t> slot;
-    RECT full{0, 0, 1280, 720};
     IDirect3DDevice9* d = D3DApplication::Get()->device;
-    for (auto _ : bench) {
-        d->BeginScene();
-        menu2::DrawBokeh(slot, &full, 1.0f);
-        d->EndScene();
-        d->Present(nullptr, nullptr, nullptr, nullptr);
-    }
+    for (int i = 0; i < benchdevice::kWarmUpFrames; ++i)
+        DrawBokehFrame(d, slot);
+    for (auto _ : bench)
+        DrawBokehFrame(d, slot);
 }
 BENCHMARK(BokehFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCH_FIGURE("ui: blurred backdrop over 1280 x 720 (llvmpipe)", "BokehFullScreen", "16ms", 1.0);
+
+// The first frame of a backdrop while no other is shown (the shared texture goes with the last backdrop, so
+// the first one makes it again), in a program that has drawn one before.
+void BokehFirstFrame(benchmark::State& bench) {
+    benchdevice::MakeAppDevice();
+    IDirect3DDevice9* d = D3DApplication::Get()->device;
+    {
+        std::shared_ptr<menu2::bokeh_t> earlier;
+        for (int i = 0; i < benchdevice::kWarmUpFrames; ++i)
+            DrawBokehFrame(d, earlier);
+    }
+    for (auto _ : bench) {
+        std::shared_ptr<menu2::bokeh_t> slot;
+        DrawBokehFrame(d, slot);
+        bench.PauseTiming();
+        slot.reset();
+        bench.ResumeTiming();
+    }
+}
+BENCHMARK(BokehFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_FIGURE("ui: blurred backdrop over 1280 x 720, its first frame with its texture made (llvmpipe)",
+             "BokehFirstFrame", "16ms", 1.0);
 
 } // namespace
 
