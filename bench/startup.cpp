@@ -1,8 +1,8 @@
 // Start-up time of the real program, from starting the executable under Xvfb with the demo data (build/game)
 // to its first frame shown in the window. Each run is a fresh process with fresh settings and documents
 // folders and the audio the machine offers; the program announces its first frame on a pipe named by
-// VELMORRA_FIRST_FRAME_FD and is then stopped. The runs share one cache folder, warmed by an untimed first
-// start, as a player's machine keeps the GL driver's compiled shaders between starts (a cold cache costs
+// VELMORRA_FIRST_FRAME_FD and is then stopped. The runs share one cache folder, warmed by untimed first
+// starts, as a player's machine keeps the GL driver's compiled shaders between starts (a cold cache costs
 // about a quarter of the start's processor time in llvmpipe's shader compiler). The counter cpu_ms is the
 // processor time the program spent up to its first frame (all threads): on a busy machine the wall time
 // follows the load, this does not. StartupFloor starts bench/floor/startup_floor the same way: an SDL program
@@ -255,6 +255,18 @@ double StartOnce(const std::filesystem::path& game, const std::string& display, 
     return ms;
 }
 
+// Fills the shared shader cache once, with untimed starts. The driver writes its cache on a thread of its
+// own, and a start is stopped right after its first frame, so the code built for that frame's last draws
+// may not be written by the first start; the later ones write what it left out.
+void WarmShaderCache(const std::filesystem::path& game, const std::string& display) {
+    static const bool warmed = [&] {
+        for (int i = 0; i < 3; ++i)
+            StartOnce(game, display);
+        return true;
+    }();
+    (void)warmed;
+}
+
 // Runs `program` (started in the game folder) ten times to its first frame.
 void MeasureStarts(benchmark::State& state, const std::filesystem::path& program) {
     const std::string& display = Server().display();
@@ -271,8 +283,7 @@ void MeasureStarts(benchmark::State& state, const std::filesystem::path& program
         state.SkipWithError("the program to start is missing");
         return;
     }
-    static const bool warmed = StartOnce(game, display) >= 0; // fills the shader cache
-    (void)warmed;
+    WarmShaderCache(game, display);
     double cpu = 0;
     for (auto _ : state) {
         double once = 0;
@@ -306,10 +317,10 @@ BENCH_FIGURE("start-up to the first shown frame vs the SDL + GL floor (at most 1
              "StartupFloor", 1.0 / 1.5);
 
 // The shares of a start, from one mark to the next (the process start is the mark "exec"): the program's
-// loading and static set-up; the log, archives opened, Direct3D object and settings; the launcher dialog (with
-// GTK's loading and start when it is drawn); the launcher until Start (the archive indexes); the main window;
-// the GL device and sound; input, fonts and the window frame; the scripts set up and started; the title's first
-// frame, whole and in its three parts.
+// loading and static set-up; the log, archives opened, Direct3D object and settings; the launcher dialog
+// (with GTK's loading and start when it is drawn); the launcher until Start (the archive indexes); the main
+// window; the GL device and sound; input, fonts and the window frame; the scripts set up and started; the
+// title's first frame, whole and in its three parts.
 struct Share {
     const char* name; // the benchmark's name after "StartupShare/"
     const char* from; // marks
@@ -347,8 +358,7 @@ const std::vector<Marks>& MarkedStarts(benchmark::State& state) {
         state.SkipWithError("no Xvfb or no game folder");
         return starts;
     }
-    static const bool warmed = StartOnce(game, display) >= 0;
-    (void)warmed;
+    WarmShaderCache(game, display);
     for (int i = 0; i < 10; ++i) {
         Marks marks;
         if (StartOnce(game, display, nullptr, "./velmorra_2", &marks) < 0)
@@ -519,8 +529,7 @@ IdleWatch WatchIdle(const IdleScreen& screen) {
         watch.problem = "no Xvfb or no game folder";
         return watch;
     }
-    static const bool warmed = StartOnce(game, display) >= 0;
-    (void)warmed;
+    WarmShaderCache(game, display);
     Started started(game, display, "./velmorra_2", true);
     if (started.WaitForFirstFrame() < 0) {
         watch.problem = "the program did not show its first frame";

@@ -157,6 +157,13 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     }
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
+    if (src != dst && copiesDrawn_ && DrawCopyReads(src)) {
+        bindUtilityTarget(dst);
+        const float to[4] = {(float)d.left, (float)d.top, (float)d.right, (float)d.bottom};
+        drawCopy(src->glObject(), src->desc().Width, src->desc().Height, s, to, (int)dst->desc().Width,
+                 (int)dst->desc().Height, filter == D3DTEXF_LINEAR);
+        return D3D_OK;
+    }
     // The destination first: binding the utility target binds both framebuffer slots, so the source's read
     // framebuffer is bound after it.
     bindUtilityTarget(dst);
@@ -172,6 +179,107 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     glDeleteFramebuffers(1, &readFbo);
     dirty_ |= DG_SCISSOR;
     return D3D_OK;
+}
+
+bool Device::DrawCopyReads(Surface* surface) {
+    if (surface->glTarget() != GL_TEXTURE_2D || surface->format().compressed)
+        return false;
+    switch (surface->kind()) {
+    case Surface::Kind::RenderTarget:
+    case Surface::Kind::BackBuffer:
+        return true; // one level, sampled as stored
+    case Surface::Kind::TextureLevel: {
+        // A texture's swizzle answers a sampler, never a blit: only the formats it leaves alone.
+        const GLint* swizzle = surface->format().swizzle;
+        return surface->level() == 0 && swizzle[0] == GL_RED && swizzle[1] == GL_GREEN &&
+               swizzle[2] == GL_BLUE && swizzle[3] == GL_ALPHA;
+    }
+    default:
+        return false;
+    }
+}
+
+void Device::makeCopyProgram() {
+    if (copyProgram_ != 0)
+        return;
+    // The quad's corners come from the vertex number; positions and texture coordinates are the two
+    // rectangles' corners, so each pixel centre samples where a blit of the same rectangles samples.
+    static const char* const kVertex = R"(#version 330 core
+uniform vec4 copyFrom;
+uniform vec4 copyTo;
+out vec2 texel;
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    texel = mix(copyFrom.xy, copyFrom.zw, corner);
+    gl_Position = vec4(mix(copyTo.xy, copyTo.zw, corner), 0.0, 1.0);
+}
+)";
+    static const char* const kFragment = R"(#version 330 core
+uniform sampler2D copied;
+in vec2 texel;
+out vec4 color;
+void main() {
+    color = texture(copied, texel);
+}
+)";
+    std::string log;
+    copyProgram_ = CompileProgram(kVertex, kFragment, &log);
+    if (copyProgram_ == 0) {
+        Log("the copy program does not build (%s): copies between surfaces use blits", log.c_str());
+        return;
+    }
+    copyFromLocation_ = glGetUniformLocation(copyProgram_, "copyFrom");
+    copyToLocation_ = glGetUniformLocation(copyProgram_, "copyTo");
+    glUseProgram(copyProgram_);
+    glUniform1i(glGetUniformLocation(copyProgram_, "copied"), kUtilityUnit);
+    glUseProgram(0);
+    boundProgram_ = 0;
+    glGenSamplers(1, &copySampler_);
+    glSamplerParameteri(copySampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(copySampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void Device::drawCopy(GLuint texture, UINT textureWidth, UINT textureHeight, const RECT& from,
+                      const float to[4], int width, int height, bool linear) {
+    makeCopyProgram();
+    if (copyProgram_ == 0 || !copiesDrawn_) {
+        GLuint readFbo = 0;
+        glGenFramebuffers(1, &readFbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(from.left, from.top, from.right, from.bottom, (GLint)to[0], (GLint)to[1],
+                          (GLint)to[2], (GLint)to[3], GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
+        glDeleteFramebuffers(1, &readFbo);
+        forgetGLBindings();
+        return;
+    }
+    // A blit writes every channel, unblended and untested.
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CLIP_DISTANCE0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, width, height);
+    glUseProgram(copyProgram_);
+    const float w = (float)textureWidth, h = (float)textureHeight;
+    glUniform4f(copyFromLocation_, (float)from.left / w, (float)from.top / h, (float)from.right / w,
+                (float)from.bottom / h);
+    glUniform4f(copyToLocation_, 2.0f * to[0] / (float)width - 1.0f, 2.0f * to[1] / (float)height - 1.0f,
+                2.0f * to[2] / (float)width - 1.0f, 2.0f * to[3] / (float)height - 1.0f);
+    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    glSamplerParameteri(copySampler_, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(copySampler_, GL_TEXTURE_MAG_FILTER, filter);
+    glBindSampler(kUtilityUnit, copySampler_);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindSampler(kUtilityUnit, 0);
+    forgetGLBindings();
 }
 
 // ---- Clear, fill and read-back

@@ -152,6 +152,7 @@ void Device::precompileCommonPrograms() {
                          0};
         programFor(key);
     }
+    makeCopyProgram();
     keyProgram_ = nullptr;
     boundProgram_ = 0;
     glUseProgram(0);
@@ -184,6 +185,10 @@ Device::~Device() {
             glDeleteProgram(entry.second->id);
         glDeleteSamplers(kSamplers, samplers_);
         glDeleteSamplers(kTextureSets, setSamplers_);
+        if (copyProgram_ != 0) {
+            glDeleteProgram(copyProgram_);
+            glDeleteSamplers(1, &copySampler_);
+        }
         dropRing(&vertexRing_);
         dropRing(&indexRing_);
         dropRing(&slotRing_);
@@ -529,18 +534,14 @@ HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
         context_->GetDrawableSize(&w, &h);
         presentedWidth_ = w;
         presentedHeight_ = h;
-        bindUtilityTarget(backBuffer_.get());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, blitFramebuffer_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         // The back buffer holds the top row first; the window wants it last. At the window's own size each
         // pixel is copied as it is, which the nearest texel gives for less work than filtering.
         const bool sameSize = w == (int)pp_.BackBufferWidth && h == (int)pp_.BackBufferHeight;
-        glBlitFramebuffer(0, 0, (GLint)pp_.BackBufferWidth, (GLint)pp_.BackBufferHeight, 0, h, w, 0,
-                          GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+        const float to[4] = {0.0f, (float)h, (float)w, 0.0f};
+        drawCopy(backBufferTexture_, pp_.BackBufferWidth, pp_.BackBufferHeight,
+                 RECT{0, 0, (LONG)pp_.BackBufferWidth, (LONG)pp_.BackBufferHeight}, to, w, h, !sameSize);
         context_->SwapBuffers();
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        dirty_ |= DG_SCISSOR;
         AnnounceFirstFrame();
     } else {
         glFlush();

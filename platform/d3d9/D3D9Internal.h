@@ -572,6 +572,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     uint64_t skippedFrames() const { return skippedFrames_; }
     // Off: every frame is drawn as it comes (tests and benchmarks that time the drawing of one frame again).
     void setFrameSkipping(bool on);
+    // Off: StretchRect and Present copy with GL blits instead of drawCopy (the pixel tests compare both).
+    void setCopiesDrawn(bool on) { copiesDrawn_ = on; }
 
   private:
     struct HashKey {
@@ -728,6 +730,15 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // Copies `size` bytes into the ring at a multiple of `alignment`; returns their offset.
     size_t streamUpload(StreamRing& ring, const void* data, size_t size, size_t alignment);
     void bindUtilityTarget(Surface* surface);
+    // Copies the rectangle `from` (texels) of a 2D texture's first level onto the rectangle `to` (pixels, in
+    // the orientation GL draws them; its corners may be swapped to mirror) of the framebuffer bound for
+    // drawing, sized width x height, as glBlitFramebuffer does. It draws one quad with a program of its own:
+    // the software renderer keeps the code it builds for a program's draws between runs, but not the code
+    // of its own blits, which it built again at every start. Leaves the GL bindings to be set again.
+    void drawCopy(GLuint texture, UINT textureWidth, UINT textureHeight, const RECT& from, const float to[4],
+                  int width, int height, bool linear);
+    // True when a surface can be read by drawCopy with the texels glBlitFramebuffer would read.
+    static bool DrawCopyReads(Surface* surface);
     const LightSlot* findLight(DWORD index) const;
     LightSlot* findLight(DWORD index);
     void setFramebuffer(Surface* color, Surface* depth);
@@ -880,6 +891,12 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     SwapChain swapChain_{this};
     GLuint backBufferTexture_ = 0;
     GLuint framebuffer_ = 0, blitFramebuffer_ = 0, vao_ = 0;
+    // The copy program of drawCopy, its sampler and its two rectangles' uniforms (made with the common
+    // programs).
+    bool copiesDrawn_ = true;
+    GLuint copyProgram_ = 0, copySampler_ = 0;
+    GLint copyFromLocation_ = -1, copyToLocation_ = -1;
+    void makeCopyProgram();
     StreamRing vertexRing_, indexRing_, slotRing_; // grown when a draw needs more
     // Frames are counted from 1 by Present, which leaves a fence behind each; the last few are kept.
     static constexpr int kFrameFences = 8;

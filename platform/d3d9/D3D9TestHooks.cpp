@@ -44,6 +44,11 @@ void SetFrameSkipping(IDirect3DDevice9* device, bool on) {
         d->setFrameSkipping(on);
 }
 
+void SetCopiesDrawn(IDirect3DDevice9* device, bool on) {
+    if (auto* d = d3d9gl::AsDevice(device))
+        d->setCopiesDrawn(on);
+}
+
 uint64_t SkippedFrames(IDirect3DDevice9* device) {
     auto* d = d3d9gl::AsDevice(device);
     return d ? d->skippedFrames() : 0;

@@ -25,6 +25,9 @@ void SetBatching(IDirect3DDevice9* device, bool on);
 // Skipping presents of frames that would draw the picture already shown, on by default; off, every frame is
 // drawn (benchmarks that time the same frame again and again).
 void SetFrameSkipping(IDirect3DDevice9* device, bool on);
+// Copies between surfaces (StretchRect, and Present's copy to the window) drawn as a quad by a program of
+// the device, on by default; off, they are GL blits, the yardstick the drawn copies are compared with.
+void SetCopiesDrawn(IDirect3DDevice9* device, bool on);
 // Frames a device skipped so far.
 uint64_t SkippedFrames(IDirect3DDevice9* device);
 // Hands every draw made so far to GL and waits until GL has carried them out.
