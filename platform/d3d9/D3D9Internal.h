@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -37,9 +38,21 @@ inline uint64_t MixHash(uint64_t h, uint64_t v) {
 }
 // Folds bytes into a fingerprint.
 uint64_t HashBytes(uint64_t h, const void* data, size_t size);
+// Folds one plain value into a fingerprint: up to eight bytes in one step (every device call folds a few of
+// them), a larger record as bytes.
+template <class Value> uint64_t HashValue(uint64_t h, const Value& value) {
+    static_assert(std::is_trivially_copyable_v<Value>);
+    if constexpr (sizeof(Value) <= sizeof(uint64_t)) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        return MixHash(h, bits);
+    } else {
+        return HashBytes(h, &value, sizeof value);
+    }
+}
 // Folds plain values (integers, floats, Direct3D records without padding) into a fingerprint.
 template <class... Values> uint64_t HashValues(uint64_t h, const Values&... values) {
-    ((h = HashBytes(h, &values, sizeof values)), ...);
+    ((h = HashValue(h, values)), ...);
     return h;
 }
 

@@ -19,6 +19,7 @@ struct Change {
     D3DCOLOR targetClear = kBlue;  // the colour the render-target texture is cleared to
     bool partialClear = false;     // a yellow clear of the rectangle (48, 48)-(56, 56) at the end
     D3DCOLOR bufferColor = kGreen; // the quad at (32, 32)-(64, 40), written into a vertex buffer every frame
+    UINT bufferTriangles = 2;      // 1: only that quad's upper left half is drawn
 };
 
 class UnchangedFrames : public D3D9DeviceTest {
@@ -98,7 +99,7 @@ class UnchangedFrames : public D3D9DeviceTest {
         vertices->Unlock();
         device->SetFVF(kFvfTL);
         device->SetStreamSource(0, vertices, 0, sizeof(TLVertex));
-        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, change.bufferTriangles), S_OK);
         device->SetStreamSource(0, nullptr, 0, 0);
         if (change.partialClear) {
             D3DRECT rect{48, 48, 56, 56};
@@ -160,6 +161,7 @@ TEST_F(UnchangedFrames, AChangeReachesTheNextPresentedPictureAsAFrameDrawnAtOnce
         {"the render target's content", {.targetClear = 0xFFFFFFFF}, 8, 40, 0xFFFFFF},
         {"a partial clear", {.partialClear = true}, 50, 50, 0xFFFF00},
         {"a vertex buffer's bytes", {.bufferColor = kRed}, 40, 36, 0xFF0000},
+        {"a draw's primitive count alone", {.bufferTriangles = 1}, 60, 38, 0x000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
