@@ -145,7 +145,12 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
         const uint64_t copied =
             HashValues(MixHash(0xC0, src->contentState().content.load()), src->serial(), s, d, filter);
         noteCall(HashValues(copied, dst->serial()));
-        spoilDamage();
+        if (src == backBuffer_.get()) {
+            frameOps_.backBufferRead = true;
+            frameOps_.backBufferReadAt = frameOps_.ops.size();
+        } else if (src->kind() == Surface::Kind::DepthStencil) {
+            spoilDamage();
+        }
         noteRead(src->contentState());
         const bool covers = d.left == 0 && d.top == 0 && d.right == (LONG)dst->desc().Width &&
                             d.bottom == (LONG)dst->desc().Height && src != dst;
@@ -389,7 +394,6 @@ HRESULT Device::ColorFill(IDirect3DSurface9* target, const RECT* rect, D3DCOLOR 
     if (s->onGpu()) {
         if (watching()) {
             noteCall(HashValues(0xC5, s->serial(), r, color));
-            spoilDamage();
             const bool covers = r.left == 0 && r.top == 0 && r.right == (LONG)s->desc().Width &&
                                 r.bottom == (LONG)s->desc().Height;
             noteWrite(s, true, false, false, HashValues(0xC6, color), covers);

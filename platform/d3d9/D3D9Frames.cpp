@@ -103,6 +103,8 @@ void Device::FrameOps::reset() {
     color = depth = {};
     comparable = true;
     colorCleared = depthCleared = stencilCleared = false;
+    backBufferRead = false;
+    backBufferReadAt = 0;
 }
 
 uint64_t Device::opStateHash() {
@@ -254,6 +256,8 @@ void Device::trackTargetWrite(Surface* surface, bool after) {
 }
 
 void Device::finishFrameOps() {
+    if (frameOps_.backBufferRead && frameOps_.backBufferReadAt != frameOps_.ops.size())
+        spoilDamage();
     for (const TrackedTarget* slot : {&frameOps_.color, &frameOps_.depth}) {
         if (!slot->used)
             continue;
@@ -326,9 +330,13 @@ void Device::noteWrite(Surface* surface, bool color, bool depth, bool stencil, u
                        bool unknown) {
     if (surface == nullptr || !(color || depth || stencil))
         return;
-    if (!listing_ || unknown)
+    // Draws and clears go to the back buffer and its depth buffer only; anything else written there makes a
+    // picture the list does not hold. Copies and fills into other surfaces move their content values.
+    const bool target = surface == backBuffer_.get() ||
+                        (surface->kind() == Surface::Kind::DepthStencil && surface->container() == nullptr);
+    if (unknown || listing_ != target)
         spoilDamage();
-    else
+    else if (listing_)
         trackTargetWrite(surface, false);
     ContentState& c = surface->contentState();
     // A texture's levels and faces share one content value: a write covering one of them is not all of it.

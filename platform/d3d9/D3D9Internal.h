@@ -883,6 +883,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         TrackedTarget color, depth;
         bool comparable = true;
         bool colorCleared = false, depthCleared = false, stencilCleared = false;
+        // A copy out of the back buffer reads the whole picture only after the last op (ops.size() then).
+        size_t backBufferReadAt = 0;
+        bool backBufferRead = false;
         void reset();
     };
     void touchState(uint32_t groups) { stateTouched_ |= groups; }

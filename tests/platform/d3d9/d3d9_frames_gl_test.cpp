@@ -268,6 +268,7 @@ struct Scene {
     D3DCOLOR texel = kRed;                              // of the texture drawn at (48, 16)-(56, 24)
     float turn = 0.0f;                                  // of a transformed triangle at the bottom right
     bool fillAfter = false;                             // a white fill of (0, 60)-(4, 64) after the draws
+    enum { NoCopy, CopyAfterTheDraws, CopyBeforeTheLastDraw } copy = NoCopy; // of the picture into a target
 };
 
 class DamagedFrames : public D3D9DeviceTest {
@@ -277,9 +278,15 @@ class DamagedFrames : public D3D9DeviceTest {
         ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
                   S_OK);
         ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), S_OK);
+        ASSERT_EQ(device->CreateRenderTarget(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                             &copy, nullptr),
+                  S_OK);
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                      &copyRead, nullptr),
+                  S_OK);
     }
     void TearDown() override {
-        for (IUnknown* object : std::initializer_list<IUnknown*>{texture, backBuffer})
+        for (IUnknown* object : std::initializer_list<IUnknown*>{texture, backBuffer, copy, copyRead})
             if (object)
                 object->Release();
         D3D9DeviceTest::TearDown();
@@ -350,7 +357,11 @@ class DamagedFrames : public D3D9DeviceTest {
         };
         const Vertex triangle[3] = {{-0.3f, -0.2f, 0, kRed}, {0.3f, -0.2f, 0, kRed}, {0.0f, 0.3f, 0, kRed}};
         device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        if (scene.copy == Scene::CopyBeforeTheLastDraw)
+            ASSERT_EQ(device->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_NONE), S_OK);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof triangle[0]), S_OK);
+        if (scene.copy == Scene::CopyAfterTheDraws)
+            ASSERT_EQ(device->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_NONE), S_OK);
         if (scene.fillAfter) {
             const RECT corner{0, 60, 4, 64};
             ASSERT_EQ(device->ColorFill(backBuffer, &corner, 0xFFFFFFFF), S_OK);
@@ -365,6 +376,21 @@ class DamagedFrames : public D3D9DeviceTest {
 
     IDirect3DTexture9* texture = nullptr;
     IDirect3DSurface9* backBuffer = nullptr;
+    // The copy's pixels, top row first.
+    std::vector<uint32_t> CopiedPicture() {
+        std::vector<uint32_t> pixels((size_t)kWidth * kHeight);
+        EXPECT_EQ(device->GetRenderTargetData(copy, copyRead), S_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(copyRead->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+        for (UINT y = 0; y < kHeight; ++y)
+            std::memcpy(&pixels[(size_t)y * kWidth],
+                        static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch, kWidth * 4);
+        copyRead->UnlockRect();
+        return pixels;
+    }
+
+    IDirect3DSurface9* copy = nullptr;     // a render target the picture is copied into
+    IDirect3DSurface9* copyRead = nullptr; // and read back through
     D3DCOLOR texel = 0;
 };
 
@@ -392,6 +418,18 @@ TEST_F(DamagedFrames, AFrameDrawnOnlyWhereItChangedShowsThePictureOfAWholeDrawin
         {"a transformed draw that turns", {.turn = 0.5f}, {}, 0, 0, 0},
         {"a fill after the draws", {.fillAfter = true}, {}, 1, 62, 0xFFFFFF},
         {"another clear colour", {.clear = 0xFF000000}, {}, 0, 0, 0},
+        {"a quad that moves and a copy of the picture after the draws",
+         {.quadX = 20, .copy = Scene::CopyAfterTheDraws},
+         {4, 36, 30, 52},
+         22,
+         44,
+         0xFFFF00},
+        {"a quad that moves and a copy of the picture before the last draw",
+         {.quadX = 20, .copy = Scene::CopyBeforeTheLastDraw},
+         {},
+         22,
+         44,
+         0xFFFF00},
     };
     const Scene steady;
     for (const Case& c : cases) {
@@ -413,11 +451,18 @@ TEST_F(DamagedFrames, AFrameDrawnOnlyWhereItChangedShowsThePictureOfAWholeDrawin
         }
         if (c.expected != 0)
             EXPECT_EQ(shown[c.y * kWidth + c.x] & 0xFFFFFF, c.expected);
+        std::vector<uint32_t> copied;
+        if (c.scene.copy != Scene::NoCopy) {
+            copied = CopiedPicture();
+            EXPECT_EQ(copied[c.y * kWidth + c.x] & 0xFFFFFF, c.expected);
+        }
 
         // The same frame drawn whole over the steady one.
         d3d9test::SetFrameSkipping(device, false);
         Present(steady);
         EXPECT_EQ(Present(c.scene), shown);
+        if (c.scene.copy != Scene::NoCopy)
+            EXPECT_EQ(CopiedPicture(), copied) << "the copy differs from the copy of a whole drawing";
         if (c.scene.texel != steady.texel)
             Present(steady); // the texels back, drawn whole
     }
