@@ -109,7 +109,9 @@ void WidenVertices(const uint8_t* in, size_t count, UINT size, std::vector<uint8
 } // namespace
 
 bool Device::beginGLWork() {
-    if (recording())
+    // Before the recording holds a call, GL work (a read-back of the last picture, an upload) goes first and
+    // the frame stays recorded.
+    if (recording() && !recorded_.empty())
         goLive();
     if (!makeCurrent())
         return false;
@@ -121,6 +123,7 @@ bool Device::beginGLWork() {
 void Device::setBatching(bool on) {
     Guard guard(this);
     batching_ = on;
+    touchState(SG_BINDINGS);
     if (!on)
         submitBatch();
 }
@@ -574,7 +577,11 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
     const UINT vertexCount = primitive ? primitive->vertices(count) : 0;
     if (watching()) {
         const size_t bytes = (size_t)vertexCount * stride;
-        noteDraw(HashBytes(HashValues(0xD1, type, count, stride), data, bytes), false);
+        touchState(SG_BINDINGS);
+        RECT box;
+        const bool bounded = primitive && upDrawBox(type, data, vertexCount, stride, &box);
+        noteDraw(HashBytes(HashValues(0xD1, type, count, stride), data, bytes), false,
+                 bounded ? &box : nullptr);
         if (recording()) {
             if (primitive == nullptr || stride == 0)
                 return D3DERR_INVALIDCALL;
@@ -610,11 +617,14 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
         const size_t indexBytes =
             (size_t)(primitive ? primitive->vertices(count) : 0) * (indexFormat == D3DFMT_INDEX32 ? 4 : 2);
         const size_t vertexBytes = (size_t)(minIndex + numVertices) * stride;
+        touchState(SG_BINDINGS);
+        RECT box;
+        const bool bounded = primitive && upDrawBox(type, data, minIndex + numVertices, stride, &box);
         noteDraw(
             HashBytes(HashBytes(HashValues(0xD2, type, minIndex, numVertices, count, indexFormat, stride),
                                 indices, indexBytes),
                       data, vertexBytes),
-            false);
+            false, bounded ? &box : nullptr);
         if (recording()) {
             if (primitive == nullptr || stride == 0)
                 return D3DERR_INVALIDCALL;
@@ -760,6 +770,7 @@ bool Device::beginExternalGL(UINT* width, UINT* height) {
     goLive();
     if (watching()) {
         noteCall(NewContentId());
+        spoilDamage();
         noteWrite(AsSurface(renderTarget_), true, false, false, 0, false, true);
     }
     *width = targetWidth_;

@@ -145,6 +145,12 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
         const uint64_t copied =
             HashValues(MixHash(0xC0, src->contentState().content.load()), src->serial(), s, d, filter);
         noteCall(HashValues(copied, dst->serial()));
+        if (src == backBuffer_.get()) {
+            frameOps_.backBufferRead = true;
+            frameOps_.backBufferReadAt = frameOps_.ops.size();
+        } else if (src->kind() == Surface::Kind::DepthStencil) {
+            spoilDamage();
+        }
         noteRead(src->contentState());
         const bool covers = d.left == 0 && d.top == 0 && d.right == (LONG)dst->desc().Width &&
                             d.bottom == (LONG)dst->desc().Height && src != dst;
@@ -315,6 +321,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             return count == 0 && area.left <= 0 && area.top <= 0 && area.right >= (LONG)desc.Width &&
                    area.bottom >= (LONG)desc.Height && holds(renderTarget_) && holds(depthStencil_);
         };
+        const uint64_t op = HashBytes(HashValues(opStateHash(), 0xC1, count, flags, color, z, stencil), rects,
+                                      rects ? count * sizeof *rects : 0);
+        listing_ = true;
         if (flags & D3DCLEAR_TARGET)
             noteWrite(AsSurface(renderTarget_), true, false, false, HashValues(0xC2, color),
                       covers(renderTarget_));
@@ -324,6 +333,26 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         if (flags & D3DCLEAR_STENCIL)
             noteWrite(AsSurface(depthStencil_), false, false, true, HashValues(0xC4, stencil),
                       covers(depthStencil_));
+        listing_ = false;
+        if ((flags & D3DCLEAR_TARGET) && covers(renderTarget_))
+            frameOps_.colorCleared = true;
+        if ((flags & D3DCLEAR_ZBUFFER) && covers(depthStencil_))
+            frameOps_.depthCleared = true;
+        if ((flags & D3DCLEAR_STENCIL) && covers(depthStencil_))
+            frameOps_.stencilCleared = true;
+        RECT box = area;
+        if (count != 0) {
+            RECT around{rects[0].x1, rects[0].y1, rects[0].x2, rects[0].y2};
+            for (DWORD i = 1; i < count; ++i)
+                around = {std::min<LONG>(around.left, rects[i].x1), std::min<LONG>(around.top, rects[i].y1),
+                          std::max<LONG>(around.right, rects[i].x2),
+                          std::max<LONG>(around.bottom, rects[i].y2)};
+            box = {std::max(box.left, around.left), std::max(box.top, around.top),
+                   std::min(box.right, around.right), std::min(box.bottom, around.bottom)};
+        }
+        if (box.right <= box.left || box.bottom <= box.top)
+            box = {};
+        noteOp(op, &box);
         if (recording()) {
             std::vector<D3DRECT> list(rects, rects + (rects ? count : 0));
             record([this, count, list, flags, color, z, stencil] {
@@ -349,10 +378,11 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         const bool whole = count == 0 && area.left <= 0 && area.top <= 0 && area.right >= (LONG)ds.Width &&
                            area.bottom >= (LONG)ds.Height &&
                            (rt == nullptr || (rt->Width >= ds.Width && rt->Height >= ds.Height));
+        // Drawn inside a damaged rectangle, the rest keeps the values the last frame left.
         if (flags & D3DCLEAR_ZBUFFER)
-            known.depth = whole, known.z = depth;
+            known.depth = whole && !damageActive_, known.z = depth;
         if (flags & D3DCLEAR_STENCIL)
-            known.stencil = whole, known.stencilValue = stencil;
+            known.stencil = whole && !damageActive_, known.stencilValue = stencil;
     }
     GLbitfield mask = 0;
     float c[4];
@@ -378,6 +408,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     auto clearRect = [&](RECT r) {
         r = {std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
              std::min(r.bottom, area.bottom)};
+        if (damageActive_)
+            r = {std::max(r.left, damage_.left), std::max(r.top, damage_.top),
+                 std::min(r.right, damage_.right), std::min(r.bottom, damage_.bottom)};
         if (r.right <= r.left || r.bottom <= r.top)
             return;
         glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);

@@ -478,6 +478,8 @@ HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX*) {
         return D3DERR_DEVICELOST;
     // The surfaces about to go may not be held past the reset.
     written_.clear();
+    lastOps_.reset();
+    lastOps_.comparable = false;
     D3DPRESENT_PARAMETERS next = *parameters;
     if (next.BackBufferWidth == 0 || next.BackBufferHeight == 0) {
         int w = 0, h = 0;
@@ -523,12 +525,32 @@ HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
         // The picture on the window and on every target is the one this frame would draw.
         dropRecording();
         ++skippedFrames_;
+        finishFrameOps();
+        std::swap(lastOps_, frameOps_);
         beginFrame(fingerprint, true);
         return D3D_OK;
     }
     const bool carried = !liveThisFrame_;
-    if (!beginGLWork())
+    // A frame whose ops differ from the last picture's only inside a rectangle is drawn only there.
+    finishFrameOps();
+    RECT damage{};
+    const bool damageable = damageBetween(lastOps_, frameOps_, &damage);
+    if (damageable && recording() && !spoiled_) {
+        damage_ = lastDamage_ = damage;
+        damageActive_ = true;
+        dirty_ |= DG_SCISSOR;
+        ++damagedFrames_;
+    }
+    const bool drawn = beginGLWork();
+    if (damageActive_) {
+        damageActive_ = false;
+        dirty_ |= DG_SCISSOR;
+    }
+    std::swap(lastOps_, frameOps_);
+    if (!drawn) {
+        lastOps_.comparable = false;
         return D3DERR_DEVICELOST;
+    }
     if (context_->HasWindow()) {
         int w = 0, h = 0;
         context_->GetDrawableSize(&w, &h);
@@ -547,7 +569,7 @@ HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
         glFlush();
     }
     fenceFrame();
-    beginFrame(fingerprint, same && carried);
+    beginFrame(fingerprint, (same && carried) || damageable);
     return D3D_OK;
 }
 
@@ -555,6 +577,7 @@ HRESULT Device::BeginScene() {
     Guard guard(this);
     if (watching()) {
         noteCall(0xB5);
+        touchState(SG_BINDINGS);
         if (recording())
             record([this] { BeginScene(); });
     }
@@ -568,6 +591,7 @@ HRESULT Device::EndScene() {
     Guard guard(this);
     if (watching()) {
         noteCall(0xE5);
+        touchState(SG_BINDINGS);
         if (recording())
             record([this] { EndScene(); });
     }

@@ -493,8 +493,12 @@ void Device::flushFixedState() {
         glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0 && !targetNoAlpha_);
     }
     if (dirty_ & DG_SCISSOR) {
-        if (rs[D3DRS_SCISSORTESTENABLE]) {
-            const RECT& r = state_.scissor;
+        if (rs[D3DRS_SCISSORTESTENABLE] || damageActive_) {
+            RECT r = rs[D3DRS_SCISSORTESTENABLE] ? state_.scissor : damage_;
+            // A frame drawn again only where it changed keeps the rest of the picture.
+            if (damageActive_)
+                r = {std::max(r.left, damage_.left), std::max(r.top, damage_.top),
+                     std::min(r.right, damage_.right), std::min(r.bottom, damage_.bottom)};
             glEnable(GL_SCISSOR_TEST);
             glScissor(r.left, r.top, std::max(0, (int)(r.right - r.left)),
                       std::max(0, (int)(r.bottom - r.top)));

@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3D9Internal.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace d3d9gl {
 
@@ -61,30 +62,282 @@ void Device::noteRead(ContentState& content) {
         content.recorded.store(recordingId_, std::memory_order_relaxed);
 }
 
-void Device::noteDraw(uint64_t callHash, bool buffers) {
+void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box) {
     noteCall(callHash);
+    uint64_t op = MixHash(opStateHash(), callHash);
+    auto read = [&](ContentState& content) {
+        noteRead(content);
+        op = HashValues(op, content.serial, content.content.load(std::memory_order_relaxed));
+    };
     for (IDirect3DBaseTexture9* texture : textures_)
         if (texture)
-            noteRead(AsTextureBase(texture)->frameContent);
+            read(AsTextureBase(texture)->frameContent);
     if (buffers) {
         if (stream0_)
-            noteRead(stream0_->data().frameContent);
+            read(stream0_->data().frameContent);
         if (indices_)
-            noteRead(indices_->data().frameContent);
+            read(indices_->data().frameContent);
     }
     // GL writes depth only with the depth test on, and stencil only with the stencil test on.
     const DWORD* rs = state_.render;
+    const bool depth = rs[D3DRS_ZENABLE] != D3DZB_FALSE, stencil = rs[D3DRS_STENCILENABLE] != 0;
+    // What a draw leaves must not hang on what the frame found in the targets.
+    if (override_ != nullptr || !frameOps_.colorCleared ||
+        (depthStencil_ && depth && !frameOps_.depthCleared) ||
+        (depthStencil_ && stencil && !frameOps_.stencilCleared))
+        spoilDamage();
+    listing_ = true;
     noteWrite(AsSurface(renderTarget_), true, false, false, 0, false, override_ != nullptr);
     if (depthStencil_)
-        noteWrite(AsSurface(depthStencil_), false,
-                  rs[D3DRS_ZENABLE] != D3DZB_FALSE && rs[D3DRS_ZWRITEENABLE] != 0,
-                  rs[D3DRS_STENCILENABLE] != 0, 0, false, override_ != nullptr);
+        noteWrite(AsSurface(depthStencil_), false, depth && rs[D3DRS_ZWRITEENABLE] != 0, stencil, 0, false,
+                  override_ != nullptr);
+    listing_ = false;
+    noteOp(op, box);
+}
+
+// ---- Damage
+// --------------------------------------------------------------------------------------------------
+
+void Device::FrameOps::reset() {
+    ops.clear();
+    color = depth = {};
+    comparable = true;
+    colorCleared = depthCleared = stencilCleared = false;
+    backBufferRead = false;
+    backBufferReadAt = 0;
+}
+
+uint64_t Device::opStateHash() {
+    if (stateTouched_ == 0)
+        return stateHash_;
+    const uint32_t touched = stateTouched_;
+    stateTouched_ = 0;
+    uint64_t* g = stateGroupHash_;
+    if (touched & SG_RENDER)
+        g[0] = HashBytes(0x61, state_.render, sizeof state_.render);
+    if (touched & SG_STAGE)
+        g[1] = HashBytes(0x62, state_.stage, sizeof state_.stage);
+    if (touched & SG_SAMPLER)
+        g[2] = HashBytes(0x63, state_.sampler, sizeof state_.sampler);
+    if (touched & SG_MATRICES)
+        g[3] = HashBytes(HashBytes(HashBytes(0x64, &state_.view, sizeof state_.view), &state_.projection,
+                                   sizeof state_.projection),
+                         state_.texture, sizeof state_.texture);
+    if (touched & SG_WORLD)
+        g[4] = HashBytes(0x65, state_.world, sizeof state_.world);
+    if (touched & SG_MISC)
+        g[5] = HashBytes(HashBytes(HashBytes(0x66, &state_.viewport, sizeof state_.viewport),
+                                   &state_.material, sizeof state_.material),
+                         state_.clipPlanes, sizeof state_.clipPlanes);
+    if (touched & SG_LIGHTS) {
+        std::vector<DWORD> lightIndices;
+        for (const auto& [index, slot] : lights_)
+            lightIndices.push_back(index);
+        std::sort(lightIndices.begin(), lightIndices.end());
+        uint64_t h = 0x67;
+        for (DWORD index : lightIndices) {
+            const LightSlot& slot = lights_.at(index);
+            h = HashValues(h, index, slot.enabled);
+            h = HashBytes(h, &slot.light, sizeof slot.light);
+        }
+        g[6] = h;
+    }
+    if (touched & SG_BINDINGS) {
+        uint64_t h = 0x68;
+        for (IDirect3DBaseTexture9* texture : textures_)
+            h = MixHash(h, texture ? AsTextureBase(texture)->frameContent.serial : 0);
+        g[7] = HashValues(h, fvf_, decl_ ? decl_->serial : 0,
+                          stream0_ ? stream0_->data().frameContent.serial : 0, stream0Offset_, stream0Stride_,
+                          indices_ ? indices_->data().frameContent.serial : 0,
+                          renderTarget_ ? AsSurface(renderTarget_)->serial() : 0,
+                          depthStencil_ ? AsSurface(depthStencil_)->serial() : 0, inScene_, batching_,
+                          reinterpret_cast<uintptr_t>(override_));
+    }
+    uint64_t h = 0x69;
+    for (int i = 0; i < 8; ++i)
+        h = MixHash(h, g[i]);
+    // The scissor rectangle cuts draws and clears only while the test is on.
+    if (state_.render[D3DRS_SCISSORTESTENABLE])
+        h = HashBytes(h, &state_.scissor, sizeof state_.scissor);
+    stateHash_ = h;
+    return h;
+}
+
+void Device::noteOp(uint64_t hash, const RECT* box) {
+    FrameOp op{hash, {}, box != nullptr};
+    if (box) {
+        // Only the target's pixels can be written.
+        const D3DSURFACE_DESC& desc = backBuffer_->desc();
+        op.box = {std::max<LONG>(box->left, 0), std::max<LONG>(box->top, 0),
+                  std::min<LONG>(box->right, (LONG)desc.Width),
+                  std::min<LONG>(box->bottom, (LONG)desc.Height)};
+        if (op.box.right <= op.box.left || op.box.bottom <= op.box.top)
+            op.box = {};
+    }
+    frameOps_.ops.push_back(op);
+}
+
+bool Device::upDrawBox(D3DPRIMITIVETYPE type, const void* vertices, UINT vertexCount, UINT stride,
+                       RECT* box) {
+    // Points take a size the box would have to follow, and with another fill mode triangles may become
+    // points.
+    const bool lines = type == D3DPT_LINELIST || type == D3DPT_LINESTRIP;
+    const bool triangles =
+        type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN;
+    if (!(lines || (triangles && state_.render[D3DRS_FILLMODE] == D3DFILL_SOLID)) || override_ != nullptr)
+        return false;
+    VertexLayout layout;
+    if (!currentLayout(&layout) || !layout.rhw || layout.type[AS_POSITION] != D3DDECLTYPE_FLOAT4 ||
+        stride < layout.offset[AS_POSITION] + 16u)
+        return false;
+    // Pre-transformed positions put a vertex at (x, y) on the pixel grid, wherever the viewport lies. With
+    // every w (1 / rhw) above zero the primitive stays inside the positions' hull.
+    float left = 0, top = 0, right = 0, bottom = 0;
+    const auto* bytes = static_cast<const uint8_t*>(vertices) + layout.offset[AS_POSITION];
+    for (UINT i = 0; i < vertexCount; ++i) {
+        float p[4];
+        std::memcpy(p, bytes + (size_t)i * stride, sizeof p);
+        constexpr float kFar = 1.0e7f;
+        if (!(std::fabs(p[0]) < kFar && std::fabs(p[1]) < kFar &&
+              (p[3] == 0.0f || (p[3] > 0.0f && std::isfinite(1.0f / p[3])))))
+            return false;
+        if (i == 0) {
+            left = right = p[0];
+            top = bottom = p[1];
+        } else {
+            left = std::min(left, p[0]), right = std::max(right, p[0]);
+            top = std::min(top, p[1]), bottom = std::max(bottom, p[1]);
+        }
+    }
+    if (vertexCount == 0) {
+        *box = {};
+        return true;
+    }
+    // A pixel is covered when its centre (x + 0.5) lies inside; a margin of a pixel more on each side, and
+    // two for lines, leaves rounding no say.
+    const LONG margin = lines ? 2 : 1;
+    RECT r{(LONG)std::floor(left) - margin, (LONG)std::floor(top) - margin,
+           (LONG)std::ceil(right) + 1 + margin, (LONG)std::ceil(bottom) + 1 + margin};
+    if (state_.render[D3DRS_SCISSORTESTENABLE]) {
+        const RECT& s = state_.scissor;
+        r = {std::max(r.left, s.left), std::max(r.top, s.top), std::min(r.right, s.right),
+             std::min(r.bottom, s.bottom)};
+        if (r.right <= r.left || r.bottom <= r.top)
+            r = {};
+    }
+    *box = r;
+    return true;
+}
+
+void Device::trackTargetWrite(Surface* surface, bool after) {
+    TrackedTarget* slot = nullptr;
+    if (surface == backBuffer_.get())
+        slot = &frameOps_.color;
+    else if (surface->kind() == Surface::Kind::DepthStencil && surface->container() == nullptr)
+        slot = &frameOps_.depth;
+    if (slot == nullptr) {
+        spoilDamage();
+        return;
+    }
+    ContentState& c = surface->contentState();
+    const uint64_t now[2] = {c.content.load(std::memory_order_relaxed),
+                             c.stencil.load(std::memory_order_relaxed)};
+    if (after) {
+        slot->after[0] = now[0], slot->after[1] = now[1];
+        return;
+    }
+    if (!slot->used) {
+        slot->used = true;
+        slot->serial = c.serial;
+        slot->before[0] = now[0], slot->before[1] = now[1];
+    } else if (slot->serial != c.serial || slot->after[0] != now[0] || slot->after[1] != now[1]) {
+        spoilDamage(); // written by something the list does not hold
+    }
+}
+
+void Device::finishFrameOps() {
+    if (frameOps_.backBufferRead && frameOps_.backBufferReadAt != frameOps_.ops.size())
+        spoilDamage();
+    for (const TrackedTarget* slot : {&frameOps_.color, &frameOps_.depth}) {
+        if (!slot->used)
+            continue;
+        bool found = false;
+        for (const auto& held : written_) {
+            const ContentState& c = AsSurface(held.get())->contentState();
+            if (c.serial != slot->serial)
+                continue;
+            found = c.content.load(std::memory_order_relaxed) == slot->after[0] &&
+                    c.stencil.load(std::memory_order_relaxed) == slot->after[1];
+        }
+        if (!found)
+            spoilDamage();
+    }
+}
+
+bool Device::damageBetween(const FrameOps& last, const FrameOps& now, RECT* box) const {
+    if (!last.comparable || !now.comparable || !now.color.used)
+        return false;
+    // The frame starts from what the last one left, in the same targets.
+    auto follows = [](const TrackedTarget& before, const TrackedTarget& next) {
+        return before.used == next.used &&
+               (!next.used || (before.serial == next.serial && before.after[0] == next.before[0] &&
+                               before.after[1] == next.before[1]));
+    };
+    if (!follows(last.color, now.color) || !follows(last.depth, now.depth))
+        return false;
+    RECT r{};
+    bool any = false;
+    auto add = [&](const FrameOp& op) {
+        if (!op.bounded)
+            return false;
+        if (op.box.right > op.box.left && op.box.bottom > op.box.top) {
+            r = any ? RECT{std::min(r.left, op.box.left), std::min(r.top, op.box.top),
+                           std::max(r.right, op.box.right), std::max(r.bottom, op.box.bottom)}
+                    : op.box;
+            any = true;
+        }
+        return true;
+    };
+    const std::vector<FrameOp>& a = last.ops;
+    const std::vector<FrameOp>& b = now.ops;
+    if (a.size() == b.size()) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].hash != b[i].hash && !(add(a[i]) && add(b[i])))
+                return false;
+    } else {
+        // Ops that came or went: the same ops before and after them.
+        size_t head = 0, tail = 0;
+        while (head < a.size() && head < b.size() && a[head].hash == b[head].hash)
+            ++head;
+        while (tail < a.size() - head && tail < b.size() - head &&
+               a[a.size() - 1 - tail].hash == b[b.size() - 1 - tail].hash)
+            ++tail;
+        for (size_t i = head; i < a.size() - tail; ++i)
+            if (!add(a[i]))
+                return false;
+        for (size_t i = head; i < b.size() - tail; ++i)
+            if (!add(b[i]))
+                return false;
+    }
+    const D3DSURFACE_DESC& desc = backBuffer_->desc();
+    if (!any || (r.left <= 0 && r.top <= 0 && r.right >= (LONG)desc.Width && r.bottom >= (LONG)desc.Height))
+        return false;
+    *box = r;
+    return true;
 }
 
 void Device::noteWrite(Surface* surface, bool color, bool depth, bool stencil, uint64_t whole, bool covers,
                        bool unknown) {
     if (surface == nullptr || !(color || depth || stencil))
         return;
+    // Draws and clears go to the back buffer and its depth buffer only; anything else written there makes a
+    // picture the list does not hold. Copies and fills into other surfaces move their content values.
+    const bool target = surface == backBuffer_.get() ||
+                        (surface->kind() == Surface::Kind::DepthStencil && surface->container() == nullptr);
+    if (unknown || listing_ != target)
+        spoilDamage();
+    else if (listing_)
+        trackTargetWrite(surface, false);
     ContentState& c = surface->contentState();
     // A texture's levels and faces share one content value: a write covering one of them is not all of it.
     if (TextureBase* texture = surface->container())
@@ -101,6 +354,8 @@ void Device::noteWrite(Surface* surface, bool color, bool depth, bool stencil, u
         next(c.stencil);
     if (recording())
         c.recorded.store(recordingId_, std::memory_order_relaxed);
+    if (listing_ && !unknown)
+        trackTargetWrite(surface, true);
     noteWritten(surface);
 }
 
@@ -146,6 +401,8 @@ void Device::beginFrame(uint64_t fingerprint, bool defer) {
     spoiled_ = false;
     liveThisFrame_ = false;
     frameHash_ = startStateHash();
+    frameOps_.reset();
+    stateTouched_ = SG_ALL;
     if (!defer || !skipping_)
         return;
     auto start = std::make_unique<FrameStart>();
@@ -221,6 +478,7 @@ void Device::goLive() {
     for (auto& call : calls)
         call();
     replaying_ = false;
+    stateTouched_ = SG_ALL;
 }
 
 void Device::dropRecording() {

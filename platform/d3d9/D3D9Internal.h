@@ -583,6 +583,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     void beforeContentWrite(ContentState& content);
     // Frames recorded and found to be the picture already shown, so neither drawn nor presented.
     uint64_t skippedFrames() const { return skippedFrames_; }
+    // Frames drawn only inside the rectangle where they differ from the picture shown, and the last
+    // rectangle.
+    uint64_t damagedFrames() const { return damagedFrames_; }
+    RECT lastDamage() const { return lastDamage_; }
     // Off: every frame is drawn as it comes (tests and benchmarks that time the drawing of one frame again).
     void setFrameSkipping(bool on);
     // Off: StretchRect and Present copy with GL blits instead of drawCopy (the pixel tests compare both).
@@ -868,7 +872,56 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     void record(std::function<void()> call) { recorded_.push_back(std::move(call)); }
     void noteRead(ContentState& content);
     // A draw's reads (bound textures, and the streams for a buffer draw) and its writes to the targets.
-    void noteDraw(uint64_t callHash, bool buffers);
+    // `box`: the pixels the draw may write, or nullptr when they cannot be bounded.
+    void noteDraw(uint64_t callHash, bool buffers, const RECT* box = nullptr);
+    // The pixels an UP draw with pre-transformed positions may write; false when not known.
+    bool upDrawBox(D3DPRIMITIVETYPE type, const void* vertices, UINT vertexCount, UINT stride, RECT* box);
+    // Damage: each frame's draws and clears into the back buffer, op by op (D3D9Frames.cpp). A frame whose
+    // ops differ from the picture shown only in ops whose pixels are bounded is drawn again only inside the
+    // rectangle holding them, over the picture the back buffer still holds.
+    enum StateGroup : uint32_t {
+        SG_RENDER = 1,
+        SG_STAGE = 2,
+        SG_SAMPLER = 4,
+        SG_MATRICES = 8,
+        SG_WORLD = 16,
+        SG_MISC = 32, // viewport, scissor, material, clip planes
+        SG_LIGHTS = 64,
+        SG_BINDINGS = 128, // textures, vertex format, streams, indices, targets, scene, batching, program
+        SG_ALL = 255,
+    };
+    struct FrameOp {
+        uint64_t hash; // the op, every state it works with and the content of what it reads
+        RECT box;
+        bool bounded;
+    };
+    // The content values of the back buffer or of the depth-stencil surface drawn with: before the frame's
+    // first op and after its last one.
+    struct TrackedTarget {
+        uint64_t serial = 0;
+        uint64_t before[2] = {}, after[2] = {};
+        bool used = false;
+    };
+    struct FrameOps {
+        std::vector<FrameOp> ops;
+        TrackedTarget color, depth;
+        bool comparable = true;
+        bool colorCleared = false, depthCleared = false, stencilCleared = false;
+        // A copy out of the back buffer reads the whole picture only after the last op (ops.size() then).
+        size_t backBufferReadAt = 0;
+        bool backBufferRead = false;
+        void reset();
+    };
+    void touchState(uint32_t groups) { stateTouched_ |= groups; }
+    uint64_t opStateHash();
+    void noteOp(uint64_t hash, const RECT* box);
+    void spoilDamage() { frameOps_.comparable = false; }
+    // Checks and moves the content chain of a tracked target around a write the op list holds.
+    void trackTargetWrite(Surface* surface, bool after);
+    // At Present: false when a tracked target holds content no listed op left.
+    void finishFrameOps();
+    // The rectangle to draw `now` in over the picture `last` left; false when it must be drawn whole.
+    bool damageBetween(const FrameOps& last, const FrameOps& now, RECT* box) const;
     // The content a write left in a surface: `whole` values stand alone, others are made from the old value
     // and the frame so far; with `unknown`, a value never seen before.
     void noteWrite(Surface* surface, bool color, bool depth, bool stencil, uint64_t whole, bool covers,
@@ -893,6 +946,13 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool spoiled_ = false; // a resource the recording used was written from another thread
     uint64_t recordingId_ = 0;
     uint64_t skippedFrames_ = 0;
+    uint32_t stateTouched_ = SG_ALL;
+    uint64_t stateGroupHash_[8] = {}, stateHash_ = 0;
+    FrameOps frameOps_, lastOps_;
+    bool listing_ = false; // the writes noted come from an op the list holds
+    bool damageActive_ = false;
+    RECT damage_{}, lastDamage_{};
+    uint64_t damagedFrames_ = 0;
     std::vector<std::function<void()>> recorded_;
     std::unique_ptr<FrameStart> frameStart_;
     std::vector<Held<IDirect3DSurface9>> written_; // surfaces written this frame, each once

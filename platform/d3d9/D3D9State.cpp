@@ -17,6 +17,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x51, index, target ? AsSurface(target)->serial() : 0));
+        touchState(SG_ALL);
         if (recording())
             record([this, index, held = Held<IDirect3DSurface9>(target)] {
                 SetRenderTarget(index, held.get());
@@ -54,6 +55,7 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x52, surface ? AsSurface(surface)->serial() : 0));
+        touchState(SG_BINDINGS);
         if (recording())
             record([this, held = Held<IDirect3DSurface9>(surface)] { SetDepthStencilSurface(held.get()); });
     }
@@ -102,6 +104,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
     Guard guard(this);
     if (watching() && matrix) {
         noteCall(HashValues(0x53, state, *matrix));
+        touchState(SG_MATRICES | SG_WORLD);
         if (recording())
             record([this, state, m = *matrix] { SetTransform(state, &m); });
     }
@@ -159,6 +162,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     Guard guard(this);
     if (watching() && viewport) {
         noteCall(HashValues(0x54, *viewport));
+        touchState(SG_MISC);
         if (recording())
             record([this, v = *viewport] { SetViewport(&v); });
     }
@@ -185,6 +189,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
     Guard guard(this);
     if (watching() && material) {
         noteCall(HashValues(0x55, *material));
+        touchState(SG_MISC);
         if (recording())
             record([this, m = *material] { SetMaterial(&m); });
     }
@@ -219,6 +224,7 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
     Guard guard(this);
     if (watching() && light) {
         noteCall(HashValues(0x56, index, *light));
+        touchState(SG_LIGHTS);
         if (recording())
             record([this, index, l = *light] { SetLight(index, &l); });
     }
@@ -244,6 +250,7 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x57, index, enable));
+        touchState(SG_LIGHTS);
         if (recording())
             record([=, this] { LightEnable(index, enable); });
     }
@@ -276,6 +283,7 @@ HRESULT Device::SetClipPlane(DWORD index, const float* plane) {
     if (watching() && plane) {
         std::array<float, 4> p{plane[0], plane[1], plane[2], plane[3]};
         noteCall(HashValues(0x58, index, p));
+        touchState(SG_MISC);
         if (recording())
             record([this, index, p] { SetClipPlane(index, p.data()); });
     }
@@ -300,6 +308,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x59, state, value));
+        touchState(SG_RENDER);
         if (recording())
             record([=, this] { SetRenderState(state, value); });
     }
@@ -340,6 +349,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x5A, stage, texture ? AsTextureBase(texture)->frameContent.serial : 0));
+        touchState(SG_BINDINGS);
         if (recording())
             record([this, stage, held = Held<IDirect3DBaseTexture9>(texture)] {
                 SetTexture(stage, held.get());
@@ -370,6 +380,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x5B, stage, type, value));
+        touchState(SG_STAGE);
         if (recording())
             record([=, this] { SetTextureStageState(stage, type, value); });
     }
@@ -394,6 +405,7 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x5C, sampler, type, value));
+        touchState(SG_SAMPLER);
         if (recording())
             record([=, this] { SetSamplerState(sampler, type, value); });
     }
@@ -413,6 +425,7 @@ HRESULT Device::SetScissorRect(const RECT* rect) {
     Guard guard(this);
     if (watching() && rect) {
         noteCall(HashValues(0x5D, *rect));
+        touchState(SG_MISC);
         if (recording())
             record([this, r = *rect] { SetScissorRect(&r); });
     }
@@ -438,6 +451,7 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
     if (watching()) {
         auto* d = static_cast<VertexDeclaration*>(decl);
         noteCall(HashValues(0x5E, d ? d->serial : 0));
+        touchState(SG_BINDINGS);
         if (recording())
             record([this, held = Held<VertexDeclaration>(d)] { SetVertexDeclaration(held.get()); });
     }
@@ -468,6 +482,7 @@ HRESULT Device::SetFVF(DWORD fvf) {
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x5F, fvf));
+        touchState(SG_BINDINGS);
         if (recording())
             record([=, this] { SetFVF(fvf); });
     }
@@ -495,6 +510,7 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT 
     if (watching()) {
         auto* vb = static_cast<VertexBuffer*>(data);
         noteCall(HashValues(0x60, stream, vb ? vb->data().frameContent.serial : 0, offset, stride));
+        touchState(SG_BINDINGS);
         if (recording())
             record([this, stream, held = Held<VertexBuffer>(vb), offset, stride] {
                 SetStreamSource(stream, held.get(), offset, stride);
@@ -530,6 +546,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices) {
     if (watching()) {
         auto* ib = static_cast<IndexBuffer*>(indices);
         noteCall(HashValues(0x61, ib ? ib->data().frameContent.serial : 0));
+        touchState(SG_BINDINGS);
         if (recording())
             record([this, held = Held<IndexBuffer>(ib)] { SetIndices(held.get()); });
     }
@@ -556,8 +573,11 @@ void Device::setProgramOverride(const ProgramOverride* program) {
     Guard guard(this);
     // An effect's pass draws with parameters the device does not see: the frame goes to GL as it comes.
     goLive();
-    if (watching())
+    if (watching()) {
         noteCall(NewContentId());
+        spoilDamage();
+    }
+    touchState(SG_BINDINGS);
     override_ = program;
     dirty_ |= DG_PROGRAM;
     ++uniformSerial_;

@@ -54,6 +54,16 @@ uint64_t SkippedFrames(IDirect3DDevice9* device) {
     return d ? d->skippedFrames() : 0;
 }
 
+uint64_t DamagedFrames(IDirect3DDevice9* device) {
+    auto* d = d3d9gl::AsDevice(device);
+    return d ? d->damagedFrames() : 0;
+}
+
+RECT LastDamage(IDirect3DDevice9* device) {
+    auto* d = d3d9gl::AsDevice(device);
+    return d ? d->lastDamage() : RECT{};
+}
+
 void Finish(IDirect3DDevice9* device) {
     auto* d = d3d9gl::AsDevice(device);
     UINT width = 0, height = 0;

@@ -30,6 +30,10 @@ void SetFrameSkipping(IDirect3DDevice9* device, bool on);
 void SetCopiesDrawn(IDirect3DDevice9* device, bool on);
 // Frames a device skipped so far.
 uint64_t SkippedFrames(IDirect3DDevice9* device);
+// Frames a device drew only inside the rectangle where they differed from the picture shown, and the last
+// such rectangle.
+uint64_t DamagedFrames(IDirect3DDevice9* device);
+RECT LastDamage(IDirect3DDevice9* device);
 // Hands every draw made so far to GL and waits until GL has carried them out.
 void Finish(IDirect3DDevice9* device);
 

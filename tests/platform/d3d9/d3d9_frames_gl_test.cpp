@@ -1,8 +1,11 @@
 // Frames that would draw the picture already shown are neither drawn nor presented; any change in what makes
 // the picture (vertices, texels, states, a target's content, a clear) reaches the next presented picture, and
-// a frame played back from its recording draws the pixels it would have drawn at once.
+// a frame played back from its recording draws the pixels it would have drawn at once. A frame that differs
+// from the picture shown only in draws whose pixels are known is drawn only inside the rectangle holding
+// them, and its picture is the one a whole drawing gives.
 #include "tests/support/platform/D3D9DeviceFixture.h"
 
+#include <cmath>
 #include <functional>
 
 namespace d3d9_frames_gl_test {
@@ -251,6 +254,245 @@ TEST_F(UnchangedFrames, AFrameThatBlendsOverItsOwnTargetIsNeverSkipped) {
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         device->SetRenderTarget(0, backBuffer);
         level->Release();
+    }
+}
+
+// ---- Damaged rectangles
+
+// What one frame of the animated scene draws.
+struct Scene {
+    D3DCOLOR clear = 0xFF102030;
+    float quadX = 8, quadY = 40;   // an opaque 8 x 8 quad at depth 0.6, behind the one at (4, 36)-(12, 44)
+    D3DCOLOR pulse = 0x80FFFFFF;   // blended over the background at (24, 8)-(40, 24)
+    bool extra = false;            // an 8 x 8 quad at (16, 52)
+    RECT scissor = {0, 0, 64, 64}; // cuts a band drawn over (0, 26)-(64, 30)
+    D3DVIEWPORT9 viewport = {0, 0, 64, 64, 0.0f, 1.0f}; // of a band drawn over (40, 0)-(64, 8)
+    D3DCOLOR texel = kRed;                              // of the texture drawn at (48, 16)-(56, 24)
+    float turn = 0.0f;                                  // of a transformed triangle at the bottom right
+    bool fillAfter = false;                             // a white fill of (0, 60)-(4, 64) after the draws
+    enum { NoCopy, CopyAfterTheDraws, CopyBeforeTheLastDraw } copy = NoCopy; // of the picture into a target
+};
+
+class DamagedFrames : public D3D9DeviceTest {
+  protected:
+    void SetUp() override {
+        D3D9DeviceTest::SetUp();
+        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+                  S_OK);
+        ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), S_OK);
+        ASSERT_EQ(device->CreateRenderTarget(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                             &copy, nullptr),
+                  S_OK);
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                      &copyRead, nullptr),
+                  S_OK);
+    }
+    void TearDown() override {
+        for (IUnknown* object : std::initializer_list<IUnknown*>{texture, backBuffer, copy, copyRead})
+            if (object)
+                object->Release();
+        D3D9DeviceTest::TearDown();
+    }
+
+    void Draw(const Scene& scene) {
+        if (scene.texel != texel) {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                        scene.texel;
+            texture->UnlockRect(0);
+            texel = scene.texel;
+        }
+        const D3DVIEWPORT9 whole{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+        device->SetViewport(&whole);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, scene.clear, 1.0f, 0);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        // A background whose every pixel differs, so what is blended over it shows where it lies.
+        const TLVertex background[4] = {{-0.5f, -0.5f, 0, 1, 0xFF0000FF},
+                                        {63.5f, -0.5f, 0, 1, 0xFF00FF00},
+                                        {-0.5f, 63.5f, 0, 1, 0xFFFF0000},
+                                        {63.5f, 63.5f, 0, 1, 0xFF808080}};
+        device->SetFVF(kFvfTL);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, background, sizeof(TLVertex)), S_OK);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        Quad(3.5f, 35.5f, 11.5f, 43.5f, kBlue, 0.5f);
+        Quad(scene.quadX - 0.5f, scene.quadY - 0.5f, scene.quadX + 7.5f, scene.quadY + 7.5f, 0xFFFFFF00,
+             0.6f);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        PixelQuad(24, 8, 40, 24, scene.pulse);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        const TLTexVertex textured[4] = {{47.5f, 15.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                                         {55.5f, 15.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                         {47.5f, 23.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                                         {55.5f, 23.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+        device->SetTexture(0, texture);
+        device->SetFVF(kFvfTLTex);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, textured, sizeof textured[0]), S_OK);
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+        device->SetScissorRect(&scene.scissor);
+        PixelQuad(0, 26, 64, 30, kGreen);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+        device->SetViewport(&scene.viewport);
+        PixelQuad(40, 0, 64, 8, 0xFFFF00FF);
+        device->SetViewport(&whole);
+        if (scene.extra)
+            PixelQuad(16, 52, 24, 60, 0xFF00FFFF);
+        // A triangle through the transforms, turned about its centre in the lower right quarter.
+        const float c = std::cos(scene.turn), s = std::sin(scene.turn);
+        const D3DMATRIX identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const D3DMATRIX world{c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0.5f, -0.5f, 0.5f, 1};
+        device->SetTransform(D3DTS_WORLD, &world);
+        device->SetTransform(D3DTS_VIEW, &identity);
+        device->SetTransform(D3DTS_PROJECTION, &identity);
+        struct Vertex {
+            float x, y, z;
+            D3DCOLOR color;
+        };
+        const Vertex triangle[3] = {{-0.3f, -0.2f, 0, kRed}, {0.3f, -0.2f, 0, kRed}, {0.0f, 0.3f, 0, kRed}};
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        if (scene.copy == Scene::CopyBeforeTheLastDraw)
+            ASSERT_EQ(device->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_NONE), S_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof triangle[0]), S_OK);
+        if (scene.copy == Scene::CopyAfterTheDraws)
+            ASSERT_EQ(device->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_NONE), S_OK);
+        if (scene.fillAfter) {
+            const RECT corner{0, 60, 4, 64};
+            ASSERT_EQ(device->ColorFill(backBuffer, &corner, 0xFFFFFFFF), S_OK);
+        }
+    }
+
+    std::vector<uint32_t> Present(const Scene& scene) {
+        Draw(scene);
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+        return ReadBack();
+    }
+
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+    // The copy's pixels, top row first.
+    std::vector<uint32_t> CopiedPicture() {
+        std::vector<uint32_t> pixels((size_t)kWidth * kHeight);
+        EXPECT_EQ(device->GetRenderTargetData(copy, copyRead), S_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(copyRead->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+        for (UINT y = 0; y < kHeight; ++y)
+            std::memcpy(&pixels[(size_t)y * kWidth],
+                        static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch, kWidth * 4);
+        copyRead->UnlockRect();
+        return pixels;
+    }
+
+    IDirect3DSurface9* copy = nullptr;     // a render target the picture is copied into
+    IDirect3DSurface9* copyRead = nullptr; // and read back through
+    D3DCOLOR texel = 0;
+};
+
+bool Inside(const RECT& r, const RECT& bound) {
+    return r.left >= bound.left && r.top >= bound.top && r.right <= bound.right && r.bottom <= bound.bottom &&
+           r.left < r.right && r.top < r.bottom;
+}
+
+TEST_F(DamagedFrames, AFrameDrawnOnlyWhereItChangedShowsThePictureOfAWholeDrawing) {
+    struct Case {
+        const char* name;
+        Scene scene;
+        RECT within; // the rectangle drawn lies inside; empty: the frame is drawn whole
+        int x, y;    // a pixel the change shows in
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a quad that moves", {.quadX = 20}, {4, 36, 30, 52}, 22, 44, 0xFFFF00},
+        {"a quad that moves under a nearer one", {.quadX = 6, .quadY = 38}, {4, 36, 18, 50}, 8, 40, 0x0000FF},
+        {"a colour that pulses over the background", {.pulse = 0x20FFFFFF}, {22, 6, 42, 26}, 0, 0, 0},
+        {"a quad that appears", {.extra = true}, {14, 50, 26, 62}, 20, 56, 0x00FFFF},
+        {"a changed scissor rectangle", {.scissor = {8, 0, 32, 64}}, {0, 22, 64, 34}, 4, 28, 0},
+        {"a changed viewport", {.viewport = {40, 0, 12, 8, 0.0f, 1.0f}}, {36, 0, 64, 12}, 56, 4, 0},
+        {"the texels of a drawn texture", {.texel = kGreen}, {44, 12, 60, 28}, 52, 20, 0x00FF00},
+        {"a transformed draw that turns", {.turn = 0.5f}, {}, 0, 0, 0},
+        {"a fill after the draws", {.fillAfter = true}, {}, 1, 62, 0xFFFFFF},
+        {"another clear colour", {.clear = 0xFF000000}, {}, 0, 0, 0},
+        {"a quad that moves and a copy of the picture after the draws",
+         {.quadX = 20, .copy = Scene::CopyAfterTheDraws},
+         {4, 36, 30, 52},
+         22,
+         44,
+         0xFFFF00},
+        {"a quad that moves and a copy of the picture before the last draw",
+         {.quadX = 20, .copy = Scene::CopyBeforeTheLastDraw},
+         {},
+         22,
+         44,
+         0xFFFF00},
+    };
+    const Scene steady;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d3d9test::SetFrameSkipping(device, true);
+        const uint64_t skipped = d3d9test::SkippedFrames(device);
+        for (int frame = 0; frame < 4 && d3d9test::SkippedFrames(device) == skipped; ++frame)
+            Present(steady);
+        ASSERT_EQ(d3d9test::SkippedFrames(device), skipped + 1)
+            << "the steady frame is drawn again and again";
+        const uint64_t damaged = d3d9test::DamagedFrames(device);
+        const std::vector<uint32_t> shown = Present(c.scene);
+        const bool narrowed = c.within.right > c.within.left;
+        EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + (narrowed ? 1 : 0));
+        if (narrowed) {
+            const RECT drawn = d3d9test::LastDamage(device);
+            EXPECT_TRUE(Inside(drawn, c.within))
+                << drawn.left << ", " << drawn.top << " - " << drawn.right << ", " << drawn.bottom;
+        }
+        if (c.expected != 0)
+            EXPECT_EQ(shown[c.y * kWidth + c.x] & 0xFFFFFF, c.expected);
+        std::vector<uint32_t> copied;
+        if (c.scene.copy != Scene::NoCopy) {
+            copied = CopiedPicture();
+            EXPECT_EQ(copied[c.y * kWidth + c.x] & 0xFFFFFF, c.expected);
+        }
+
+        // The same frame drawn whole over the steady one.
+        d3d9test::SetFrameSkipping(device, false);
+        Present(steady);
+        EXPECT_EQ(Present(c.scene), shown);
+        if (c.scene.copy != Scene::NoCopy)
+            EXPECT_EQ(CopiedPicture(), copied) << "the copy differs from the copy of a whole drawing";
+        if (c.scene.texel != steady.texel)
+            Present(steady); // the texels back, drawn whole
+    }
+}
+
+TEST_F(DamagedFrames, EveryFrameOfAnAnimationIsThePictureOfAWholeDrawing) {
+    // A quad that crosses the screen and a pulse, a new position and colour every frame; a quad shows on
+    // every third frame.
+    constexpr int kFrames = 10;
+    auto frame = [](int i) {
+        Scene scene;
+        scene.quadX = 2.0f + 5.0f * i;
+        scene.pulse = (D3DCOLOR)(0x10 + 0x17 * i) << 24 | 0xFFFFFF;
+        scene.extra = i % 3 == 0;
+        return scene;
+    };
+    const uint64_t damaged = d3d9test::DamagedFrames(device);
+    std::vector<std::vector<uint32_t>> shown;
+    for (int i = 0; i < kFrames; ++i)
+        shown.push_back(Present(frame(i)));
+    // The first three frames are drawn whole: the first has no frame before it to be told from, and the
+    // second begins with other states than the first did.
+    EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + kFrames - 3);
+    EXPECT_EQ(d3d9test::SkippedFrames(device), 0u);
+    d3d9test::SetFrameSkipping(device, false);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(Present(frame(i)), shown[i]);
     }
 }
 
