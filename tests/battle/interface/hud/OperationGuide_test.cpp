@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -222,7 +223,12 @@ TEST_F(OperationGuideTest, DrawingSqueezesWideTextsAndPutsTheDeviceBack) {
     ASSERT_EQ(D3DApplication::Get()->Reset(nullptr), S_OK);
     device().ClearCalls();
     table.draw();
-    EXPECT_GE(device().Count("DrawPrimitiveUP"), 2u) << "grid and border";
+    const auto lines =
+        std::count_if(device().calls.begin(), device().calls.end(), [](const std::string& call) {
+            return call.starts_with("DrawIndexedPrimitiveUP(") &&
+                   call.ends_with(", 102, 20)"); // 32-bit indices
+        });
+    EXPECT_GE(lines, 2) << "grid and border";
 }
 
 TEST_F(OperationGuideTest, GlobalPagesFadeOnTheClockFasterWhileFastForwardIsHeld) {
