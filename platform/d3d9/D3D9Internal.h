@@ -37,10 +37,14 @@ inline uint64_t MixHash(uint64_t h, uint64_t v) {
 }
 // Folds bytes into a fingerprint.
 uint64_t HashBytes(uint64_t h, const void* data, size_t size);
-// Folds plain values (integers, floats, Direct3D records without padding) into a fingerprint.
+// Folds plain values (integers, floats, Direct3D records without padding) into a fingerprint, side by side in
+// one pass (every draw folds a few).
 template <class... Values> uint64_t HashValues(uint64_t h, const Values&... values) {
-    ((h = HashBytes(h, &values, sizeof values)), ...);
-    return h;
+    static_assert(sizeof...(Values) > 0);
+    unsigned char bytes[(sizeof(Values) + ...)];
+    size_t at = 0;
+    ((std::memcpy(bytes + at, &values, sizeof values), at += sizeof values), ...);
+    return HashBytes(h, bytes, sizeof bytes);
 }
 
 // ---- Objects
