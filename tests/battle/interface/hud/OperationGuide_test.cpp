@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -223,12 +222,8 @@ TEST_F(OperationGuideTest, DrawingSqueezesWideTextsAndPutsTheDeviceBack) {
     ASSERT_EQ(D3DApplication::Get()->Reset(nullptr), S_OK);
     device().ClearCalls();
     table.draw();
-    const auto lines =
-        std::count_if(device().calls.begin(), device().calls.end(), [](const std::string& call) {
-            return call.starts_with("DrawIndexedPrimitiveUP(") &&
-                   call.ends_with(", 102, 20)"); // 32-bit indices
-        });
-    EXPECT_GE(lines, 2) << "grid and border";
+    EXPECT_GE(device().Count("DrawIndexedPrimitiveUP(", ", 102, 20)"), 2u)
+        << "grid and border (32-bit indices)";
 }
 
 TEST_F(OperationGuideTest, GlobalPagesFadeOnTheClockFasterWhileFastForwardIsHeld) {
