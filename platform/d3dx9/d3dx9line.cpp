@@ -46,7 +46,7 @@ D3DCOLOR WithAlpha(D3DCOLOR color, float factor) {
 } // namespace
 
 void ExpandStrip(const StripPoint* points, size_t count, float width, bool antialias, D3DCOLOR color,
-                 std::vector<ScreenVertex>* out) {
+                 std::vector<ScreenVertex>* out, std::vector<uint32_t>* indices) {
     // Consecutive equal points make no segment. The scratch lists keep their storage from strip to strip: a
     // set of short strips (a grid's cell edges) allocates nothing per strip.
     thread_local std::vector<StripPoint> p;
@@ -91,24 +91,31 @@ void ExpandStrip(const StripPoint* points, size_t count, float width, bool antia
 
     // Grown by doubling, as appending does: a reserve of exactly what one more strip needs would move all the
     // vertices gathered so far for every strip.
-    const size_t needed = out->size() + segments * size_t(edgeCount - 1) * 6;
-    if (needed > out->capacity())
-        out->reserve(std::max(needed, out->capacity() * 2));
+    auto grow = [](auto* list, size_t needed) {
+        if (needed > list->capacity())
+            list->reserve(std::max(needed, list->capacity() * 2));
+    };
+    grow(out, out->size() + (segments + 1) * size_t(edgeCount) * 2);
+    grow(indices, indices->size() + segments * size_t(edgeCount - 1) * 6);
+    auto row = [&](const StripPoint& at, Vec dir) {
+        const uint32_t first = uint32_t(out->size());
+        for (int e = 0; e < edgeCount; ++e)
+            out->push_back({at.x + dir.x * edges[e].offset, at.y + dir.y * edges[e].offset, at.z, at.rhw,
+                            edges[e].color});
+        return first;
+    };
+    // Each segment is a row of edge vertices across each end, each band two triangles between the rows. A
+    // mitred join's row serves both segments that meet there.
+    uint32_t end = 0;
+    bool joined = false;
     for (size_t s = 0; s < segments; ++s) {
-        Vec start = normals[s], end = normals[s];
-        if (s > 0)
-            Mitre(normals[s - 1], normals[s], &start);
-        if (s + 1 < segments)
-            Mitre(normals[s], normals[s + 1], &end);
-        const StripPoint& a = p[s];
-        const StripPoint& b = p[s + 1];
-        auto vertex = [&](const StripPoint& at, Vec dir, const Edge& e) {
-            return ScreenVertex{at.x + dir.x * e.offset, at.y + dir.y * e.offset, at.z, at.rhw, e.color};
-        };
-        for (int band = 0; band + 1 < edgeCount; ++band) {
-            ScreenVertex a0 = vertex(a, start, edges[band]), a1 = vertex(a, start, edges[band + 1]);
-            ScreenVertex b0 = vertex(b, end, edges[band]), b1 = vertex(b, end, edges[band + 1]);
-            out->insert(out->end(), {a0, b0, b1, a0, b1, a1});
+        const uint32_t start = joined ? end : row(p[s], normals[s]);
+        Vec endDir = normals[s];
+        joined = s + 1 < segments && Mitre(normals[s], normals[s + 1], &endDir);
+        end = row(p[s + 1], endDir);
+        for (uint32_t band = 0; band + 1 < uint32_t(edgeCount); ++band) {
+            const uint32_t a0 = start + band, a1 = a0 + 1, b0 = end + band, b1 = b0 + 1;
+            indices->insert(indices->end(), {a0, b0, b1, a0, b1, a1});
         }
     }
 }
@@ -172,6 +179,7 @@ class D3dx9lineLine final : public ComObject<ID3DXLine, IID_ID3DXLine> {
             return D3DERR_INVALIDCALL;
         begun_ = true;
         vertices_.clear();
+        indices_.clear();
         savedFvf_ = SUCCEEDED(device_->GetFVF(&fvf_));
         savedTexture_ = SUCCEEDED(device_->GetTexture(0, &texture_));
         for (size_t i = 0; i < kRenderStateCount; ++i) {
@@ -270,10 +278,12 @@ class D3dx9lineLine final : public ComObject<ID3DXLine, IID_ID3DXLine> {
         if (!begun_)
             return D3DERR_INVALIDCALL;
         HRESULT hr = D3D_OK;
-        if (!vertices_.empty())
-            hr = device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(vertices_.size() / 3), vertices_.data(),
-                                          sizeof(ScreenVertex));
+        if (!indices_.empty())
+            hr = device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices_.size()),
+                                                 UINT(indices_.size() / 3), indices_.data(), D3DFMT_INDEX32,
+                                                 vertices_.data(), sizeof(ScreenVertex));
         vertices_.clear();
+        indices_.clear();
         if (savedFvf_)
             device_->SetFVF(fvf_);
         if (savedTexture_) {
@@ -309,10 +319,11 @@ class D3dx9lineLine final : public ComObject<ID3DXLine, IID_ID3DXLine> {
             HRESULT hr = Begin();
             if (FAILED(hr))
                 return hr;
-            d3dxline::ExpandStrip(points.data(), points.size(), width_, antialias_, color, &vertices_);
+            d3dxline::ExpandStrip(points.data(), points.size(), width_, antialias_, color, &vertices_,
+                                  &indices_);
             return End();
         }
-        d3dxline::ExpandStrip(points.data(), points.size(), width_, antialias_, color, &vertices_);
+        d3dxline::ExpandStrip(points.data(), points.size(), width_, antialias_, color, &vertices_, &indices_);
         return D3D_OK;
     }
 
@@ -325,6 +336,7 @@ class D3dx9lineLine final : public ComObject<ID3DXLine, IID_ID3DXLine> {
 
     bool begun_ = false;
     std::vector<ScreenVertex> vertices_;
+    std::vector<uint32_t> indices_;
     std::vector<StripPoint> scratch_;
     DWORD fvf_ = 0;
     bool savedFvf_ = false;

@@ -6,6 +6,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
 
+#include <cstdint>
 #include <vector>
 
 extern const IID IID_ID3DXLine;
@@ -54,11 +55,12 @@ struct StripPoint {
     float x, y, z, rhw;
 };
 
-// Appends the triangles (a list) of one strip of `width` pixels: mitred joins (a sharp turn falls back to the
-// segment's own normal), butt ends; with anti-aliasing a feather from full alpha at width/2 - 0.5 to none at
+// Appends the triangles of one strip of `width` pixels, as vertices and a list of indices into all of `out`
+// (a vertex shared by the triangles that meet there): mitred joins (a sharp turn falls back to the segment's
+// own normal), butt ends; with anti-aliasing a feather from full alpha at width/2 - 0.5 to none at
 // width/2 + 0.5 on both sides, and a line thinner than a pixel drawn one pixel wide at proportionally lower
 // alpha. Zero-length segments are skipped.
 void ExpandStrip(const StripPoint* points, size_t count, float width, bool antialias, D3DCOLOR color,
-                 std::vector<ScreenVertex>* out);
+                 std::vector<ScreenVertex>* out, std::vector<uint32_t>* indices);
 
 } // namespace d3dxline

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,11 +17,21 @@ namespace {
 using d3dxline::ScreenVertex;
 using d3dxline::StripPoint;
 
+// The corners of the strip's triangles, in drawing order (the shared vertices looked up through the indices).
 std::vector<ScreenVertex> Expand(std::vector<StripPoint> points, float width, bool antialias,
                                  D3DCOLOR color = 0xFF102030) {
-    std::vector<ScreenVertex> out;
-    d3dxline::ExpandStrip(points.data(), points.size(), width, antialias, color, &out);
-    return out;
+    std::vector<ScreenVertex> vertices;
+    std::vector<uint32_t> indices;
+    d3dxline::ExpandStrip(points.data(), points.size(), width, antialias, color, &vertices, &indices);
+    EXPECT_EQ(indices.size() % 3, 0u);
+    std::vector<ScreenVertex> corners;
+    for (uint32_t i : indices)
+        corners.push_back(vertices.at(i));
+    return corners;
+}
+
+bool Same(const ScreenVertex& a, const ScreenVertex& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 TEST(LineStrip, BandsAcrossTheLineCarryTheFeather) {
@@ -57,18 +68,74 @@ TEST(LineStrip, ThinLinesFadeAndDegenerateSegmentsAreSkipped) {
 
 TEST(LineStrip, StripAfterStripGrowsTheSetByDoubling) {
     // A grid's 4,000 cell edges gathered into one set: its storage moves 20 times at most, not once a strip
-    // (which copied everything gathered so far each time).
+    // (which copied everything gathered so far each time). Each strip's indices count from the set's start.
     std::vector<ScreenVertex> out;
-    int moves = 0;
+    std::vector<uint32_t> indices;
+    int moves = 0, indexMoves = 0;
     for (int i = 0; i < 4000; ++i) {
         const ScreenVertex* before = out.data();
+        const uint32_t* indicesBefore = indices.data();
         const StripPoint edge[2] = {{float(i % 70) * 10, float(i / 70) * 10, 0, 1},
                                     {float(i % 70) * 10 + 10, float(i / 70) * 10, 0, 1}};
-        d3dxline::ExpandStrip(edge, 2, 1.0f, true, 0xFFFFFFFF, &out);
+        d3dxline::ExpandStrip(edge, 2, 1.0f, true, 0xFFFFFFFF, &out, &indices);
         moves += out.data() != before;
+        indexMoves += indices.data() != indicesBefore;
     }
-    ASSERT_EQ(out.size(), 4000u * 12u);
+    ASSERT_EQ(out.size(), 4000u * 6u); // three edges across each end
+    ASSERT_EQ(indices.size(), 4000u * 12u);
     EXPECT_LE(moves, 20);
+    EXPECT_LE(indexMoves, 20);
+    EXPECT_EQ(indices[12 * 3999], 6u * 3999u);
+    EXPECT_EQ(*std::max_element(indices.begin(), indices.end()), 6u * 4000u - 1u);
+}
+
+TEST(LineStrip, TrianglesShareTheirCornersWithinASegmentAndAtMitredJoins) {
+    struct Case {
+        const char* name;
+        std::vector<StripPoint> points;
+        float width;
+        bool antialias;
+        size_t vertices, triangles;
+    };
+    const Case cases[] = {
+        {"one segment, three bands", {{0, 10, 0, 1}, {20, 10, 0, 1}}, 3.0f, true, 8, 6},
+        {"one segment, one band", {{0, 10, 0, 1}, {20, 10, 0, 1}}, 3.0f, false, 4, 2},
+        {"a right angle: one row at the join",
+         {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}},
+         2.0f,
+         true,
+         12,
+         12},
+        {"a turn too sharp for a mitre: a row for each side",
+         {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 1, 0, 1}},
+         2.0f,
+         true,
+         16,
+         12},
+        {"four segments, two mitred joins and a sharp one",
+         {{0, 0, 0, 1}, {10, 0, 0, 1}, {20, 5, 0, 1}, {30, 0, 0, 1}, {20, 1, 0, 1}},
+         1.0f,
+         false,
+         2 * 6,
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScreenVertex> vertices;
+        std::vector<uint32_t> indices;
+        d3dxline::ExpandStrip(c.points.data(), c.points.size(), c.width, c.antialias, 0xFF102030, &vertices,
+                              &indices);
+        EXPECT_EQ(vertices.size(), c.vertices);
+        ASSERT_EQ(indices.size(), c.triangles * 3);
+        std::vector<bool> used(vertices.size());
+        for (uint32_t i : indices)
+            used.at(i) = true;
+        EXPECT_EQ(std::count(used.begin(), used.end(), false), 0) << "every vertex is a corner";
+        // No two vertices are equal: a corner is never given twice.
+        for (size_t a = 0; a < vertices.size(); ++a)
+            for (size_t b = a + 1; b < vertices.size(); ++b)
+                EXPECT_FALSE(Same(vertices[a], vertices[b])) << a << " and " << b;
+    }
 }
 
 TEST(LineStrip, MitredJoinsKeepTheWidthAlongBothSegments) {
@@ -96,11 +163,14 @@ TEST(LineObject, DrawsOneBatchPerBeginEndAndRestoresWhatItChanged) {
     ASSERT_EQ(line->Begin(), S_OK);
     line->Draw(a, 2, 0xFFFFFFFF);
     line->Draw(b, 3, 0xFF00FF00);
-    EXPECT_EQ(d.Count("DrawPrimitiveUP"), 0u);
+    EXPECT_EQ(d.Count("DrawIndexedPrimitiveUP"), 0u);
     ASSERT_EQ(line->End(), S_OK);
-    EXPECT_EQ(d.Count("DrawPrimitiveUP"), 1u);
+    // Eight vertices for the first strip, twelve for the second (its mitred join a row of its own), and the
+    // triangles of three bands along three segments; 32-bit indices (102).
+    EXPECT_EQ(d.Count("DrawIndexedPrimitiveUP(4, 0, 20, 18, 102, 20)"), 1u);
+    EXPECT_EQ(d.Count("DrawPrimitiveUP"), 0u);
     EXPECT_EQ(d.lastStride, 20u);
-    EXPECT_EQ(d.lastVertices.size(), 20u * 18 * 3);
+    EXPECT_EQ(d.lastVertices.size(), 20u * 20);
     EXPECT_EQ(d.fvf, 0x142u);
     EXPECT_EQ(d.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_CW));
     EXPECT_EQ(d.stageStates[(std::pair<DWORD, DWORD>{0, D3DTSS_COLOROP})], DWORD(D3DTOP_MODULATE));
@@ -109,7 +179,7 @@ TEST(LineObject, DrawsOneBatchPerBeginEndAndRestoresWhatItChanged) {
     // Draw outside Begin/End draws at once and still puts everything back.
     d.ClearCalls();
     line->Draw(a, 2, 0xFFFFFFFF);
-    EXPECT_EQ(d.Count("DrawPrimitiveUP"), 1u);
+    EXPECT_EQ(d.Count("DrawIndexedPrimitiveUP"), 1u);
     EXPECT_EQ(d.fvf, 0x142u);
     EXPECT_EQ(line->OnLostDevice(), S_OK);
     EXPECT_EQ(line->OnResetDevice(), S_OK);
@@ -127,9 +197,9 @@ TEST(LineObject, TransformedStripsProjectThroughTheViewportAndCutBehindTheCamera
     ASSERT_EQ(line->DrawTransform(points, 2, &identity, 0xFFFFFFFF), S_OK);
     std::vector<ScreenVertex> v(d.lastVertices.size() / sizeof(ScreenVertex));
     std::memcpy(v.data(), d.lastVertices.data(), v.size() * sizeof(ScreenVertex));
-    ASSERT_EQ(v.size(), 6u);
+    ASSERT_EQ(v.size(), 4u); // a row of two edges across each end
     EXPECT_FLOAT_EQ(v[0].x, -0.5f);
-    EXPECT_FLOAT_EQ(v[1].x, 1279.5f);
+    EXPECT_FLOAT_EQ(v[2].x, 1279.5f);
     EXPECT_FLOAT_EQ(v[0].z, 0.5f);
 
     D3DXMATRIX flip = identity;
@@ -138,7 +208,7 @@ TEST(LineObject, TransformedStripsProjectThroughTheViewportAndCutBehindTheCamera
     d.ClearCalls();
     const D3DXVECTOR3 behind[2] = {{-1, 0, 0}, {1, 0, 0}};
     line->DrawTransform(behind, 2, &flip, 0xFFFFFFFF);
-    EXPECT_EQ(d.Count("DrawPrimitiveUP"), 0u);
+    EXPECT_EQ(d.Count("DrawIndexedPrimitiveUP"), 0u);
     line->Release();
 }
 

@@ -303,6 +303,12 @@ size_t FakeDevice::Count(const std::string& prefix) const {
                                  [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
 }
 
+size_t FakeDevice::Count(const std::string& prefix, const std::string& suffix) const {
+    return (size_t)std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+        return call.starts_with(prefix) && call.ends_with(suffix);
+    });
+}
+
 bool FakeDevice::Called(const std::string& text) const {
     return std::find(calls.begin(), calls.end(), text) != calls.end();
 }

@@ -110,6 +110,8 @@ class FakeDevice final : public IDirect3DDevice9Ex {
     void Fail(const std::string& method, HRESULT result) { failures_[method] = result; }
     // Count of recorded calls whose text starts with `prefix`.
     size_t Count(const std::string& prefix) const;
+    // ... and that end with `suffix` (the last arguments).
+    size_t Count(const std::string& prefix, const std::string& suffix) const;
     bool Called(const std::string& text) const;
     void ClearCalls() { calls.clear(); }
     D3DCAPS9 caps{};

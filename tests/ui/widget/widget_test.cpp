@@ -334,18 +334,21 @@ TEST_F(WidgetTest, LineSegmentDrawsThroughItsLineAndSkipsInvisibleColour) {
     line_segment_t line({10, 10}, {50, 10}, 0xFF00FF00, 3.0f, 1.0);
     ASSERT_NE(line.line(), nullptr);
     line.draw(uitest::context(nullptr, true, 0.0));
-    EXPECT_FALSE(device().Called("DrawPrimitiveUP"));
+    EXPECT_EQ(device().Count("DrawIndexedPrimitiveUP"), 0u);
     line.set_color(0x00FFFFFF);
     line.draw(uitest::context());
-    EXPECT_FALSE(device().Called("DrawPrimitiveUP"));
+    EXPECT_EQ(device().Count("DrawIndexedPrimitiveUP"), 0u);
     line.set_color(0x80FFFFFF).set_alpha(0.5);
     line.draw(uitest::context());
-    ASSERT_EQ(device().Count("DrawPrimitiveUP(4, "), 1u);
-    // Feathered: the outermost vertices are clear, the core carries trunc(128 x 0.5) = 64.
+    ASSERT_EQ(device().Count("DrawIndexedPrimitiveUP(4, "), 1u);
+    // Feathered: each end's row of edges runs clear, core, core, clear; the core carries
+    // trunc(128 x 0.5) = 64.
     auto v = Drawn<screen_vertex_t>(device());
-    ASSERT_FALSE(v.empty());
+    ASSERT_EQ(v.size(), 8u);
     EXPECT_EQ(v[0].color, 0x00FFFFFFu);
+    EXPECT_EQ(v[1].color, 0x40FFFFFFu);
     EXPECT_EQ(v[2].color, 0x40FFFFFFu);
+    EXPECT_EQ(v[3].color, 0x00FFFFFFu);
 }
 
 } // namespace

@@ -108,12 +108,13 @@ TEST_F(ArrowTest, ItDrawsInPassSevenOverEverythingAndItsOutlineSurvivesAReset) {
     EXPECT_EQ(order[0], "SetRenderState(22, 2)") << "clockwise culling for the back";
     EXPECT_EQ(order[1].rfind("DrawIndexedPrimitiveUP(4, 0, 64, 60, 101, 16)", 0), 0u);
     EXPECT_EQ(order[2], "SetRenderState(22, 3)");
-    const size_t lines = device().Count("DrawPrimitiveUP");
+    const size_t lines = device().Count("DrawIndexedPrimitiveUP(", ", 102, 20)"); // 32-bit indices
     EXPECT_GE(lines, 1u) << "the outline";
     ASSERT_EQ(D3DApplication::Get()->Reset(nullptr), S_OK);
     device().ClearCalls();
     arrow->render(render::param_t{nullptr, 7, 0, 0, 0});
-    EXPECT_EQ(device().Count("DrawPrimitiveUP"), lines) << "the outline still draws after the reset";
+    EXPECT_EQ(device().Count("DrawIndexedPrimitiveUP(", ", 102, 20)"), lines)
+        << "the outline still draws after the reset";
 }
 
 } // namespace

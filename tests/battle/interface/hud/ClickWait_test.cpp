@@ -152,7 +152,8 @@ TEST_F(ClickWaitTest, TheGuideDrawsItsTableWhileItWaits) {
     EXPECT_EQ(guide->drawer->y0, 88.0f) << "at 55 % of the free height";
     device().ClearCalls();
     Draw();
-    EXPECT_EQ(device().Count("DrawIndexedPrimitiveUP"), 1u);
+    EXPECT_EQ(device().Count("DrawIndexedPrimitiveUP(", ", 101, 20)"), 1u) << "the cells";
+    EXPECT_GE(device().Count("DrawIndexedPrimitiveUP(", ", 102, 20)"), 1u) << "the lines (32-bit indices)";
     Step(1e6);
     EXPECT_FALSE(wait.expired()) << "it never times out";
     PressKey(VK_F2);

@@ -222,7 +222,8 @@ TEST_F(OperationGuideTest, DrawingSqueezesWideTextsAndPutsTheDeviceBack) {
     ASSERT_EQ(D3DApplication::Get()->Reset(nullptr), S_OK);
     device().ClearCalls();
     table.draw();
-    EXPECT_GE(device().Count("DrawPrimitiveUP"), 2u) << "grid and border";
+    EXPECT_GE(device().Count("DrawIndexedPrimitiveUP(", ", 102, 20)"), 2u)
+        << "grid and border (32-bit indices)";
 }
 
 TEST_F(OperationGuideTest, GlobalPagesFadeOnTheClockFasterWhileFastForwardIsHeld) {
