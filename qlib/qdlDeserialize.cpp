@@ -64,8 +64,10 @@ constexpr auto head_extent = [] {
     return table;
 }();
 
-// The head_extent of a scalar's tag byte; 0 for containers and closes.
-constexpr auto scalar_head = [] {
+// The bytes of a member's tag and number by its tag byte when the fast reading loop takes it as a scalar:
+// its head_extent for scalar tags (a text's or byte string's with bit 7, the count still to add), 0 for
+// containers and for tags with the close bit.
+constexpr auto member_extent = [] {
     std::array<uint8_t, 256> table{};
     for (unsigned t = 0; t < 128; ++t) {
         unsigned code = tag_code(uint8_t(t));
@@ -75,18 +77,25 @@ constexpr auto scalar_head = [] {
     return table;
 }();
 
-// The bytes of the scalar at p when it ends before the limit; 0 when p holds no scalar or the scalar
-// reaches the limit (the reading loop's general path takes those).
-inline size_t scalar_extent(const uint8_t* p, const uint8_t* limit) {
-    size_t extent = scalar_head[*p], left = size_t(limit - p);
-    if (extent & 0x80) {
-        extent &= 0x7F;
-        if (left < extent)
-            return 0;
-        extent += extent == 2 ? p[1] : uint32_t(le_scalar(p + 1, extent - 1));
+// The bits of the little-endian 32-bit word after a counted tag that make its count (none for a size class
+// of 0; a size class of 4 counts with the low half of its eight bytes).
+constexpr auto count_mask = [] {
+    std::array<uint32_t, 256> table{};
+    for (unsigned t = 0; t < 256; ++t) {
+        unsigned s = tag_size_class(uint8_t(t));
+        table[t] = s == 0 ? 0u : s == 1 ? 0xFFu : s == 2 ? 0xFFFFu : 0xFFFFFFFFu;
     }
-    return extent < left ? extent : 0;
-}
+    return table;
+}();
+
+// The low n bytes of a word, for n from 0 to 8.
+constexpr auto low_bytes = [] {
+    std::array<uint64_t, 9> table{};
+    for (unsigned n = 0; n < 8; ++n)
+        table[n] = (uint64_t(1) << (8 * n)) - 1;
+    table[8] = ~uint64_t(0);
+    return table;
+}();
 
 // Lower-cases a key by the current code page's rules: ASCII letters, with the trail bytes of double-byte
 // characters left alone.
@@ -137,6 +146,17 @@ inline uint64_t key_head(const uint8_t* p, size_t n, const uint8_t* limit) {
     return word;
 }
 
+// Whether the text at `a` starts with `key` (short keys byte by byte, without a call).
+inline bool same_text(const char* a, std::string_view key) {
+    size_t n = key.size();
+    if (n > 16)
+        return std::memcmp(a, key.data(), n) == 0;
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != key[i])
+            return false;
+    return true;
+}
+
 // One of 64 bits for a key, to pass over the scan for keys an object has not seen.
 inline uint64_t key_bit(uint64_t head, size_t n) {
     return uint64_t(1) << (((head ^ n) * 0x9E3779B97F4A7C15u) >> 58);
@@ -176,22 +196,22 @@ class tagged_reader_t {
   private:
     using node_t = tagged_tree_t::node_t;
 
-    // An open container. Its members are linked as they come; the container's node learns its count and
-    // last member (and the ring is closed) when the frame closes.
+    // An open container. Every node is made with the next node's number as its link, which is where the
+    // next member of its container goes unless the node is a container that takes members itself: the
+    // container's link is set again when it closes. Closing also gives the container's node its count and
+    // last member and links the last member back to the first.
     struct frame_t {
-        uint32_t node; // the container members go to; `skipped` for a subtree that is read but not kept
-        uint32_t first;
-        uint32_t last;
+        uint32_t node;  // the container members go to; `skipped` for a subtree that is read but not kept
+        uint32_t first; // the first member; while there is none, the node the next member will take
+        uint32_t last;  // the last member; while there is none, also the node the next member will take
         uint32_t count;
-        uint32_t keys; // the frame's first entry of keys_ (the members of a small object)
         bool object;
         uint64_t seen; // key_bit of every key of a small object
     };
-    // A key of a small open object.
+    // A key of a small open object (the member's node holds its reference).
     struct key_t {
-        uint32_t ref;
-        uint32_t length;
         uint64_t head;
+        uint32_t length;
     };
     struct read_key_t {
         uint32_t ref;
@@ -199,6 +219,26 @@ class tagged_reader_t {
         uint64_t head;
         uint64_t bit; // key_bit of the key
     };
+    // What a pooled key needs of its entry.
+    struct pool_key_t {
+        uint64_t head;
+        uint64_t bit;
+        uint32_t length;
+        uint8_t flags;
+    };
+
+    template <bool lower> const uint8_t* run(const uint8_t* p);
+    bool step(const uint8_t*& p, bool merged);
+    uint32_t add(uint32_t word, uint32_t key, uint32_t kind);
+    frame_t* push(uint32_t node, bool object, uint32_t next);
+    void grow_keys();
+    void enter_again(uint32_t node, bool object);
+    void close(const frame_t& frame, uint32_t next);
+    // The keys of a small open object: small_object entries for each depth of nesting.
+    key_t* keys_of(const frame_t* frame) { return frame_keys_.data() + size_t(frame - bottom_) * small_object; }
+    const key_t* keys_of(const frame_t* frame) const {
+        return frame_keys_.data() + size_t(frame - bottom_) * small_object;
+    }
 
     const uint8_t* read_pool(const uint8_t* p, const uint8_t* limit);
     const uint8_t* read_key(const uint8_t* p, const uint8_t* limit, read_key_t& key);
@@ -206,17 +246,25 @@ class tagged_reader_t {
     uint32_t scan_frame(const frame_t& frame, const read_key_t& key) const;
     void remember_key(frame_t& frame, uint32_t member, const read_key_t& key);
     void index_large(frame_t& frame, uint32_t member, const read_key_t& key);
-    frame_t reenter(uint32_t node, bool object);
-    void close(const frame_t& frame);
 
     tagged_tree_t& doc_;
     bool lower_;
+    uint8_t refuse_ = text_not_ascii; // the text flags that keep a key from staying a view
+    const uint8_t* base_ = nullptr;
+    const uint8_t* limit_ = nullptr;
+    // The node table while it is filled (its size is set when the reading ends or leaves the table).
+    node_t* nodes_ = nullptr;
+    uint32_t used_ = 0;
+    uint32_t capacity_ = 0;
     // The open containers, the root's first; the current one is the deepest. Containers nest at most
     // max_nesting deep, so the frames are taken once and never move.
     std::unique_ptr<frame_t[]> frames_;
-    std::vector<key_t> keys_;
-    std::vector<uint8_t> pool_flags_;
-    std::vector<std::pair<uint64_t, uint64_t>> pool_heads_; // key_head and key_bit of each pool entry
+    frame_t* bottom_ = nullptr;
+    frame_t* cur_ = nullptr;
+    bool root_closed_ = false;
+    std::vector<key_t> frame_keys_;
+    frame_t* keys_end_ = nullptr; // the first frame frame_keys_ has no room for
+    std::vector<pool_key_t> pool_keys_;
 };
 
 const uint8_t* tagged_reader_t::read_pool(const uint8_t* p, const uint8_t* limit) {
@@ -231,9 +279,8 @@ const uint8_t* tagged_reader_t::read_pool(const uint8_t* p, const uint8_t* limit
             break;
         }
         doc_.pool_.emplace_back(reinterpret_cast<const char8_t*>(p), n);
-        pool_flags_.push_back(text_flags(p, n));
         uint64_t head = key_head(p, n, p + n);
-        pool_heads_.push_back({head, key_bit(head, n)});
+        pool_keys_.push_back({head, key_bit(head, n), uint32_t(n), text_flags(p, n)});
         p += n;
     }
     return p;
@@ -246,7 +293,6 @@ const uint8_t* tagged_reader_t::read_key(const uint8_t* p, const uint8_t* limit,
     uint8_t t = *p;
     unsigned code = tag_code(t), s = tag_size_class(t);
     key.ref = uint32_t(p - doc_.base_);
-    uint8_t refuse = lower_ ? text_not_ascii | text_has_upper : text_not_ascii;
     size_t left = size_t(limit - p) - 1, w = tag_width(s);
     const uint8_t* text = nullptr;
     size_t n = 0;
@@ -255,11 +301,11 @@ const uint8_t* tagged_reader_t::read_key(const uint8_t* p, const uint8_t* limit,
         n = le_scalar(p + 1, w);
         text = p + 1 + w;
         next = text + n;
-        if (left - w < n || (text_flags(text, n) & refuse))
+        if (left - w < n || (text_flags(text, n) & refuse_))
             text = nullptr;
     } else if (code == tag_pooled && s <= 3 && left >= w) {
         uint64_t index = le_scalar(p + 1, w);
-        if (index < doc_.pool_.size() && !(pool_flags_[index] & refuse)) {
+        if (index < pool_keys_.size() && !(pool_keys_[index].flags & refuse_)) {
             text = reinterpret_cast<const uint8_t*>(doc_.pool_[index].data());
             n = doc_.pool_[index].size();
             next = p + 1 + w;
@@ -298,24 +344,21 @@ inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_
 
 // The member of a small open object whose keys may hold the key.
 uint32_t tagged_reader_t::scan_frame(const frame_t& frame, const read_key_t& key) const {
-    const key_t* first = keys_.data() + frame.keys;
+    const key_t* keys = keys_of(&frame);
     uint32_t length = uint32_t(key.text.size());
-    for (uint32_t i = 0; i < frame.count; ++i) {
-        const key_t& k = first[i];
-        if (k.length != length || k.head != key.head || (length > 8 && doc_.key_of(k.ref) != key.text))
-            continue;
-        // The member is the i-th of the object.
-        uint32_t member = frame.first;
-        for (; i > 0; --i)
-            member = doc_.next(member);
-        return member;
+    for (uint32_t i = 0, member = frame.first; i < frame.count; ++i, member = doc_.next(member)) {
+        const key_t& k = keys[i];
+        if (k.length == length && k.head == key.head &&
+            (length <= 8 || doc_.key_of(doc_.nodes_[member].key) == key.text))
+            return member;
     }
     return 0;
 }
 
+// Notes the key of the member just added to an object.
 inline void tagged_reader_t::remember_key(frame_t& frame, uint32_t member, const read_key_t& key) {
     if (frame.count <= small_object) [[likely]] {
-        keys_.push_back({key.ref, uint32_t(key.text.size()), key.head});
+        keys_of(&frame)[frame.count - 1] = {key.head, uint32_t(key.text.size())};
         frame.seen |= key.bit;
         return;
     }
@@ -333,37 +376,365 @@ void tagged_reader_t::index_large(frame_t& frame, uint32_t member, const read_ke
     doc_.index_member(frame.node, member, key.text);
 }
 
-// A frame for a container stored before that takes more members (the members of a repeated key join it).
-tagged_reader_t::frame_t tagged_reader_t::reenter(uint32_t node, bool object) {
-    frame_t frame{node, 0, 0, 0, uint32_t(keys_.size()), object, 0};
-    const node_t& n = doc_.nodes_[node];
-    frame.count = n.word;
-    frame.last = n.last;
-    frame.first = n.word ? doc_.next(n.last) : 0;
-    if (n.word)
-        doc_.nodes_[n.last].link &= ~tagged_tree_t::link_mask; // the ring closes again with the frame
-    if (object && n.word <= small_object) {
-        for (uint32_t i = 0, m = frame.first; i < n.word; ++i, m = doc_.next(m)) {
-            std::string_view key = doc_.key_of(doc_.nodes_[m].key);
-            const uint8_t* first = reinterpret_cast<const uint8_t*>(key.data());
-            uint64_t head = key_head(first, key.size(), first + key.size());
-            keys_.push_back({doc_.nodes_[m].key, uint32_t(key.size()), head});
-            frame.seen |= key_bit(head, key.size());
-        }
+// A new node as the current frame's last member; 0 when the table is full.
+inline uint32_t tagged_reader_t::add(uint32_t word, uint32_t key, uint32_t kind) {
+    if (used_ == capacity_) [[unlikely]] {
+        if (capacity_ == max_nodes)
+            return 0;
+        auto& table = doc_.nodes_;
+        table.size = used_;
+        table.reserve(std::min(size_t(capacity_) * 2, max_nodes));
+        nodes_ = table.data;
+        capacity_ = table.capacity;
     }
+    uint32_t index = used_++;
+    nodes_[index] = {word, key, kind << 30 | used_, 0};
+    frame_t* cur = cur_;
+    if (cur->count)
+        nodes_[cur->last].link = (nodes_[cur->last].link & ~tagged_tree_t::link_mask) | index;
+    else
+        cur->first = index;
+    cur->last = index;
+    ++cur->count;
+    return index;
+}
+
+// Opens a container one level deeper (the caller has checked the nesting); `next` is the node its first
+// member will take.
+[[gnu::always_inline]] inline tagged_reader_t::frame_t* tagged_reader_t::push(uint32_t node, bool object,
+                                                                             uint32_t next) {
+    frame_t* frame = ++cur_;
+    if (frame == keys_end_) [[unlikely]]
+        grow_keys();
+    *frame = {node, next, next, 0, object, 0};
     return frame;
 }
 
-// Closes a container: its node takes its members, the last linking back to the first.
-[[gnu::always_inline]] inline void tagged_reader_t::close(const frame_t& frame) {
-    if (frame.node != skipped) {
-        node_t* nodes = doc_.nodes_.data;
-        nodes[frame.node].word = frame.count;
-        nodes[frame.node].last = frame.last;
-        if (frame.count)
-            nodes[frame.last].link |= frame.first;
+// Room for the keys of one more level of nesting (twice the levels so far).
+void tagged_reader_t::grow_keys() {
+    size_t levels = std::min(size_t(keys_end_ - bottom_) * 2, max_nesting);
+    frame_keys_.resize(levels * small_object);
+    keys_end_ = bottom_ + levels;
+}
+
+// Opens again a container stored before that takes more members (the members of a repeated key join it).
+void tagged_reader_t::enter_again(uint32_t node, bool object) {
+    const node_t& n = doc_.nodes_[node];
+    frame_t* frame = push(node, object, used_);
+    if (n.word) {
+        frame->count = n.word;
+        frame->last = n.last;
+        frame->first = doc_.next(n.last);
+        // The ring opens again: the last member links to the next node, which the next member takes.
+        doc_.nodes_[n.last].link = (doc_.nodes_[n.last].link & ~tagged_tree_t::link_mask) | used_;
     }
-    keys_.erase(keys_.begin() + frame.keys, keys_.end());
+    if (object && n.word <= small_object) {
+        key_t* keys = keys_of(frame);
+        for (uint32_t i = 0, m = frame->first; i < n.word; ++i, m = doc_.next(m)) {
+            std::string_view key = doc_.key_of(doc_.nodes_[m].key);
+            const uint8_t* first = reinterpret_cast<const uint8_t*>(key.data());
+            uint64_t head = key_head(first, key.size(), first + key.size());
+            keys[i] = {head, uint32_t(key.size())};
+            frame->seen |= key_bit(head, key.size());
+        }
+    }
+}
+
+// Closes a container; `next` is the node read next. Its node takes its members, the last linking back to
+// the first; the last member of the container below (the container itself, unless a repeated key opened
+// it again) links to the next node, which the next member of that container takes.
+[[gnu::always_inline]] inline void tagged_reader_t::close(const frame_t& frame, uint32_t next) {
+    if (frame.node == skipped)
+        return;
+    constexpr uint32_t mask = tagged_tree_t::link_mask;
+    node_t* nodes = nodes_;
+    node_t& container = nodes[frame.node];
+    container.word = frame.count;
+    container.last = frame.count ? frame.last : 0;
+    if (frame.count)
+        nodes[frame.last].link = (nodes[frame.last].link & ~mask) | frame.first;
+    if (&frame != bottom_) {
+        node_t& below = nodes[(&frame - 1)->last];
+        below.link = (below.link & ~mask) | next;
+    }
+}
+
+// One member at p (or the close there) the way every case is read; false when the reading ends there,
+// p then where it ended. `merged`: the byte at p is a close the caller has taken, and also the start of
+// the member (a tag with the close bit reads as the tag without it once the container is closed).
+bool tagged_reader_t::step(const uint8_t*& p, bool merged) {
+    const uint8_t* const limit = limit_;
+    frame_t* cur = cur_;
+    uint8_t t = *p;
+    if (merged) {
+        t &= ~tag_close_bit;
+    } else if (t & tag_close_bit) {
+        close(*cur, used_);
+        if (cur == bottom_) {
+            root_closed_ = true;
+            p = skip(p, limit);
+            return false;
+        }
+        cur_ = --cur;
+        if (tag_code(t) == 0) {
+            p = t == tag_close_bit ? p + 1 : skip(p, limit);
+            return true;
+        }
+    }
+    read_key_t key;
+    if (cur->object) {
+        if (cur->node == skipped) {
+            p = skip(p, limit);
+        } else {
+            size_t left = size_t(limit - p);
+            const uint8_t* text = p + 2;
+            uint64_t head;
+            // The usual key: a short ASCII text, kept as a view.
+            if (t == (0x10 | tag_text) && left >= 2 && left - 2 >= p[1] &&
+                !((head = key_head(text, p[1], limit)) & high_bits) &&
+                (p[1] <= 8 || !(text_flags(text + 8, p[1] - 8u) & refuse_)) &&
+                !((refuse_ & text_has_upper) && word_has_upper(head))) {
+                key = {uint32_t(p - base_), {reinterpret_cast<const char*>(text), p[1]}, head, key_bit(head, p[1])};
+                p = text + p[1];
+            } else if (tag_code(t) == tag_pooled && t <= 0x2B && left > tag_width(tag_size_class(t)) &&
+                       le_scalar(p + 1, tag_width(tag_size_class(t))) < pool_keys_.size() &&
+                       !(pool_keys_[le_scalar(p + 1, tag_width(tag_size_class(t)))].flags & refuse_)) {
+                // A pooled key, its head known from the pool.
+                size_t w = tag_width(tag_size_class(t)), index = le_scalar(p + 1, w);
+                const std::u8string_view& entry = doc_.pool_[index];
+                key = {uint32_t(p - base_),
+                       {reinterpret_cast<const char*>(entry.data()), entry.size()},
+                       pool_keys_[index].head,
+                       pool_keys_[index].bit};
+                p += 1 + w;
+            } else {
+                doc_.nodes_.size = used_;
+                p = read_key(p, limit, key);
+            }
+        }
+        if (!(p < limit))
+            return false;
+        t = *p;
+    } else {
+        key.ref = tagged_tree_t::no_key;
+    }
+    unsigned code = tag_code(t);
+    if (code == tag_array || code == tag_object) {
+        if (size_t(cur - bottom_) + 1 >= max_nesting)
+            return false;
+        bool object = code == tag_object;
+        if (cur->node == skipped) {
+            push(skipped, object, used_);
+        } else if (uint32_t existing = cur->object ? find_in_frame(*cur, key) : 0) {
+            // A repeated key: later members join the container stored first, read by its kind; after
+            // a scalar the container is read but not kept.
+            uint32_t kind = nodes_[existing].link >> 30;
+            if (kind == tagged_tree_t::kind_scalar) {
+                push(skipped, object, used_);
+            } else {
+                doc_.nodes_.size = used_;
+                enter_again(existing, kind == tagged_tree_t::kind_object);
+            }
+        } else {
+            uint32_t node = add(0, key.ref, object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
+            if (!node)
+                return false;
+            if (cur->object)
+                remember_key(*cur, node, key);
+            push(node, object, used_);
+        }
+        ++p;
+        return true;
+    }
+    if (cur->node != skipped && !(cur->object && find_in_frame(*cur, key))) {
+        uint32_t node = add(uint32_t(p - base_), key.ref, tagged_tree_t::kind_scalar);
+        if (!node)
+            return false;
+        if (cur->object)
+            remember_key(*cur, node, key);
+    }
+    // Step over the scalar: its tag and number, and the bytes a text or byte string counts.
+    size_t extent = head_extent[t], left = size_t(limit - p);
+    if (extent & 0x80) {
+        extent &= 0x7F;
+        if (left >= extent)
+            extent += uint32_t(le_scalar(p + 1, extent - 1));
+    }
+    p = extent >= left ? limit : p + extent;
+    return true;
+}
+
+// Bytes the fast loop keeps between its position and the limit: a key of up to eight bytes and the head of
+// any scalar, so that neither needs a check of its own.
+constexpr size_t fast_margin = 2 + 8 + 65 + 1;
+
+// The reading loop. The members most documents are made of are taken here: scalars and containers in
+// arrays, and the same under short ASCII keys (or pooled keys) that a small object has not seen, each
+// checked whole before it is taken; and the closes of inner containers. Everything else, and the last
+// bytes of the document, go through step().
+template <bool lower> const uint8_t* tagged_reader_t::run(const uint8_t* p) {
+    constexpr uint8_t refuse = lower ? text_not_ascii | text_has_upper : text_not_ascii;
+    constexpr uint32_t no_key = tagged_tree_t::no_key;
+    constexpr uint32_t array_link = tagged_tree_t::kind_array << 30, object_link = tagged_tree_t::kind_object << 30;
+    const uint8_t* const limit = limit_;
+    const uint8_t* const base = base_;
+    const uint8_t* const fast_end = size_t(limit - p) > fast_margin ? limit - fast_margin : p;
+    const pool_key_t* const pool = pool_keys_.data();
+    const size_t pool_size = pool_keys_.size();
+
+    node_t* nodes;
+    uint32_t used;
+    frame_t* cur;
+    // The fast loop stops here: before fast_end, and before the node table is full (each node it makes
+    // takes at least one byte).
+    const uint8_t* run_end;
+    // The tag at p; without its close bit when the close is already taken.
+    uint8_t t;
+    auto load = [&] {
+        nodes = nodes_;
+        used = used_;
+        cur = cur_;
+        run_end = p < fast_end ? p + std::min(size_t(fast_end - p), size_t(capacity_ - used_)) : p;
+        t = *p;
+    };
+    if (!(p < limit))
+        return p;
+    load();
+    goto frame;
+
+slow:
+    used_ = used;
+    cur_ = cur;
+    if (!step(p, t != *p) || !(p < limit))
+        return p;
+    load();
+
+frame:
+    if (!(p < run_end) || cur->node == skipped)
+        goto slow;
+    if (!cur->object) {
+        const uint32_t from = used;
+        for (;;) {
+            size_t extent = member_extent[t];
+            if (extent & 0x80) {
+                extent = (extent & 0x7F) + (le_u32(p + 1) & count_mask[t]);
+                if (extent >= size_t(limit - p))
+                    break;
+            } else if (!extent) {
+                break;
+            }
+            nodes[used] = {uint32_t(p - base), no_key, used + 1, 0};
+            ++used;
+            p += extent;
+            t = *p;
+            if (!(p < run_end))
+                break;
+        }
+        if (used != from) {
+            cur->count += used - from;
+            cur->last = used - 1;
+        }
+        if (!(p < run_end))
+            goto slow;
+        if ((t == tag_array || t == tag_object) && size_t(cur - bottom_) + 1 < max_nesting) {
+            bool object = t == tag_object;
+            nodes[used] = {0, no_key, (object ? object_link : array_link) | (used + 1), 0};
+            ++cur->count;
+            cur->last = used;
+            ++used;
+            cur = push(used - 1, object, used);
+            t = *++p;
+            goto frame;
+        }
+    } else {
+        key_t* const keys = keys_of(cur);
+        uint32_t count = cur->count;
+        uint64_t seen = cur->seen;
+        const uint32_t from = used;
+        uint8_t entered = 0; // the tag of a container taken as the last member, to enter
+        while (count < small_object) {
+            // The key: a text of up to eight bytes, or a pooled one.
+            uint64_t head, bit;
+            uint32_t length;
+            const uint8_t* v;
+            if (t == (0x10 | tag_text)) {
+                length = p[1];
+                if (length > 8)
+                    break;
+                head = le_u64(p + 2) & low_bytes[length];
+                if ((head & high_bits) || (lower && word_has_upper(head)))
+                    break;
+                bit = key_bit(head, length);
+                v = p + 2 + length;
+            } else if (tag_code(t) == tag_pooled && t <= 0x2B) {
+                size_t w = tag_width(tag_size_class(t));
+                size_t index = le_u16(p + 1) & low_bytes[w];
+                if (index >= pool_size || (pool[index].flags & refuse))
+                    break;
+                head = pool[index].head;
+                bit = pool[index].bit;
+                length = pool[index].length;
+                v = p + 1 + w;
+            } else {
+                break;
+            }
+            if (seen & bit)
+                break; // maybe a repeated key
+            // The value.
+            uint8_t vt = *v;
+            size_t extent = member_extent[vt];
+            if (extent & 0x80) {
+                extent = (extent & 0x7F) + (le_u32(v + 1) & count_mask[vt]);
+                if (extent >= size_t(limit - v))
+                    break;
+            } else if (!extent) {
+                // A container (the close bit does not count after a key).
+                if ((vt & 0x7E) != tag_array || size_t(cur - bottom_) + 1 >= max_nesting)
+                    break;
+                entered = vt & 0x7F;
+                nodes[used] = {0, uint32_t(p - base), (entered == tag_object ? object_link : array_link) | (used + 1),
+                               0};
+                ++used;
+                keys[count++] = {head, length};
+                seen |= bit;
+                p = v + 1;
+                break;
+            }
+            nodes[used] = {uint32_t(v - base), uint32_t(p - base), used + 1, 0};
+            ++used;
+            keys[count++] = {head, length};
+            seen |= bit;
+            p = v + extent;
+            t = *p;
+            if (!(p < run_end))
+                break;
+        }
+        if (entered) {
+            cur->count = count;
+            cur->seen = seen;
+            cur->last = used - 1;
+            cur = push(used - 1, entered == tag_object, used);
+            t = *p;
+            goto frame;
+        }
+        cur->count = count;
+        cur->seen = seen;
+        if (used != from)
+            cur->last = used - 1;
+        if (!(p < run_end))
+            goto slow;
+    }
+    // The close of an inner container, alone or starting the next member of the container below.
+    if ((t & tag_close_bit) && cur != bottom_ && (t == tag_close_bit || tag_code(t))) {
+        close(*cur, used);
+        cur_ = --cur;
+        if (t == tag_close_bit)
+            t = *++p;
+        else
+            t &= ~tag_close_bit;
+        goto frame;
+    }
+    goto slow;
 }
 
 const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
@@ -374,239 +745,28 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
         return p;
     auto& table = doc_.nodes_;
     table.reserve_reusing(std::min(size_t(limit - p) / 4 + 4, max_nodes));
-    // The node table's fill stays in locals while the document is read.
-    node_t* nodes = table.data;
-    uint32_t used = 0, capacity = table.capacity;
-    const uint8_t* base = doc_.base_;
-    const uint64_t refuse = lower_ ? text_not_ascii | text_has_upper : text_not_ascii;
+    nodes_ = table.data;
+    capacity_ = table.capacity;
+    base_ = doc_.base_;
+    limit_ = limit;
+    refuse_ = lower_ ? text_not_ascii | text_has_upper : text_not_ascii;
     bool root_object = tag_code(*p) == tag_object;
-    nodes[used++] = {0, tagged_tree_t::no_key,
-                     (root_object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array) << 30, 0};
+    // The root is nobody's member and links nowhere.
+    nodes_[used_++] = {0, tagged_tree_t::no_key,
+                       (root_object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array) << 30, 0};
     frames_.reset(new frame_t[max_nesting]);
-    frame_t* const bottom = frames_.get();
-    frame_t* cur = bottom;
-    *cur = {0, 0, 0, 0, 0, root_object, 0};
-    bool root_closed = false;
+    bottom_ = frames_.get();
+    cur_ = bottom_;
+    *cur_ = {0, used_, used_, 0, root_object, 0};
+    frame_keys_.resize(4 * small_object);
+    keys_end_ = bottom_ + 4;
     ++p;
-
-    // A new node as the current frame's last member; false when the table is full. A member's link stays
-    // 0 until the next one comes.
-    auto add = [&](uint32_t word, uint32_t key, uint32_t kind) {
-        if (used == capacity) [[unlikely]] {
-            if (capacity == max_nodes)
-                return uint32_t(0);
-            table.size = used;
-            table.reserve(std::min(size_t(capacity) * 2, max_nodes));
-            nodes = table.data;
-            capacity = table.capacity;
-        }
-        uint32_t index = used++;
-        nodes[index] = {word, key, kind << 30, 0};
-        if (cur->count)
-            nodes[cur->last].link |= index;
-        else
-            cur->first = index;
-        cur->last = index;
-        ++cur->count;
-        return index;
-    };
-    auto open = [&](uint32_t node, bool object) {
-        ++cur;
-        *cur = {node, 0, 0, 0, uint32_t(keys_.size()), object, 0};
-    };
-
-    while (p < limit) {
-        uint8_t t = *p;
-        if ((cur->object ? t == (0x10 | tag_text) || t == (0x10 | tag_pooled) : scalar_head[t] != 0) &&
-            cur->node != skipped) {
-            // Runs of the common members read without the general path's questions: scalars in an
-            // array, and scalars under short ASCII keys in a small object whose keys they do not
-            // repeat. Each value is checked whole before it is taken; anything else ends the run.
-            const uint8_t* start = p;
-            uint32_t first = cur->first, last = cur->last, count = cur->count;
-            auto take = [&](uint32_t word, uint32_t key, uint32_t kind) {
-                uint32_t index = used++;
-                nodes[index] = {word, key, kind << 30, 0};
-                if (count)
-                    nodes[last].link |= index;
-                else
-                    first = index;
-                last = index;
-                ++count;
-            };
-            if (!cur->object) {
-                for (size_t extent; used < capacity && (extent = scalar_extent(p, limit)) != 0; p += extent)
-                    take(uint32_t(p - base), tagged_tree_t::no_key, tagged_tree_t::kind_scalar);
-            } else {
-                uint64_t seen = cur->seen;
-                uint8_t entered = 0; // the tag of a container the run stopped to enter
-                while (count < small_object && used < capacity && size_t(limit - p) >= 2 + 8 + 1) {
-                    // A text key of up to eight bytes, or a key from the first 256 entries of the pool.
-                    size_t n;
-                    uint64_t head, bit;
-                    const uint8_t* value;
-                    if (*p == (0x10 | tag_text)) {
-                        n = p[1];
-                        if (n > 8)
-                            break;
-                        // Eight bytes past the key's are in the document (the loop's condition).
-                        head = n == 8 ? le_u64(p + 2) : le_u64(p + 2) & ((uint64_t(1) << (8 * n)) - 1);
-                        if ((head & high_bits) || ((refuse & text_has_upper) && word_has_upper(head)))
-                            break;
-                        bit = key_bit(head, n);
-                        value = p + 2 + n;
-                    } else if (*p == (0x10 | tag_pooled)) {
-                        size_t index = p[1];
-                        if (index >= pool_flags_.size() || (pool_flags_[index] & refuse))
-                            break;
-                        n = doc_.pool_[index].size();
-                        head = pool_heads_[index].first;
-                        bit = pool_heads_[index].second;
-                        value = p + 2;
-                    } else {
-                        break;
-                    }
-                    if (seen & bit)
-                        break;
-                    if (*value == tag_array || *value == tag_object) {
-                        // A container under a new key: taken here, entered below.
-                        if (size_t(cur - bottom) + 1 >= max_nesting)
-                            break;
-                        entered = *value;
-                        take(0, uint32_t(p - base),
-                             entered == tag_object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
-                        keys_.push_back({uint32_t(p - base), uint32_t(n), head});
-                        seen |= bit;
-                        p = value + 1;
-                        break;
-                    }
-                    size_t extent = scalar_extent(value, limit);
-                    if (!extent)
-                        break;
-                    take(uint32_t(value - base), uint32_t(p - base), tagged_tree_t::kind_scalar);
-                    keys_.push_back({uint32_t(p - base), uint32_t(n), head});
-                    seen |= bit;
-                    p = value + extent;
-                }
-                cur->seen = seen;
-                if (entered) {
-                    cur->first = first;
-                    cur->last = last;
-                    cur->count = count;
-                    open(last, entered == tag_object);
-                    continue;
-                }
-            }
-            cur->first = first;
-            cur->last = last;
-            cur->count = count;
-            if (p != start)
-                continue;
-        }
-        if (t & tag_close_bit) [[unlikely]] {
-            close(*cur);
-            if (cur == bottom) {
-                root_closed = true;
-                p = skip(p, limit);
-                break;
-            }
-            --cur;
-            if (tag_code(t) == 0) {
-                p = t == tag_close_bit ? p + 1 : skip(p, limit);
-                continue;
-            }
-        }
-        read_key_t key;
-        if (cur->object) {
-            if (cur->node == skipped) [[unlikely]] {
-                p = skip(p, limit);
-            } else {
-                size_t left = size_t(limit - p);
-                const uint8_t* text = p + 2;
-                uint64_t head;
-                // The usual key: a short ASCII text, kept as a view.
-                if (t == (0x10 | tag_text) && left >= 2 && left - 2 >= p[1] &&
-                    !((head = key_head(text, p[1], limit)) & high_bits) &&
-                    (p[1] <= 8 || !(text_flags(text + 8, p[1] - 8u) & refuse)) &&
-                    !((refuse & text_has_upper) && word_has_upper(head))) {
-                    key = {uint32_t(p - base),
-                           {reinterpret_cast<const char*>(text), p[1]},
-                           head,
-                           key_bit(head, p[1])};
-                    p = text + p[1];
-                } else if (tag_code(t) == tag_pooled && t <= 0x2B && left > tag_width(tag_size_class(t)) &&
-                           le_scalar(p + 1, tag_width(tag_size_class(t))) < pool_flags_.size() &&
-                           !(pool_flags_[le_scalar(p + 1, tag_width(tag_size_class(t)))] & refuse)) {
-                    // A pooled key, its head known from the pool.
-                    size_t w = tag_width(tag_size_class(t)), index = le_scalar(p + 1, w);
-                    const std::u8string_view& entry = doc_.pool_[index];
-                    key = {uint32_t(p - base),
-                           {reinterpret_cast<const char*>(entry.data()), entry.size()},
-                           pool_heads_[index].first,
-                           pool_heads_[index].second};
-                    p += 1 + w;
-                } else {
-                    table.size = used;
-                    p = read_key(p, limit, key);
-                }
-            }
-            if (!(p < limit))
-                break;
-            t = *p;
-        } else {
-            key.ref = tagged_tree_t::no_key;
-        }
-        unsigned code = tag_code(t);
-        if (code == tag_array || code == tag_object) {
-            if (size_t(cur - bottom) + 1 >= max_nesting) [[unlikely]]
-                break;
-            bool object = code == tag_object;
-            if (cur->node == skipped) {
-                open(skipped, object);
-            } else if (uint32_t existing = cur->object ? find_in_frame(*cur, key) : 0) [[unlikely]] {
-                // A repeated key: later members join the container stored first, read by its kind; after
-                // a scalar the container is read but not kept.
-                uint32_t kind = nodes[existing].link >> 30;
-                if (kind == tagged_tree_t::kind_scalar) {
-                    open(skipped, object);
-                } else {
-                    table.size = used;
-                    frame_t joined = reenter(existing, kind == tagged_tree_t::kind_object);
-                    *++cur = joined;
-                }
-            } else {
-                uint32_t node =
-                    add(0, key.ref, object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
-                if (!node)
-                    break;
-                if (cur->object)
-                    remember_key(*cur, node, key);
-                open(node, object);
-            }
-            ++p;
-            continue;
-        }
-        if (cur->node != skipped && !(cur->object && find_in_frame(*cur, key))) {
-            uint32_t node = add(uint32_t(p - base), key.ref, tagged_tree_t::kind_scalar);
-            if (!node)
-                break;
-            if (cur->object)
-                remember_key(*cur, node, key);
-        }
-        // Step over the scalar: its tag and number, and the bytes a text or byte string counts.
-        size_t extent = head_extent[t], left = size_t(limit - p);
-        if (extent & 0x80) [[unlikely]] {
-            extent &= 0x7F;
-            if (left >= extent)
-                extent += uint32_t(le_scalar(p + 1, extent - 1));
-        }
-        p = extent >= left ? limit : p + extent;
-    }
-    table.size = used;
-    if (!root_closed) {
-        for (; cur != bottom; --cur)
-            close(*cur);
-        close(*bottom);
+    p = lower_ ? run<true>(p) : run<false>(p);
+    table.size = used_;
+    if (!root_closed_) {
+        for (; cur_ != bottom_; --cur_)
+            close(*cur_, used_);
+        close(*bottom_, used_);
     }
     return p;
 }
@@ -756,8 +916,16 @@ uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const
     uint32_t m = o.last;
     for (uint32_t i = 0; i < o.word; ++i) {
         m = next(m);
-        std::string_view k = key_of(nodes_[m].key);
-        if (k.size() == key.size() && (k.empty() || (k[0] == key[0] && k == key)))
+        uint32_t ref = nodes_[m].key;
+        // The usual key, a short text in the document, compared in place.
+        if (!(ref & key_stored) && base_[ref] == (0x10 | tag_text)) {
+            const uint8_t* p = base_ + ref;
+            if (p[1] == key.size() && same_text(reinterpret_cast<const char*>(p + 2), key))
+                return m;
+            continue;
+        }
+        std::string_view k = key_of(ref);
+        if (k.size() == key.size() && same_text(k.data(), key))
             return m;
     }
     return 0;

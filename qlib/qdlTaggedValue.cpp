@@ -142,22 +142,29 @@ int32_t tagged_value_t::next_as_int_or(array_cursor_t& cursor, int32_t def) {
 int64_t tagged_value_t::as_int64() const {
     if (!is_scalar())
         return 0;
-    const uint8_t* t = tag();
+    const uint8_t* t = doc_->base_ + doc_->nodes_[index_].word;
+    const uint8_t* limit = doc_->limit_;
     // Signed numbers of up to four bytes, the usual ids and counts, directly.
-    if (t < doc_->limit_ && tag_code(*t) == tag_int && (*t >> 4) <= 3 &&
-        size_t(doc_->limit_ - t) > tag_width(*t >> 4)) {
-        switch (*t >> 4) {
-        case 0:
+    if (t < limit) {
+        size_t left = size_t(limit - t);
+        switch (*t) {
+        case 0x04:
             return 0;
-        case 1:
-            return int8_t(t[1]);
-        case 2:
-            return int16_t(le_u16(t + 1));
-        default:
-            return int32_t(le_u32(t + 1));
+        case 0x14:
+            if (left > 1)
+                return int8_t(t[1]);
+            break;
+        case 0x24:
+            if (left > 2)
+                return int16_t(le_u16(t + 1));
+            break;
+        case 0x34:
+            if (left > 4)
+                return int32_t(le_u32(t + 1));
+            break;
         }
     }
-    return to_int64(t, doc_->limit_, pool()).value;
+    return to_int64(t, limit, pool()).value;
 }
 
 uint64_t tagged_value_t::as_uint64() const {

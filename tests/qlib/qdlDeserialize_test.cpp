@@ -263,6 +263,136 @@ TEST(TaggedReader, FindsEveryMemberOfLargeObjectsAlsoAtTheRoot) {
     }
 }
 
+// Every member reaches its container's iteration, its position and its key.
+void expect_consistent_members(tagged_value_t node, const std::string& what) {
+    if (node.is_scalar())
+        return;
+    uint32_t count = 0;
+    for (tagged_value_t m : node) {
+        ASSERT_LE(count, node.size()) << what << ": the members do not end";
+        EXPECT_EQ(node.at(count), m) << what;
+        if (node.is_object()) {
+            tagged_value_t first = node.member(m.key());
+            EXPECT_FALSE(first.empty()) << what << " " << m.key();
+        }
+        expect_consistent_members(m, what);
+        ++count;
+    }
+    EXPECT_EQ(count, node.size()) << what;
+}
+
+TEST(TaggedReader, ReadsTheSameTreeFarFromTheEndOfADocumentAsNearIt) {
+    // Objects whose members are read one way while much of the document follows and another way near its
+    // end: containers joined again under a repeated key before further members, closes merged into the
+    // next key or element, keys of eight and nine bytes, empty containers; with and without a pool.
+    using body_t = void (*)(tagged_writer_t&);
+    struct case_t {
+        const char* what;
+        body_t body;
+        std::u16string expected;
+    };
+    const case_t cases[] = {
+        {"an array joined again before other members",
+         [](tagged_writer_t& o) {
+             o.put_string("a");
+             o.begin_child(tagged_writer_t::array).write_int(1);
+             o.put_string("b");
+             o.write_int(2);
+             o.put_string("a");
+             o.begin_child(tagged_writer_t::array).write_int(3);
+             o.put_string("c");
+             o.write_int(4);
+         },
+         u"{\"a\":[1,3],\"b\":2,\"c\":4}"},
+        {"an object joined again before other members",
+         [](tagged_writer_t& o) {
+             o.put_string("o");
+             {
+                 auto x = o.begin_child(tagged_writer_t::object);
+                 x.put_string("x");
+                 x.write_int(1);
+             }
+             o.put_string("n");
+             o.write_int(5);
+             o.put_string("o");
+             {
+                 auto y = o.begin_child(tagged_writer_t::object);
+                 y.put_string("y");
+                 y.write_int(2);
+             }
+             o.put_string("m");
+             o.write_int(6);
+         },
+         u"{\"o\":{\"x\":1,\"y\":2},\"n\":5,\"m\":6}"},
+        {"closes merged into the next key and element",
+         [](tagged_writer_t& o) {
+             o.put_string("a");
+             {
+                 auto a = o.begin_child(tagged_writer_t::object);
+                 a.put_string("b");
+                 auto b = a.begin_child(tagged_writer_t::array);
+                 b.write_int(1);
+                 b.begin_child(tagged_writer_t::array).write_int(2);
+                 b.end();
+                 a.put_string("c");
+                 a.write_int(3);
+             }
+             o.put_string("d");
+             auto d = o.begin_child(tagged_writer_t::array);
+             d.begin_child(tagged_writer_t::array).write_int(4);
+             d.write_int(5);
+         },
+         u"{\"a\":{\"b\":[1,[2]],\"c\":3},\"d\":[[4],5]}"},
+        {"keys of eight and nine bytes and a repeated scalar key",
+         [](tagged_writer_t& o) {
+             o.put_string("abcdefgh");
+             o.write_int(1);
+             o.put_string("abcdefghi");
+             o.write_int(2);
+             o.put_string("abcdefgh");
+             o.write_int(3);
+         },
+         u"{\"abcdefgh\":1,\"abcdefghi\":2}"},
+        {"empty containers",
+         [](tagged_writer_t& o) {
+             o.put_string("e");
+             o.begin_child(tagged_writer_t::array).end();
+             o.put_string("f");
+             o.begin_child(tagged_writer_t::object).end();
+             o.put_string("g");
+             auto g = o.begin_child(tagged_writer_t::array);
+             g.begin_child(tagged_writer_t::array).end();
+             g.begin_child(tagged_writer_t::object).end();
+         },
+         u"{\"e\":[],\"f\":{},\"g\":[[],{}]}"},
+    };
+    for (const case_t& c : cases) {
+        for (bool pool : {false, true}) {
+            for (int padding : {0, 200}) {
+                auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+                if (pool)
+                    root.attach_pool();
+                {
+                    auto object = root.begin_child(tagged_writer_t::object);
+                    c.body(object);
+                }
+                for (int i = 0; i < padding; ++i)
+                    root.write_int(i);
+                bytes_t doc;
+                root.finish(doc);
+                auto document = read(doc);
+                std::string what = std::string(c.what) + (pool ? ", pooled" : "") +
+                                   (padding ? ", far from the end" : ", near the end");
+                ASSERT_EQ(document.root().size(), uint32_t(1 + padding)) << what;
+                expect_consistent_members(document.root(), what);
+                if (HasFatalFailure())
+                    return;
+                EXPECT_EQ(document.root().at(0).print(), c.expected) << what;
+            }
+        }
+    }
+}
+
 TEST(TaggedReader, SkipsTheWholeContainerOfARepeatedKeyWhoseFirstValueIsAScalar) {
     // {"a":1, "a":{"x":[1,{"k":2}],"y":3}, "b":4}
     bytes_t doc{0x09, 0x17, 0x01, 'a',  0x14, 0x01, //
