@@ -626,6 +626,10 @@ void Idle(benchmark::State& state, Screen screen, IdleLine line) {
     const IdleWatch& watch = IdleWatchNumber(screen, repetitions[size_t(screen)][size_t(line)]++);
     if (watch.problem || (line == IdleLine::Frame && watch.framesPerSecond <= 0)) {
         state.SkipWithError(watch.problem ? watch.problem : "the screen showed no frame");
+        // The loop runs no iteration now, but entering it makes this repetition report the iteration count of
+        // the others: the statistics over repetitions stop the whole program when the counts differ.
+        for (auto _ : state)
+            break;
         return;
     }
     for (auto _ : state)
