@@ -98,7 +98,7 @@ void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box) {
 // ---- Damage
 // --------------------------------------------------------------------------------------------------
 
-void Device::FrameOps::reset() {
+void FrameOps::reset() {
     ops.clear();
     color = depth = {};
     comparable = true;

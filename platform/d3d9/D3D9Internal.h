@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/D3D9Fingerprint.h"
 #include "platform/d3d9/D3D9Tables.h"
 #include "platform/gl/GLContext.h"
 #include "platform/win32/comobject.h"
@@ -25,36 +26,6 @@
 #include <vector>
 
 namespace d3d9gl {
-
-// ---- Fingerprints
-// --------------------------------------------------------------------------------------------------
-
-// Folds a value into a 64-bit fingerprint (every bit of both reaches every bit of the result).
-inline uint64_t MixHash(uint64_t h, uint64_t v) {
-    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 32);
-}
-// Folds bytes into a fingerprint.
-uint64_t HashBytes(uint64_t h, const void* data, size_t size);
-// Folds one plain value into a fingerprint: up to eight bytes in one step (every device call folds a few of
-// them), a larger record as bytes.
-template <class Value> uint64_t HashValue(uint64_t h, const Value& value) {
-    static_assert(std::is_trivially_copyable_v<Value>);
-    if constexpr (sizeof(Value) <= sizeof(uint64_t)) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof value);
-        return MixHash(h, bits);
-    } else {
-        return HashBytes(h, &value, sizeof value);
-    }
-}
-// Folds plain values (integers, floats, Direct3D records without padding) into a fingerprint.
-template <class... Values> uint64_t HashValues(uint64_t h, const Values&... values) {
-    ((h = HashValue(h, values)), ...);
-    return h;
-}
 
 // ---- Objects
 // --------------------------------------------------------------------------------------------------
@@ -889,28 +860,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         SG_LIGHTS = 64,
         SG_BINDINGS = 128, // textures, vertex format, streams, indices, targets, scene, batching, program
         SG_ALL = 255,
-    };
-    struct FrameOp {
-        uint64_t hash; // the op, every state it works with and the content of what it reads
-        RECT box;
-        bool bounded;
-    };
-    // The content values of the back buffer or of the depth-stencil surface drawn with: before the frame's
-    // first op and after its last one.
-    struct TrackedTarget {
-        uint64_t serial = 0;
-        uint64_t before[2] = {}, after[2] = {};
-        bool used = false;
-    };
-    struct FrameOps {
-        std::vector<FrameOp> ops;
-        TrackedTarget color, depth;
-        bool comparable = true;
-        bool colorCleared = false, depthCleared = false, stencilCleared = false;
-        // A copy out of the back buffer reads the whole picture only after the last op (ops.size() then).
-        size_t backBufferReadAt = 0;
-        bool backBufferRead = false;
-        void reset();
     };
     void touchState(uint32_t groups) { stateTouched_ |= groups; }
     uint64_t opStateHash();
