@@ -359,11 +359,13 @@ class DamagedFrames : public D3D9DeviceTest {
         };
         const Vertex triangle[3] = {{-0.3f, -0.2f, 0, kRed}, {0.3f, -0.2f, 0, kRed}, {0.0f, 0.3f, 0, kRed}};
         device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-        if (scene.copy == Scene::CopyBeforeTheLastDraw)
+        if (scene.copy == Scene::CopyBeforeTheLastDraw) {
             ASSERT_EQ(device->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_NONE), S_OK);
+        }
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof triangle[0]), S_OK);
-        if (scene.copy == Scene::CopyAfterTheDraws)
+        if (scene.copy == Scene::CopyAfterTheDraws) {
             ASSERT_EQ(device->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_NONE), S_OK);
+        }
         if (scene.fillAfter) {
             const RECT corner{0, 60, 4, 64};
             ASSERT_EQ(device->ColorFill(backBuffer, &corner, 0xFFFFFFFF), S_OK);
@@ -451,8 +453,9 @@ TEST_F(DamagedFrames, AFrameDrawnOnlyWhereItChangedShowsThePictureOfAWholeDrawin
             EXPECT_TRUE(Inside(drawn, c.within))
                 << drawn.left << ", " << drawn.top << " - " << drawn.right << ", " << drawn.bottom;
         }
-        if (c.expected != 0)
+        if (c.expected != 0) {
             EXPECT_EQ(shown[c.y * kWidth + c.x] & 0xFFFFFF, c.expected);
+        }
         std::vector<uint32_t> copied;
         if (c.scene.copy != Scene::NoCopy) {
             copied = CopiedPicture();
@@ -463,8 +466,9 @@ TEST_F(DamagedFrames, AFrameDrawnOnlyWhereItChangedShowsThePictureOfAWholeDrawin
         d3d9test::SetFrameSkipping(device, false);
         Present(steady);
         EXPECT_EQ(Present(c.scene), shown);
-        if (c.scene.copy != Scene::NoCopy)
+        if (c.scene.copy != Scene::NoCopy) {
             EXPECT_EQ(CopiedPicture(), copied) << "the copy differs from the copy of a whole drawing";
+        }
         if (c.scene.texel != steady.texel)
             Present(steady); // the texels back, drawn whole
     }
