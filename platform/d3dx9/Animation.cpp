@@ -158,12 +158,12 @@ bool Unpack(const uint8_t* p, size_t size, SetData& data) {
         a.name.assign(reinterpret_cast<const char*>(p), length);
         p += length;
         if (!u32(ns) || !u32(nr) || !u32(nt) ||
-            uint64_t(ns + nt) * 16 + uint64_t(nr) * 20 > uint64_t(end - p))
+            (uint64_t(ns) + nt) * 16 + uint64_t(nr) * 20 > uint64_t(end - p))
             return false;
         a.scale.resize(ns);
         a.rotation.resize(nr);
         a.translation.resize(nt);
-        float f[5];
+        float f[5] = {};
         for (D3DXKEY_VECTOR3& k : a.scale) {
             floats(f, 4);
             k = {f[0], D3DXVECTOR3(f[1], f[2], f[3])};

@@ -103,6 +103,31 @@ TEST(AnimationSet, CompressedSetsKeepTheKeysAndTakeCallbackKeys) {
               S_OK);
 }
 
+// Key counts are checked against the bytes that follow them, also when two counts together pass 32 bits.
+TEST(AnimationSet, CompressedKeysLongerThanTheirBytesAreRefused) {
+    struct Case {
+        uint32_t scales, rotations, translations;
+    };
+    for (const Case c : {Case{0xFFFFFFFFu, 0, 1}, Case{0x80000000u, 0, 0x80000000u}, Case{2, 0, 0},
+                         Case{0, 0x0CCCCCCDu, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.scales << " " << c.rotations << " " << c.translations);
+        std::vector<uint8_t> bytes;
+        for (uint32_t v : {1u, 1u}) // one animation, a name of one byte
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(uint8_t(v >> (8 * i)));
+        bytes.push_back('b');
+        for (uint32_t v : {c.scales, c.rotations, c.translations})
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(uint8_t(v >> (8 * i)));
+        bytes.resize(bytes.size() + 16, 0); // one key's worth
+        Ref<ID3DXBuffer> data;
+        ASSERT_EQ(D3DXCreateBuffer(DWORD(bytes.size()), data.out()), S_OK);
+        std::memcpy(data->GetBufferPointer(), bytes.data(), bytes.size());
+        Ref<ID3DXCompressedAnimationSet> set;
+        EXPECT_NE(D3DXCreateCompressedAnimationSet("x", 100, D3DXPLAY_LOOP, data.p, 0, nullptr, set.out()), S_OK);
+    }
+}
+
 TEST(AnimationController, MixesTracksIntoOutputsAndKeysWeightsAndEnables) {
     Ref<ID3DXAnimationController> c;
     ASSERT_EQ(D3DXCreateAnimationController(4, 4, 2, 8, c.out()), S_OK);
