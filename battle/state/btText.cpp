@@ -7,9 +7,12 @@
 #include "qlib/string_cast.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -203,28 +206,96 @@ void remove_display_tags(std::u16string& text) {
     text.swap(out);
 }
 
-// Replaces every `tag` by colour, value and colour end (no marks without a colour). The output goes into a
-// scratch buffer that is swapped with the text, so repeated fills reuse their storage.
+// Where `tag` (not empty) next starts in `text` at or after `from`, or npos. The first character is looked
+// for four at a time: a lane of the xor with that character is zero where it matches, and the lowest lane
+// flagged by the borrow test is always a true match.
+size_t find_tag(std::u16string_view text, size_t from, std::u16string_view tag) {
+    if (text.size() < tag.size())
+        return std::u16string_view::npos;
+    const size_t last = text.size() - tag.size();
+    constexpr uint64_t kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+    const uint64_t lanes = kOnes * tag[0];
+    for (size_t at = from; at <= last; ++at) {
+        if (last - at >= 3) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + at, sizeof word);
+            const uint64_t x = word ^ lanes;
+            const uint64_t hit = (x - kOnes) & ~x & kHighs;
+            if (hit == 0) {
+                at += 3;
+                continue;
+            }
+            at += size_t(std::countr_zero(hit)) / 16;
+        } else if (text[at] != tag[0]) {
+            continue;
+        }
+        if (std::char_traits<char16_t>::compare(text.data() + at + 1, tag.data() + 1, tag.size() - 1) == 0)
+            return at;
+    }
+    return std::u16string_view::npos;
+}
+
+// Replaces every `tag` by colour, value and colour end (no marks without a colour), in place: the text grows
+// (or shrinks) once and its pieces move within it, so a message filled tag after tag keeps one buffer.
 void replace_all(std::u16string& text, std::u16string_view tag, std::u16string_view value,
                  const char16_t* colour) {
-    size_t at = text.find(tag);
+    size_t at = find_tag(text, 0, tag);
     if (at == std::u16string::npos)
         return;
-    const std::u16string_view open = colour ? std::u16string_view(colour) : std::u16string_view();
+    std::u16string_view open = colour ? std::u16string_view(colour) : std::u16string_view();
     const std::u16string_view close = colour ? std::u16string_view(colour_end) : std::u16string_view();
-    thread_local std::u16string out;
-    out.clear();
-    out.reserve(text.size() + open.size() + value.size() + close.size());
-    size_t from = 0;
-    for (; at != std::u16string::npos; at = text.find(tag, from)) {
-        out.append(text, from, at - from);
-        out.append(open);
-        out.append(value);
-        out.append(close);
-        from = at + tag.size();
+    // A value or colour read out of the text itself is copied first: the text is rewritten under it.
+    const auto inside = [&text](std::u16string_view part) {
+        return !part.empty() && std::less_equal<>()(text.data(), part.data()) &&
+               std::less<>()(part.data(), text.data() + text.size());
+    };
+    std::u16string own_value, own_open;
+    if (inside(value)) {
+        own_value.assign(value);
+        value = own_value;
     }
-    out.append(text, from, std::u16string::npos);
-    text.swap(out);
+    if (inside(open)) {
+        own_open.assign(open);
+        open = own_open;
+    }
+    // Where each tag starts in the text as it stands (tags found after a replacement's end, never inside it).
+    thread_local std::vector<size_t> found;
+    found.clear();
+    for (; at != std::u16string::npos; at = find_tag(text, at + tag.size(), tag))
+        found.push_back(at);
+    const size_t piece = open.size() + value.size() + close.size();
+    const size_t old_size = text.size(), count = found.size();
+    const auto put = [&](char16_t* to) {
+        to = std::copy(open.begin(), open.end(), to);
+        to = std::copy(value.begin(), value.end(), to);
+        std::copy(close.begin(), close.end(), to);
+    };
+    if (piece <= tag.size()) {
+        // Shrinking: move each piece toward the front, first to last.
+        char16_t* data = text.data();
+        size_t to = found[0];
+        for (size_t k = 0; k < count; ++k) {
+            put(data + to);
+            to += piece;
+            const size_t from = found[k] + tag.size();
+            const size_t end = k + 1 < count ? found[k + 1] : old_size;
+            std::char_traits<char16_t>::move(data + to, data + from, end - from);
+            to += end - from;
+        }
+        text.resize(to);
+        return;
+    }
+    // Growing: make room at the end once, then move each piece toward the back, last to first.
+    text.resize(old_size + count * (piece - tag.size()));
+    char16_t* data = text.data();
+    size_t end = old_size;
+    for (size_t k = count; k-- > 0;) {
+        const size_t from = found[k] + tag.size();
+        const size_t shift = (k + 1) * (piece - tag.size());
+        std::char_traits<char16_t>::move(data + from + shift, data + from, end - from);
+        put(data + found[k] + k * (piece - tag.size()));
+        end = found[k];
+    }
 }
 
 constexpr std::u16string_view kTags[8] = {u"<unit>", u"<skill>", u"<item>", u"<item2>",

@@ -201,6 +201,54 @@ TEST_F(BattleTexts, FillsReplaceEveryTagLiterally) {
     EXPECT_EQ(message_t{u"<skill>"}.put_skill(0x10000001).text, u"[ff80ff]Slash[]");
 }
 
+TEST_F(BattleTexts, FillsGrowAndShrinkTheTextAroundEveryTag) {
+    struct Case {
+        const char16_t* text;
+        uint32_t tag;
+        const char16_t* value;
+        const char16_t* colour;
+        const char16_t* filled;
+    };
+    const Case cases[] = {
+        {u"<num><num>x<num>", 5, u"123", btText::colour_item, u"[ffff40]123[][ffff40]123[]x[ffff40]123[]"},
+        {u"<skill>a<skill><skill>", 1, u"S", nullptr, u"SaSS"},
+        {u"<unit><unit>", 0, nullptr, nullptr, u""},
+        {u"a<str>b<str>", 6, u"12345", nullptr, u"a12345b12345"},
+        {u"<str>|<str>", 6, u"<str><str>", nullptr,
+         u"<str><str>|<str><str>"}, // a value is not searched again
+        {u"<str>|<str>", 6, u"<st", nullptr, u"<st|<st"},
+        {u"<<unit <uni<unit>t>", 0, u"X", nullptr, u"<<unit <uniXt>"},
+        {u"<un", 0, u"X", nullptr, u"<un"},
+        {u"ab<col>", 7, u"[010203]", nullptr, u"ab[010203]"},
+        {u"<trap><trap>", 4, u"", btText::colour_trap, u"[40ff40][][40ff40][]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(message_t{c.text}.put_tag(c.tag, c.value, c.colour).text, c.filled)
+            << std::u16string(c.text).size();
+
+    // A tag at every offset after false starts, in short and long texts, alone and twice.
+    for (size_t k = 0; k < 12; ++k) {
+        const std::u16string before(k, u'<'), after(k, u'm');
+        EXPECT_EQ(message_t{before + u"<num>" + after}.put_num(7).text, before + u"7" + after) << k;
+        EXPECT_EQ(message_t{before + u"<num>" + after + u"<num>"}.put_num(-45).text,
+                  before + u"-45" + after + u"-45")
+            << k;
+    }
+
+    // A value or colour read out of the message's own text, in room the text already has.
+    message_t grow{u"<str>0123456789"};
+    grow.text.reserve(100);
+    grow.put_tag(6, std::u16string_view(grow.text).substr(5), btText::colour_foe);
+    EXPECT_EQ(grow.text, u"[ff8000]0123456789[]0123456789");
+    message_t shrink{u"<str>=ab<str>"};
+    shrink.put_tag(6, std::u16string_view(shrink.text).substr(5, 3), nullptr);
+    EXPECT_EQ(shrink.text, u"=ab=ab=ab");
+    message_t tint{u"<num>#[123456]"};
+    tint.text.reserve(100);
+    tint.put_tag(5, u"9", tint.text.c_str() + 6);
+    EXPECT_EQ(tint.text, u"[123456]9[]#[123456]");
+}
+
 TEST_F(BattleTexts, TheGameDataReadsThroughTheSeam) {
     Serve(R"({"1": {"30": "Hero", "5": ["a", "b"]}, "2": {"7": "<wHi> <unit>"}})");
     btText::install_text_source();
