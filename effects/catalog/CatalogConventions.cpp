@@ -32,23 +32,30 @@ class NamedTextures {
         CEffectResources& held = CEffectResources::Get();
         if (generation_ != held.generation) {
             textures_.clear();
+            last_ = nullptr;
             generation_ = held.generation;
         }
         const std::u16string_view key(name);
+        // Spawners make their pieces in runs of one texture: the last name found is checked first.
+        if (last_ && last_->first == key)
+            return last_->second;
         auto it = textures_.find(key);
-        if (it != textures_.end())
-            return it->second;
-        D3DTexture* texture = nullptr;
-        if (LoadEffectTexture(&texture, name) && texture)
-            held.textures.push_back(texture); // the list keeps this reference
-        else
-            texture = nullptr;
-        textures_.emplace(std::u16string(key), texture);
-        return texture;
+        if (it == textures_.end()) {
+            D3DTexture* texture = nullptr;
+            if (LoadEffectTexture(&texture, name) && texture)
+                held.textures.push_back(texture); // the list keeps this reference
+            else
+                texture = nullptr;
+            it = textures_.emplace(std::u16string(key), texture).first;
+        }
+        last_ = &*it;
+        return it->second;
     }
 
   private:
-    std::unordered_map<std::u16string, D3DTexture*, NameHash, std::equal_to<>> textures_;
+    using Map = std::unordered_map<std::u16string, D3DTexture*, NameHash, std::equal_to<>>;
+    Map textures_;
+    Map::value_type* last_ = nullptr; // nodes of the map stay where they are until it is cleared
     uint32_t generation_ = 0;
 };
 
