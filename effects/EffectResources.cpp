@@ -58,11 +58,7 @@ class ResolvedPaths {
     }
 
   private:
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
-    };
-    std::unordered_map<std::u16string, std::u16string, NameHash, std::equal_to<>> paths_;
+    std::unordered_map<std::u16string, std::u16string, EffectNameHash, std::equal_to<>> paths_;
     uint32_t generation_ = 0;
 };
 

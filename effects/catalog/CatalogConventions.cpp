@@ -19,11 +19,6 @@ namespace {
 const quillon::fx_real_range_t kUnit{0.0f, 1.0f};
 PieceGate g_gate = nullptr;
 
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
-};
-
 // The textures pieces take by name, held in the scene's resources (so the scene's end lets them go): one
 // path lookup per name and scene instead of one per piece. A name that does not load is remembered too.
 class NamedTextures {
@@ -53,7 +48,7 @@ class NamedTextures {
     }
 
   private:
-    using Map = std::unordered_map<std::u16string, D3DTexture*, NameHash, std::equal_to<>>;
+    using Map = std::unordered_map<std::u16string, D3DTexture*, EffectNameHash, std::equal_to<>>;
     Map textures_;
     Map::value_type* last_ = nullptr; // nodes of the map stay where they are until it is cleared
     uint32_t generation_ = 0;
