@@ -1,6 +1,7 @@
 // The application's device for the effect benchmarks, made and dropped per benchmark: the recording fake
 // device (the effect code's own CPU time) or the headless GL device, 1280 x 720, a camera at the origin
-// looking down +z with a 45-degree view.
+// looking down +z with a 45-degree view. Under `valgrind --tool=callgrind --collect-atstart=no` only the
+// timed frames are counted.
 #pragma once
 
 #include "app/D3DApplication.h"
@@ -10,6 +11,11 @@
 #include "tests/support/platform/FakeDevice.h"
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <ctime>
 #include <functional>
@@ -168,7 +174,9 @@ inline void TimeBusiestFrame(benchmark::State& state, int run, int frames,
         replay(busiest - 1);
         Fake()->device->ClearCalls();
         state.ResumeTiming();
+        CALLGRIND_TOGGLE_COLLECT;
         Frame(layers);
+        CALLGRIND_TOGGLE_COLLECT;
     }
     state.counters["frame"] = busiest;
     state.counters["live"] = (double)most;

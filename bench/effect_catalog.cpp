@@ -98,6 +98,7 @@ void BM_FiftyUpwardBlowsFakeDevice(benchmark::State& state) {
     }
     IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
     for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
         CEffect::UpdateAll(1.0 / 60);
         if (state.range(0)) {
             device->BeginScene();
@@ -107,6 +108,7 @@ void BM_FiftyUpwardBlowsFakeDevice(benchmark::State& state) {
         refill();
         state.counters["calls"] = (double)benchfx::Fake()->device->calls.size();
         benchfx::Fake()->device->ClearCalls();
+        CALLGRIND_TOGGLE_COLLECT;
     }
     state.counters["quads"] = (double)CVertexMgr::ForLayer(5)->LiveCount();
     benchfx::DropDevice(true);

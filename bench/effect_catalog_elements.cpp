@@ -20,6 +20,7 @@ void BM_ElementRequestFrameFakeDevice(benchmark::State& state) {
         return;
     IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
     for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
         SEffectRequest q;
         q.id = (int)state.range(0);
         q.position = D3DXVECTOR3(0, 0, 20);
@@ -30,6 +31,7 @@ void BM_ElementRequestFrameFakeDevice(benchmark::State& state) {
         for (int layer : {2, 5})
             CEffect::DrawLayer(layer, -1);
         device->EndScene();
+        CALLGRIND_TOGGLE_COLLECT;
         benchfx::ClearUntimed(state);
     }
 }

@@ -63,8 +63,10 @@ void BM_HolySpiralSpawnFramePerPartFakeDevice(benchmark::State& state) {
         Seed();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        CALLGRIND_TOGGLE_COLLECT;
         Request(421);
         benchfx::Frame(kLayers);
+        CALLGRIND_TOGGLE_COLLECT;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         parts = benchfx::LiveWork();
         state.SetIterationTime(took.count() * kPeerQuads / (double)std::max<size_t>(parts, 1));
@@ -112,7 +114,9 @@ void BM_CatastropheBusiestFramePerPartFakeDevice(benchmark::State& state) {
         ReplayCatastrophe(busiest - 1);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        CALLGRIND_TOGGLE_COLLECT;
         benchfx::Frame(kLayers);
+        CALLGRIND_TOGGLE_COLLECT;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count() * kPeerQuads / (double)std::max<size_t>(most, 1));
     }

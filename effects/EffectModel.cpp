@@ -26,6 +26,30 @@ int EffectModelScaledAlpha(D3DCOLOR c, float factor) {
     return (int)v;
 }
 
+// D3DXMatrixTransformation's scale, rotation and translation without centres, in one product: for a scale
+// that is finite and no negative zero, the identity steps around its scaling matrix leave it bit for bit as
+// it is, so scaling times rotation (when there is one) plus the translation is the same matrix. Any other
+// scale takes the whole chain.
+void ScaleRotateTranslate(D3DXMATRIX* out, const D3DXVECTOR3& scale, const D3DXQUATERNION* rotation,
+                          const D3DXVECTOR3& translation) {
+    const auto plain = [](float f) { return std::isfinite(f) && !(f == 0.0f && std::signbit(f)); };
+    if (!plain(scale.x) || !plain(scale.y) || !plain(scale.z)) {
+        D3DXMatrixTransformation(out, nullptr, nullptr, &scale, nullptr, rotation, &translation);
+        return;
+    }
+    D3DXMATRIX m;
+    D3DXMatrixScaling(&m, scale.x, scale.y, scale.z);
+    if (rotation) {
+        D3DXMATRIX turn;
+        D3DXMatrixRotationQuaternion(&turn, rotation);
+        D3DXMatrixMultiply(&m, &m, &turn);
+    }
+    m._41 += translation.x;
+    m._42 += translation.y;
+    m._43 += translation.z;
+    *out = m;
+}
+
 } // namespace
 
 CEffectModel::CEffectModel(double durationIn, const SModelParam* param, int layerIn)
@@ -112,7 +136,7 @@ void CEffectModel::BuildWorldMatrix(D3DXMATRIX* out) const {
         D3DXQuaternionMultiply(&turned, &q, &face);
         q = turned;
     }
-    D3DXMatrixTransformation(out, nullptr, nullptr, &scale, nullptr, &q, &position);
+    ScaleRotateTranslate(out, scale, &q, position);
 }
 
 bool CEffectModel::Draw() {
@@ -129,7 +153,7 @@ bool CEffectModel::Draw() {
     CSharedStateGuard transformFlags(EStateKind::TextureStage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
     const D3DXVECTOR3 window(uv.z - uv.x, uv.w - uv.y, 0), offset(uv.x, uv.y, 0);
     D3DXMATRIX textureMatrix;
-    D3DXMatrixTransformation(&textureMatrix, nullptr, nullptr, &window, nullptr, nullptr, &offset);
+    ScaleRotateTranslate(&textureMatrix, window, nullptr, offset);
     // Two-component coordinates take their translation from the third row.
     textureMatrix._31 = textureMatrix._41;
     textureMatrix._32 = textureMatrix._42;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 int32_t EffectTextureQuality = 0;
 
@@ -36,11 +38,42 @@ class DivisorScope {
     ~DivisorScope() { TextureSizeDivisor = 1; }
 };
 
+// The paths short names were resolved to in this scene. Building a file name asks for the program's path
+// and walks the name tables, which a scene full of pieces did for every piece it spawned; the names resolve
+// the same way until the scene ends, which lets the held resources go and forgets the paths with them.
+class ResolvedPaths {
+  public:
+    // The path of `name`, made by `resolve` on the first ask of the scene.
+    template <class Resolve> const std::u16string& Find(const WCHAR* name, Resolve resolve) {
+        const uint32_t generation = CEffectResources::Get().generation;
+        if (generation_ != generation) {
+            paths_.clear();
+            generation_ = generation;
+        }
+        const std::u16string_view key(name);
+        auto it = paths_.find(key);
+        if (it == paths_.end())
+            it = paths_.emplace(std::u16string(key), resolve()).first;
+        return it->second;
+    }
+
+  private:
+    std::unordered_map<std::u16string, std::u16string, EffectNameHash, std::equal_to<>> paths_;
+    uint32_t generation_ = 0;
+};
+
 D3DTexture* LoadTexture(const WCHAR* name) {
     if (name == nullptr)
         return nullptr;
-    const std::u16string path =
-        IsShortName(name) ? std::u16string(CreateFileName(kEffectResourcesEffectTextureKind, name)) : name;
+    static ResolvedPaths texturePaths;
+    std::u16string given;
+    const std::u16string* resolved = &given;
+    if (IsShortName(name))
+        resolved = &texturePaths.Find(
+            name, [name] { return std::u16string(CreateFileName(kEffectResourcesEffectTextureKind, name)); });
+    else
+        given = name;
+    const std::u16string& path = *resolved;
     if (path.empty())
         return nullptr;
     if (D3DTexture* cached = D3DTexture::FindCached(path.c_str(), false, D3DFMT_UNKNOWN)) {

@@ -7,7 +7,10 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 class D3DTexture;
@@ -17,6 +20,12 @@ class TextureRef;
 
 // The texture quality level (0 full size): effect loads divide picture sizes by 2^level.
 extern int32_t EffectTextureQuality;
+
+// Hashes wide names and their views alike, so that a map keyed by names is searched without a copy.
+struct EffectNameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+};
 
 // A short name (no leading backslash, no drive colon) is "bmp\effect\NAME" (".png"); other names are
 // paths. A cached texture is shared (one more reference); else it is loaded at the quality's size and

@@ -19,11 +19,6 @@ namespace {
 const quillon::fx_real_range_t kUnit{0.0f, 1.0f};
 PieceGate g_gate = nullptr;
 
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
-};
-
 // The textures pieces take by name, held in the scene's resources (so the scene's end lets them go): one
 // path lookup per name and scene instead of one per piece. A name that does not load is remembered too.
 class NamedTextures {
@@ -32,23 +27,30 @@ class NamedTextures {
         CEffectResources& held = CEffectResources::Get();
         if (generation_ != held.generation) {
             textures_.clear();
+            last_ = nullptr;
             generation_ = held.generation;
         }
         const std::u16string_view key(name);
+        // Spawners make their pieces in runs of one texture: the last name found is checked first.
+        if (last_ && last_->first == key)
+            return last_->second;
         auto it = textures_.find(key);
-        if (it != textures_.end())
-            return it->second;
-        D3DTexture* texture = nullptr;
-        if (LoadEffectTexture(&texture, name) && texture)
-            held.textures.push_back(texture); // the list keeps this reference
-        else
-            texture = nullptr;
-        textures_.emplace(std::u16string(key), texture);
-        return texture;
+        if (it == textures_.end()) {
+            D3DTexture* texture = nullptr;
+            if (LoadEffectTexture(&texture, name) && texture)
+                held.textures.push_back(texture); // the list keeps this reference
+            else
+                texture = nullptr;
+            it = textures_.emplace(std::u16string(key), texture).first;
+        }
+        last_ = &*it;
+        return it->second;
     }
 
   private:
-    std::unordered_map<std::u16string, D3DTexture*, NameHash, std::equal_to<>> textures_;
+    using Map = std::unordered_map<std::u16string, D3DTexture*, EffectNameHash, std::equal_to<>>;
+    Map textures_;
+    Map::value_type* last_ = nullptr; // nodes of the map stay where they are until it is cleared
     uint32_t generation_ = 0;
 };
 

@@ -164,6 +164,29 @@ TEST_F(EffectDrawGl, ShortNamesLoadFromTheEffectFolderAtTheQualitysSize) {
     EXPECT_FALSE(spark);
 }
 
+// A short name resolves once a scene: the next scene (after the clear that ends one) resolves it again, so a
+// program folder that moved in between is followed.
+TEST_F(EffectDrawGl, AShortNameIsResolvedAgainInTheSceneAfterTheClear) {
+    Picture("bmp/effect/ring02.png", 16, 16, std::vector<uint32_t>(256, 0xFFFFFFFF));
+    TextureRef first;
+    ASSERT_TRUE(LoadEffectTexture(&first, u"ring02"));
+    EXPECT_EQ(first->width(), 16u);
+    first.reset();
+
+    testsupport::TempDir moved;
+    moved.write("bmp/effect/ring02.png", imagefixtures::PictureFile(d3dxpic::FileKind::Png, 8, 8,
+                                                                    std::vector<uint32_t>(64, 0xFF00FF00),
+                                                                    d3dxpic::PixelFormat::A8R8G8B8));
+    setenv("VELMORRA_PROGRAM_DIR", moved.path().c_str(), 1);
+    CEffect::ClearAll();
+    D3DTexture::ReleaseAll();
+    TextureRef nextScene;
+    ASSERT_TRUE(LoadEffectTexture(&nextScene, u"ring02"));
+    EXPECT_EQ(nextScene->width(), 8u) << "the next scene looks in the folder the program is in now";
+    const std::u16string folder = GamePathFromHostPath(moved.path().string());
+    EXPECT_EQ(std::u16string(nextScene->path()).rfind(folder, 0), 0u) << "under the moved folder";
+}
+
 } // namespace
 
 } // namespace EffectDraw_gl_test

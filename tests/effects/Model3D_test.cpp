@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace Model3D_test {
@@ -341,7 +342,8 @@ TEST_F(Model3DTest, ModelEffectDrawsWithItsGuardsAndClipPlane) {
 
 // An effect of the draw pass that is not a model: the depth test and clip plane it finds when it draws.
 struct StatesSeenAtDraw : CEffect {
-    explicit StatesSeenAtDraw(testsupport::FakeDevice& d) : CEffect(3, kEffectGroupNormal, 1, 0.0, 5), device(d) {}
+    explicit StatesSeenAtDraw(testsupport::FakeDevice& d)
+        : CEffect(3, kEffectGroupNormal, 1, 0.0, 5), device(d) {}
     bool Update(double) override { return true; }
     bool Draw() override {
         depth = device.renderStates[D3DRS_ZENABLE];
@@ -408,6 +410,58 @@ TEST_F(Model3DTest, WorldMatrixTiltsTheSpunModelOntoItsAxis) {
     e.BuildWorldMatrix(&m);
     D3DXVec3TransformNormal(&out, &y, &m);
     EXPECT_NEAR(out.z, 1.0f, 1e-5f);
+}
+
+// The world and texture matrices a model draws with are the ones the whole transformation chain gives, bit
+// for bit (the pictures depend on it), for ordinary, zero, negative and odd scales and texture windows.
+TEST_F(Model3DTest, WorldAndTextureMatricesAreTheTransformationChainsBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        D3DXVECTOR3 scale;
+        float angle;
+        D3DXVECTOR3 position;
+        D3DXVECTOR4 uv;
+    };
+    const Case cases[] = {
+        {{2, 3, 4}, 0.7f, {1, -2, 30}, {0, 0, 1, 1}},
+        {{0, 5.5f, 0}, 2.1f, {-0.0f, 0, 12}, {0, 0, 4, 1}},                    // a cone growing from nothing
+        {{-1.5f, 2, -0.25f}, -1.2f, {3, 4, 5}, {0.25f, 0.5f, -0.75f, 0.125f}}, // mirrored, reversed window
+        {{-0.0f, 1, 1},
+         0.3f,
+         {0, 0, 0},
+         {0, 0.5f, -0.0f, 1}}, // negative zeros: in the scale, across the window
+        {{1e30f, 1e-30f, 7}, 3.0f, {1e20f, 0, -5}, {0, -0.0f, 1, 1}}, // extremes
+        {{inf, 1, 1}, 0.5f, {0, 0, 1}, {0, 0, inf, 1}},
+        {{1, nan, 1}, nan, {nan, 0, 1}, {nan, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
+        CEffectModel e(1.0, &p, 5);
+        e.scale = c.scale;
+        e.angle = c.angle;
+        e.position = c.position;
+        e.rotationAxis = D3DXVECTOR3(0.6f, 0.8f, 0);
+        e.uv = c.uv;
+        ASSERT_TRUE(e.model.CreateCone(4, 1, 1));
+        D3DXQUATERNION q;
+        D3DXQuaternionRotationAxis(&q, &e.rotationAxis, e.angle);
+        D3DXMATRIX world, chain;
+        D3DXMatrixTransformation(&chain, nullptr, nullptr, &c.scale, nullptr, &q, &c.position);
+        e.BuildWorldMatrix(&world);
+        EXPECT_EQ(std::memcmp(&world, &chain, sizeof world), 0) << "scale " << c.scale.x << ", " << c.scale.y;
+
+        const D3DXVECTOR3 window(c.uv.z - c.uv.x, c.uv.w - c.uv.y, 0), offset(c.uv.x, c.uv.y, 0);
+        D3DXMATRIX texture;
+        D3DXMatrixTransformation(&texture, nullptr, nullptr, &window, nullptr, nullptr, &offset);
+        texture._31 = texture._41, texture._32 = texture._42, texture._33 = texture._43,
+        texture._34 = texture._44;
+        device().transforms.clear();
+        e.Draw();
+        ASSERT_EQ(device().transforms.count(D3DTS_TEXTURE0), 1u);
+        EXPECT_EQ(std::memcmp(&device().transforms[D3DTS_TEXTURE0], &texture, sizeof texture), 0)
+            << "window " << window.x << ", " << window.y;
+        EXPECT_EQ(std::memcmp(&device().transforms[D3DTS_WORLD], &chain, sizeof chain), 0);
+    }
 }
 
 } // namespace
