@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <msgpack.hpp>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,15 +99,32 @@ int64_t tagged_decode_walk(const std::vector<uint8_t>& doc, uint32_t& records) {
     return sum;
 }
 
+// The same work as tagged_decode_walk, done the way msgpack-c does it best, so that the figure compares
+// like with like:
+// - our reader copies no text: its strings and keys refer into the document. msgpack-c's unpack copies
+//   every string into its zone unless a reference function says otherwise, so this one keeps them all
+//   by reference into the buffer (the buffer outlives the handle here, as the document does ours);
+// - `find` compares a key in place and stops at the first member that matches; so does this walk, on the
+//   key's bytes, without making a string of each key;
+// - the id is read with the same check of its type (`as` throws where our as_int64 falls back).
+bool keep_by_reference(msgpack::type::object_type, std::size_t, void*) {
+    return true;
+}
+
 int64_t msgpack_decode_walk(const msgpack::sbuffer& doc) {
-    msgpack::object_handle handle = msgpack::unpack(doc.data(), doc.size());
+    msgpack::object_handle handle = msgpack::unpack(doc.data(), doc.size(), keep_by_reference);
     const msgpack::object& root = handle.get();
     int64_t sum = 0;
     for (uint32_t i = 0; i < root.via.array.size; ++i) {
         const msgpack::object_map& rec = root.via.array.ptr[i].via.map;
-        for (uint32_t k = 0; k < rec.size; ++k)
-            if (rec.ptr[k].key.as<std::string>() == "id")
+        for (uint32_t k = 0; k < rec.size; ++k) {
+            const msgpack::object& key = rec.ptr[k].key;
+            if (key.type == msgpack::type::STR && key.via.str.size == 2 &&
+                std::memcmp(key.via.str.ptr, "id", 2) == 0) {
                 sum += rec.ptr[k].val.as<int64_t>();
+                break;
+            }
+        }
     }
     return sum;
 }
