@@ -157,7 +157,7 @@ std::string XdgFolder(const char* variable, const char* fallbackBelowHome) {
     return Join(HomeFolder(), fallbackBelowHome);
 }
 
-std::string ExecutablePath() {
+std::string ReadExecutablePath() {
     std::vector<char> buf(256);
     for (;;) {
         ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
@@ -167,6 +167,13 @@ std::string ExecutablePath() {
             return std::string(buf.data(), size_t(n));
         buf.resize(buf.size() * 2);
     }
+}
+
+// The running file does not change under a process, and every file name the game builds starts from its folder:
+// read the link once.
+const std::string& ExecutablePath() {
+    static const std::string path = ReadExecutablePath();
+    return path;
 }
 
 // Copies text into a caller's buffer the way GetTempPathW does.
