@@ -116,7 +116,9 @@ double ProcessCpuMs(pid_t pid) {
     return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-// One cache folder (the GL driver's shader cache) for every start of this benchmark program.
+// One cache folder (the GL driver's shader cache) for every start of this benchmark program. It is made in
+// the benchmark's own process before the first start: made in a started child, each start would get a fresh,
+// empty one (and leave it behind, since the child execs and never runs its destructor).
 const std::filesystem::path& CacheFolder() {
     static testsupport::TempDir cache;
     return cache.path();
@@ -152,6 +154,7 @@ class Started {
     // (Output), else dropped.
     Started(const std::filesystem::path& game, const std::string& display,
             const std::filesystem::path& program, bool keepOutput = false) {
+        const std::filesystem::path& cache = CacheFolder();
         int fds[2], markFds[2];
         if (pipe(fds) != 0)
             return;
@@ -171,7 +174,7 @@ class Started {
             setenv("HOME", home_.path().c_str(), 1);
             setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
-            setenv("XDG_CACHE_HOME", CacheFolder().c_str(), 1);
+            setenv("XDG_CACHE_HOME", cache.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
             std::filesystem::create_directories(home_.path() / "run");
             setenv("VELMORRA_FIRST_FRAME_FD", std::to_string(fds[1]).c_str(), 1);
@@ -208,6 +211,21 @@ class Started {
     Started& operator=(const Started&) = delete;
 
     pid_t pid() const { return pid_; }
+    // Ends the program as a player's quit or logout does (the signal of a session's end), so that it closes
+    // its GL context and the driver writes out what it has built; true when it ended within 30 s.
+    bool EndInOrder() {
+        if (pid_ <= 0 || kill(pid_, SIGTERM) != 0)
+            return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     // Milliseconds from the start to the first shown frame; negative when none came within 20 s.
     double WaitForFirstFrame() {
         if (pid_ <= 0 || frameFd_ < 0)
@@ -255,13 +273,17 @@ double StartOnce(const std::filesystem::path& game, const std::string& display, 
     return ms;
 }
 
-// Fills the shared shader cache once, with untimed starts. The driver writes its cache on a thread of its
-// own, and a start is stopped right after its first frame, so the code built for that frame's last draws
-// may not be written by the first start; the later ones write what it left out.
+// Fills the shared shader cache once, with untimed starts that end as a player's do. The driver writes its
+// cache on a thread of its own, and a start killed right after its first frame, as the timed ones are, may
+// die before the code built for that frame's last draws is written; a program that ends in order closes its
+// context, and the driver finishes writing first.
 void WarmShaderCache(const std::filesystem::path& game, const std::string& display) {
     static const bool warmed = [&] {
-        for (int i = 0; i < 3; ++i)
-            StartOnce(game, display);
+        for (int i = 0; i < 3; ++i) {
+            Started started(game, display, "./velmorra_2");
+            if (started.WaitForFirstFrame() >= 0)
+                started.EndInOrder();
+        }
         return true;
     }();
     (void)warmed;
