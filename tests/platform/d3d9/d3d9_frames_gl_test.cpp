@@ -607,6 +607,13 @@ TEST_F(DamagedFrames, ChangesApartAreDrawnInARectangleEachAndThePictureIsThatOfA
          12 * 12,
          2,
          12},
+        {"scattered quads that move and a copy of the picture after the draws",
+         scattered,
+         {.copy = Scene::CopyAfterTheDraws, .scatter = {{3, 12}, {57, 34}, {20, 3}, {44, 57}}},
+         4,
+         12 * 12,
+         2,
+         12},
         {"a scattered quad that goes",
          scattered,
          {.scatter = {{2, 12}, {58, 34}, {20, 2}}},
@@ -642,6 +649,8 @@ TEST_F(DamagedFrames, ChangesApartAreDrawnInARectangleEachAndThePictureIsThatOfA
         const uint64_t damaged = d3d9test::DamagedFrames(device);
         const std::vector<uint32_t> shown = Present(c.scene);
         EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + 1);
+        const std::vector<uint32_t> copied =
+            c.scene.copy != Scene::NoCopy ? CopiedPicture() : std::vector<uint32_t>{};
         const std::vector<RECT> rects = d3d9test::LastDamageRects(device);
         EXPECT_GE(rects.size(), c.rects);
         for (const RECT& r : rects)
@@ -652,6 +661,9 @@ TEST_F(DamagedFrames, ChangesApartAreDrawnInARectangleEachAndThePictureIsThatOfA
         const std::vector<uint32_t> whole = Present(c.scene);
         EXPECT_EQ(shown[c.y * kWidth + c.x], whole[c.y * kWidth + c.x]);
         EXPECT_EQ(shown, whole);
+        if (c.scene.copy != Scene::NoCopy) {
+            EXPECT_EQ(CopiedPicture(), copied) << "the copy differs from the copy of a whole drawing";
+        }
     }
 }
 
