@@ -579,7 +579,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
         const size_t bytes = (size_t)vertexCount * stride;
         touchState(SG_BINDINGS);
         RECT box;
-        const bool bounded = primitive && upDrawBox(type, data, vertexCount, stride, &box);
+        const bool bounded = primitive && upDrawBox(type, count, data, vertexCount, stride, &box);
         noteDraw(HashBytes(HashValues(0xD1, type, count, stride), data, bytes), false,
                  bounded ? &box : nullptr);
         if (recording()) {
@@ -619,7 +619,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
         const size_t vertexBytes = (size_t)(minIndex + numVertices) * stride;
         touchState(SG_BINDINGS);
         RECT box;
-        const bool bounded = primitive && upDrawBox(type, data, minIndex + numVertices, stride, &box);
+        const bool bounded = primitive && upDrawBox(type, count, data, minIndex + numVertices, stride, &box,
+                                                    indices, indexFormat);
         noteDraw(
             HashBytes(HashBytes(HashValues(0xD2, type, minIndex, numVertices, count, indexFormat, stride),
                                 indices, indexBytes),
@@ -726,7 +727,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
     if (end > stream0_->data().bytes().size())
         return D3DERR_INVALIDCALL;
     if (watching()) {
-        noteDraw(HashValues(0xD3, type, startVertex, count), true);
+        const BufferDraw draw{type, 0, startVertex, count, false};
+        noteDraw(HashValues(0xD3, type, startVertex, count), true, nullptr, &draw);
         if (recording()) {
             record([this, type, startVertex, count] { DrawPrimitive(type, startVertex, count); });
             return D3D_OK;
@@ -745,7 +747,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
     if (((size_t)startIndex + primitive->vertices(count)) * indexSize > indices_->data().bytes().size())
         return D3DERR_INVALIDCALL;
     if (watching()) {
-        noteDraw(HashValues(0xD4, type, baseVertex, minIndex, numVertices, startIndex, count), true);
+        const BufferDraw draw{type, baseVertex, startIndex, count, true};
+        noteDraw(HashValues(0xD4, type, baseVertex, minIndex, numVertices, startIndex, count), true, nullptr,
+                 &draw);
         if (recording()) {
             record([=, this] {
                 DrawIndexedPrimitive(type, baseVertex, minIndex, numVertices, startIndex, count);

@@ -531,12 +531,14 @@ HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
         return D3D_OK;
     }
     const bool carried = !liveThisFrame_;
-    // A frame whose ops differ from the last picture's only inside a rectangle is drawn only there.
+    // A frame whose ops differ from the last picture's only inside rectangles is drawn only there.
     finishFrameOps();
     RECT damage{};
-    const bool damageable = damageBetween(lastOps_, frameOps_, &damage);
+    std::vector<RECT> rects;
+    const bool damageable = damageBetween(lastOps_, frameOps_, &damage, &rects);
     if (damageable && recording() && !spoiled_) {
         damage_ = lastDamage_ = damage;
+        damageRects_ = lastDamageRects_ = std::move(rects);
         damageActive_ = true;
         dirty_ |= DG_SCISSOR;
         ++damagedFrames_;

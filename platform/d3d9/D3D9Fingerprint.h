@@ -1,5 +1,5 @@
-// Private to platform/d3d9: the fingerprints the device folds each frame into, and the records of a frame's draws
-// and clears that tell where one frame differs from the picture shown (D3D9Frames.cpp).
+// Private to platform/d3d9: the fingerprints the device folds each frame into, and the records of a frame's
+// draws and clears that tell where one frame differs from the picture shown (D3D9Frames.cpp).
 #pragma once
 
 #include "platform/d3d9/d3d9types.h"
@@ -49,6 +49,8 @@ struct FrameOp {
     uint64_t hash; // the op, every state it works with and the content of what it reads
     RECT box;
     bool bounded;
+    // A draw spread over the target also keeps the boxes of its primitives' clusters (FrameOps::parts).
+    uint32_t firstPart = 0, parts = 0;
 };
 // The content values of the back buffer or of the depth-stencil surface drawn with: before the frame's
 // first op and after its last one.
@@ -59,8 +61,12 @@ struct TrackedTarget {
 };
 struct FrameOps {
     std::vector<FrameOp> ops;
+    std::vector<RECT> parts;
     TrackedTarget color, depth;
     bool comparable = true;
+    // Played back several times, once per rectangle, the frame draws what it draws once: it writes no surface
+    // but its targets after reading or writing it.
+    bool replayable = true;
     bool colorCleared = false, depthCleared = false, stencilCleared = false;
     // A copy out of the back buffer reads the whole picture only after the last op (ops.size() then).
     size_t backBufferReadAt = 0;

@@ -62,7 +62,7 @@ void Device::noteRead(ContentState& content) {
         content.recorded.store(recordingId_, std::memory_order_relaxed);
 }
 
-void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box) {
+void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box, const BufferDraw* draw) {
     noteCall(callHash);
     uint64_t op = MixHash(opStateHash(), callHash);
     auto read = [&](ContentState& content) {
@@ -92,6 +92,14 @@ void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box) {
         noteWrite(AsSurface(depthStencil_), false, depth && rs[D3DRS_ZWRITEENABLE] != 0, stencil, 0, false,
                   override_ != nullptr);
     listing_ = false;
+    // Bounding a buffer draw reads its vertices back: done only where the op differs from the last frame's
+    // op in its place, the only ops whose boxes a comparison of the two frames asks for.
+    RECT drawn;
+    if (box == nullptr && draw != nullptr) {
+        const size_t at = frameOps_.ops.size();
+        if ((at >= lastOps_.ops.size() || lastOps_.ops[at].hash != op) && bufferDrawBox(*draw, &drawn))
+            box = &drawn;
+    }
     noteOp(op, box);
 }
 
@@ -100,8 +108,9 @@ void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box) {
 
 void FrameOps::reset() {
     ops.clear();
+    parts.clear();
     color = depth = {};
-    comparable = true;
+    comparable = replayable = true;
     colorCleared = depthCleared = stencilCleared = false;
     backBufferRead = false;
     backBufferReadAt = 0;
@@ -168,17 +177,66 @@ void Device::noteOp(uint64_t hash, const RECT* box) {
     if (box) {
         // Only the target's pixels can be written.
         const D3DSURFACE_DESC& desc = backBuffer_->desc();
-        op.box = {std::max<LONG>(box->left, 0), std::max<LONG>(box->top, 0),
-                  std::min<LONG>(box->right, (LONG)desc.Width),
-                  std::min<LONG>(box->bottom, (LONG)desc.Height)};
-        if (op.box.right <= op.box.left || op.box.bottom <= op.box.top)
-            op.box = {};
+        auto inside = [&](const RECT& r) {
+            RECT cut{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),
+                     std::min<LONG>(r.right, (LONG)desc.Width), std::min<LONG>(r.bottom, (LONG)desc.Height)};
+            return cut.right <= cut.left || cut.bottom <= cut.top ? RECT{} : cut;
+        };
+        op.box = inside(*box);
+        op.firstPart = (uint32_t)frameOps_.parts.size();
+        for (const RECT& part : pendingParts_) {
+            const RECT cut = inside(part);
+            if (cut.right > cut.left)
+                frameOps_.parts.push_back(cut);
+        }
+        op.parts = (uint32_t)frameOps_.parts.size() - op.firstPart;
     }
+    pendingParts_.clear();
     frameOps_.ops.push_back(op);
 }
 
-bool Device::upDrawBox(D3DPRIMITIVETYPE type, const void* vertices, UINT vertexCount, UINT stride,
-                       RECT* box) {
+namespace {
+
+// A margin of a pixel more on each side of the positions, and two for lines, leaves rounding no say (a pixel
+// is covered when its centre, x + 0.5, lies inside).
+RECT PixelsAround(double left, double top, double right, double bottom, bool lines) {
+    const LONG margin = lines ? 2 : 1;
+    return RECT{(LONG)std::floor(left) - margin, (LONG)std::floor(top) - margin,
+                (LONG)std::ceil(right) + 1 + margin, (LONG)std::ceil(bottom) + 1 + margin};
+}
+
+RECT Cut(const RECT& r, const RECT& by) {
+    RECT c{std::max(r.left, by.left), std::max(r.top, by.top), std::min(r.right, by.right),
+           std::min(r.bottom, by.bottom)};
+    return c.right <= c.left || c.bottom <= c.top ? RECT{} : c;
+}
+
+RECT Around(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+int64_t Area(const RECT& r) {
+    return (int64_t)(r.right - r.left) * (r.bottom - r.top);
+}
+
+bool Empty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// Vertices a small draw may have for its box to be worth working out.
+constexpr UINT kBoundedVertices = 256;
+// A draw whose box covers more than this share of the target keeps the boxes of its primitives' clusters,
+// at most kMaxParts of them; primitives this close join one cluster.
+constexpr int64_t kSpreadShare = 16;
+constexpr size_t kMaxParts = 48;
+constexpr LONG kNear = 8;
+
+} // namespace
+
+bool Device::upDrawBox(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT vertexCount, UINT stride,
+                       RECT* box, const void* indices, D3DFORMAT indexFormat) {
+    pendingParts_.clear();
     // Points take a size the box would have to follow, and with another fill mode triangles may become
     // points.
     const bool lines = type == D3DPT_LINELIST || type == D3DPT_LINESTRIP;
@@ -194,6 +252,9 @@ bool Device::upDrawBox(D3DPRIMITIVETYPE type, const void* vertices, UINT vertexC
     // every w (1 / rhw) above zero the primitive stays inside the positions' hull.
     float left = 0, top = 0, right = 0, bottom = 0;
     const auto* bytes = static_cast<const uint8_t*>(vertices) + layout.offset[AS_POSITION];
+    auto position = [&](UINT i, float p[2]) {
+        std::memcpy(p, bytes + (size_t)i * stride, 2 * sizeof(float));
+    };
     for (UINT i = 0; i < vertexCount; ++i) {
         float p[4];
         std::memcpy(p, bytes + (size_t)i * stride, sizeof p);
@@ -213,19 +274,185 @@ bool Device::upDrawBox(D3DPRIMITIVETYPE type, const void* vertices, UINT vertexC
         *box = {};
         return true;
     }
-    // A pixel is covered when its centre (x + 0.5) lies inside; a margin of a pixel more on each side, and
-    // two for lines, leaves rounding no say.
-    const LONG margin = lines ? 2 : 1;
-    RECT r{(LONG)std::floor(left) - margin, (LONG)std::floor(top) - margin,
-           (LONG)std::ceil(right) + 1 + margin, (LONG)std::ceil(bottom) + 1 + margin};
-    if (state_.render[D3DRS_SCISSORTESTENABLE]) {
-        const RECT& s = state_.scissor;
-        r = {std::max(r.left, s.left), std::max(r.top, s.top), std::min(r.right, s.right),
-             std::min(r.bottom, s.bottom)};
-        if (r.right <= r.left || r.bottom <= r.top)
-            r = {};
+    const bool scissor = state_.render[D3DRS_SCISSORTESTENABLE] != 0;
+    auto cut = [&](RECT r) { return scissor ? Cut(r, state_.scissor) : r; };
+    const RECT hull = PixelsAround(left, top, right, bottom, lines);
+    *box = cut(hull);
+    const D3DSURFACE_DESC& target = backBuffer_->desc();
+    if (Area(*box) * kSpreadShare <= (int64_t)target.Width * target.Height)
+        return true;
+    // Spread over the target (particles, a scatter of quads): each primitive's pixels lie inside the hull of
+    // its own vertices.
+    const PrimitiveRow* row = PrimitiveRowOf(type);
+    const UINT elements = row ? row->vertices(count) : 0;
+    auto vertexOf = [&](UINT element) -> UINT {
+        if (indices == nullptr)
+            return element;
+        return indexFormat == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices)[element]
+                                             : static_cast<const uint16_t*>(indices)[element];
+    };
+    for (UINT k = 0; k < count; ++k) {
+        UINT corner[3];
+        const UINT corners = lines ? 2 : 3;
+        if (type == D3DPT_TRIANGLELIST || type == D3DPT_LINELIST)
+            for (UINT c = 0; c < corners; ++c)
+                corner[c] = k * corners + c;
+        else if (type == D3DPT_TRIANGLEFAN)
+            corner[0] = 0, corner[1] = k + 1, corner[2] = k + 2;
+        else
+            for (UINT c = 0; c < corners; ++c)
+                corner[c] = k + c;
+        float lo[2] = {0, 0}, hi[2] = {0, 0};
+        for (UINT c = 0; c < corners; ++c) {
+            const UINT v = corner[c] < elements ? vertexOf(corner[c]) : vertexCount;
+            if (v >= vertexCount) { // refused when drawn
+                pendingParts_.clear();
+                return true;
+            }
+            float p[2];
+            position(v, p);
+            for (int axis = 0; axis < 2; ++axis) {
+                lo[axis] = c == 0 ? p[axis] : std::min(lo[axis], p[axis]);
+                hi[axis] = c == 0 ? p[axis] : std::max(hi[axis], p[axis]);
+            }
+        }
+        const RECT part = cut(PixelsAround(lo[0], lo[1], hi[0], hi[1], lines));
+        if (Empty(part))
+            continue;
+        const RECT reach{part.left - kNear, part.top - kNear, part.right + kNear, part.bottom + kNear};
+        bool joined = false;
+        for (RECT& cluster : pendingParts_)
+            if (!Empty(Cut(cluster, reach))) {
+                cluster = Around(cluster, part);
+                joined = true;
+                break;
+            }
+        if (!joined)
+            pendingParts_.push_back(part);
+        if (pendingParts_.size() > kMaxParts) {
+            pendingParts_.clear();
+            return true;
+        }
     }
-    *box = r;
+    return true;
+}
+
+bool Device::bufferDrawBox(const BufferDraw& draw, RECT* box) {
+    const bool lines = draw.type == D3DPT_LINELIST || draw.type == D3DPT_LINESTRIP;
+    const bool triangles =
+        draw.type == D3DPT_TRIANGLELIST || draw.type == D3DPT_TRIANGLESTRIP || draw.type == D3DPT_TRIANGLEFAN;
+    const PrimitiveRow* row = PrimitiveRowOf(draw.type);
+    VertexLayout layout;
+    if (!(lines || (triangles && state_.render[D3DRS_FILLMODE] == D3DFILL_SOLID)) || override_ != nullptr ||
+        row == nullptr || stream0_ == nullptr || (draw.indexed && indices_ == nullptr) ||
+        !currentLayout(&layout) || stream0Stride_ == 0)
+        return false;
+    const UINT elements = row->vertices(draw.count);
+    int64_t first = draw.first;
+    uint64_t n = elements;
+    if (draw.indexed) {
+        // The vertices the indices name lie between the lowest and the highest.
+        const bool wide = indices_->format() == D3DFMT_INDEX32;
+        const size_t size = wide ? 4 : 2;
+        uint32_t lo = ~0u, hi = 0;
+        bool inside = false;
+        indices_->data().read([&](const std::vector<uint8_t>& bytes) {
+            inside = ((size_t)draw.first + elements) * size <= bytes.size();
+            for (UINT i = 0; inside && i < elements; ++i) {
+                uint32_t index = 0;
+                std::memcpy(&index, bytes.data() + ((size_t)draw.first + i) * size, size);
+                lo = std::min(lo, index), hi = std::max(hi, index);
+            }
+        });
+        if (!inside || elements == 0)
+            return false;
+        first = (int64_t)draw.baseVertex + lo;
+        n = (uint64_t)hi - lo + 1;
+    }
+    if (n > kBoundedVertices || first < 0)
+        return false;
+    const UINT stride = stream0Stride_;
+    const int64_t start = (int64_t)stream0Offset_ + first * (int64_t)stride;
+    bool found = false;
+    stream0_->data().read([&](const std::vector<uint8_t>& bytes) {
+        if ((uint64_t)start + n * stride > bytes.size())
+            return;
+        if (layout.rhw) {
+            found = upDrawBox(draw.type, 0, bytes.data() + start, (UINT)n, stride, box);
+            pendingParts_.clear();
+        } else {
+            found = transformedBox(layout, bytes.data() + start, (UINT)n, stride, lines, box);
+        }
+    });
+    return found;
+}
+
+bool Device::transformedBox(const VertexLayout& layout, const uint8_t* vertices, UINT count, UINT stride,
+                            bool lines, RECT* box) const {
+    const BYTE type = layout.type[AS_POSITION];
+    if (!((layout.present >> AS_POSITION) & 1) ||
+        (type != D3DDECLTYPE_FLOAT3 && type != D3DDECLTYPE_FLOAT4) ||
+        stride < layout.offset[AS_POSITION] + 12u || state_.render[D3DRS_VERTEXBLEND] != D3DVBF_DISABLE)
+        return false;
+    if (count == 0) {
+        *box = {};
+        return true;
+    }
+    // The program takes each position through the world-view and the projection matrix in single
+    // precision; here in double, each value is given an error of 1e-5 of the magnitudes summed into it,
+    // far more than single precision's rounding.
+    constexpr double kError = 1e-5;
+    const D3DMATRIX worldView = MultiplyMatrices(state_.world[0], state_.view);
+    const D3DMATRIX& projection = state_.projection;
+    const D3DVIEWPORT9& vp = state_.viewport;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (UINT i = 0; i < count; ++i) {
+        float p[3];
+        std::memcpy(p, vertices + (size_t)i * stride + layout.offset[AS_POSITION], sizeof p);
+        const double in[4] = {p[0], p[1], p[2], 1.0};
+        double eye[4], eyeSize[4], clip[4], clipSize[4];
+        for (int j = 0; j < 4; ++j) {
+            eye[j] = eyeSize[j] = 0;
+            for (int k = 0; k < 4; ++k) {
+                eye[j] += in[k] * worldView.m[k][j];
+                eyeSize[j] += std::fabs(in[k] * worldView.m[k][j]);
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            clip[j] = clipSize[j] = 0;
+            for (int k = 0; k < 4; ++k) {
+                clip[j] += eye[k] * projection.m[k][j];
+                clipSize[j] += eyeSize[k] * std::fabs(projection.m[k][j]);
+            }
+        }
+        // Near or behind the eye, clipping can put the primitive's pixels anywhere.
+        const double w = clip[3], wError = kError * clipSize[3];
+        if (!std::isfinite(clipSize[0] + clipSize[1] + clipSize[3]) || !(w > 1e-3 * clipSize[3]) ||
+            !(w - wError > 0))
+            return false;
+        double at[2], slack[2];
+        for (int axis = 0; axis < 2; ++axis) {
+            const double ndc = clip[axis] / w;
+            const double error = (kError * clipSize[axis] + std::fabs(ndc) * wError) / (w - wError);
+            const double half = axis == 0 ? vp.Width * 0.5 : vp.Height * 0.5;
+            at[axis] = axis == 0 ? vp.X + (ndc + 1.0) * half : vp.Y + (1.0 - ndc) * half;
+            slack[axis] = error * half;
+        }
+        constexpr double kFar = 1.0e7;
+        if (!(std::fabs(at[0]) + slack[0] < kFar && std::fabs(at[1]) + slack[1] < kFar))
+            return false;
+        const double x0 = at[0] - slack[0], x1 = at[0] + slack[0];
+        const double y0 = at[1] - slack[1], y1 = at[1] + slack[1];
+        if (i == 0) {
+            left = x0, right = x1, top = y0, bottom = y1;
+        } else {
+            left = std::min(left, x0), right = std::max(right, x1);
+            top = std::min(top, y0), bottom = std::max(bottom, y1);
+        }
+    }
+    *box = PixelsAround(left, top, right, bottom, lines);
+    if (state_.render[D3DRS_SCISSORTESTENABLE])
+        *box = Cut(*box, state_.scissor);
     return true;
 }
 
@@ -274,7 +501,8 @@ void Device::finishFrameOps() {
     }
 }
 
-bool Device::damageBetween(const FrameOps& last, const FrameOps& now, RECT* box) const {
+bool Device::damageBetween(const FrameOps& last, const FrameOps& now, RECT* box,
+                           std::vector<RECT>* rects) const {
     if (!last.comparable || !now.comparable || !now.color.used)
         return false;
     // The frame starts from what the last one left, in the same targets.
@@ -285,24 +513,22 @@ bool Device::damageBetween(const FrameOps& last, const FrameOps& now, RECT* box)
     };
     if (!follows(last.color, now.color) || !follows(last.depth, now.depth))
         return false;
-    RECT r{};
-    bool any = false;
-    auto add = [&](const FrameOp& op) {
+    std::vector<RECT> found;
+    auto add = [&](const FrameOps& frame, const FrameOp& op) {
         if (!op.bounded)
             return false;
-        if (op.box.right > op.box.left && op.box.bottom > op.box.top) {
-            r = any ? RECT{std::min(r.left, op.box.left), std::min(r.top, op.box.top),
-                           std::max(r.right, op.box.right), std::max(r.bottom, op.box.bottom)}
-                    : op.box;
-            any = true;
-        }
+        if (op.parts != 0)
+            found.insert(found.end(), frame.parts.begin() + op.firstPart,
+                         frame.parts.begin() + op.firstPart + op.parts);
+        else if (!Empty(op.box))
+            found.push_back(op.box);
         return true;
     };
     const std::vector<FrameOp>& a = last.ops;
     const std::vector<FrameOp>& b = now.ops;
     if (a.size() == b.size()) {
         for (size_t i = 0; i < a.size(); ++i)
-            if (a[i].hash != b[i].hash && !(add(a[i]) && add(b[i])))
+            if (a[i].hash != b[i].hash && !(add(last, a[i]) && add(now, b[i])))
                 return false;
     } else {
         // Ops that came or went: the same ops before and after them.
@@ -313,16 +539,46 @@ bool Device::damageBetween(const FrameOps& last, const FrameOps& now, RECT* box)
                a[a.size() - 1 - tail].hash == b[b.size() - 1 - tail].hash)
             ++tail;
         for (size_t i = head; i < a.size() - tail; ++i)
-            if (!add(a[i]))
+            if (!add(last, a[i]))
                 return false;
         for (size_t i = head; i < b.size() - tail; ++i)
-            if (!add(b[i]))
+            if (!add(now, b[i]))
                 return false;
     }
-    const D3DSURFACE_DESC& desc = backBuffer_->desc();
-    if (!any || (r.left <= 0 && r.top <= 0 && r.right >= (LONG)desc.Width && r.bottom >= (LONG)desc.Height))
+    if (found.empty())
         return false;
+    RECT r = found[0];
+    for (const RECT& f : found)
+        r = Around(r, f);
     *box = r;
+    // Each rectangle costs a play-back of the whole frame; boxes are joined while drawing the pixels between
+    // them costs less than that, or while there are too many.
+    constexpr size_t kMaxRects = 8;
+    const int64_t pass = damagePassCost_ >= 0 ? damagePassCost_ : 4096 + 256 * (int64_t)b.size();
+    if (!now.replayable)
+        found.assign(1, r);
+    while (found.size() > 1) {
+        size_t bi = 0, bj = 1;
+        int64_t best = INT64_MAX;
+        for (size_t i = 0; i < found.size(); ++i)
+            for (size_t j = i + 1; j < found.size(); ++j) {
+                const int64_t cost = Area(Around(found[i], found[j])) - Area(found[i]) - Area(found[j]);
+                if (cost < best)
+                    best = cost, bi = i, bj = j;
+            }
+        if (best >= pass && found.size() <= kMaxRects)
+            break;
+        found[bi] = Around(found[bi], found[bj]);
+        found.erase(found.begin() + (ptrdiff_t)bj);
+    }
+    // Drawn in rectangles covering as many pixels as the target, the frame is drawn whole.
+    const D3DSURFACE_DESC& desc = backBuffer_->desc();
+    int64_t area = 0;
+    for (const RECT& f : found)
+        area += Area(f);
+    if (area >= (int64_t)desc.Width * desc.Height)
+        return false;
+    *rects = std::move(found);
     return true;
 }
 
@@ -348,6 +604,10 @@ void Device::noteWrite(Surface* surface, bool color, bool depth, bool stencil, u
                              : MixHash(value.load(std::memory_order_relaxed), frameHash_),
                     std::memory_order_relaxed);
     };
+    // Played back once more, a write into a surface the frame had already read or written would give the
+    // earlier op other content.
+    if (!target && (!recording() || c.recorded.load(std::memory_order_relaxed) == recordingId_))
+        frameOps_.replayable = false;
     if (color || depth)
         next(c.content);
     if (stencil)
@@ -473,10 +733,21 @@ void Device::goLive() {
     calls.swap(recorded_);
     std::unique_ptr<FrameStart> start = std::move(frameStart_);
     restoreFrameStart(*start);
-    start.reset();
     replaying_ = true;
-    for (auto& call : calls)
-        call();
+    // A frame drawn only where it changed is played back once per rectangle, each cut to its own.
+    const size_t passes = damageActive_ ? std::max<size_t>(damageRects_.size(), 1) : 1;
+    for (size_t pass = 0; pass < passes; ++pass) {
+        if (pass > 0) {
+            submitBatch();
+            restoreFrameStart(*start);
+        }
+        if (damageActive_ && pass < damageRects_.size()) {
+            damage_ = damageRects_[pass];
+            dirty_ |= DG_SCISSOR;
+        }
+        for (auto& call : calls)
+            call();
+    }
     replaying_ = false;
     stateTouched_ = SG_ALL;
 }

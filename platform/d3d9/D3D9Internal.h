@@ -558,6 +558,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // rectangle.
     uint64_t damagedFrames() const { return damagedFrames_; }
     RECT lastDamage() const { return lastDamage_; }
+    const std::vector<RECT>& lastDamageRects() const { return lastDamageRects_; }
+    void setDamagePassCost(int64_t pixels) { damagePassCost_ = pixels; }
     // Off: every frame is drawn as it comes (tests and benchmarks that time the drawing of one frame again).
     void setFrameSkipping(bool on);
     // Off: StretchRect and Present copy with GL blits instead of drawCopy (the pixel tests compare both).
@@ -844,9 +846,26 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     void noteRead(ContentState& content);
     // A draw's reads (bound textures, and the streams for a buffer draw) and its writes to the targets.
     // `box`: the pixels the draw may write, or nullptr when they cannot be bounded.
-    void noteDraw(uint64_t callHash, bool buffers, const RECT* box = nullptr);
+    // A draw from the bound buffers: `first` is the first vertex, or the first index when `indexed`.
+    struct BufferDraw {
+        D3DPRIMITIVETYPE type;
+        INT baseVertex;
+        UINT first, count;
+        bool indexed;
+    };
+    // `draw` lets a buffer draw be bounded when it differs from the last frame's op in its place.
+    void noteDraw(uint64_t callHash, bool buffers, const RECT* box = nullptr,
+                  const BufferDraw* draw = nullptr);
     // The pixels an UP draw with pre-transformed positions may write; false when not known.
-    bool upDrawBox(D3DPRIMITIVETYPE type, const void* vertices, UINT vertexCount, UINT stride, RECT* box);
+    // `count` primitives, drawn from `indices` when given. A draw spread over much of the target also leaves
+    // the boxes of its primitives' clusters for the op (pendingParts_).
+    bool upDrawBox(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT vertexCount, UINT stride,
+                   RECT* box, const void* indices = nullptr, D3DFORMAT indexFormat = D3DFMT_INDEX16);
+    // The pixels a small transformed draw of the bound buffers may write; false when not known.
+    bool bufferDrawBox(const BufferDraw& draw, RECT* box);
+    // The pixels the fixed-function transform may put `count` vertices' primitives on; false when not known.
+    bool transformedBox(const VertexLayout& layout, const uint8_t* vertices, UINT count, UINT stride,
+                        bool lines, RECT* box) const;
     // Damage: each frame's draws and clears into the back buffer, op by op (D3D9Frames.cpp). A frame whose
     // ops differ from the picture shown only in ops whose pixels are bounded is drawn again only inside the
     // rectangle holding them, over the picture the back buffer still holds.
@@ -870,7 +889,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // At Present: false when a tracked target holds content no listed op left.
     void finishFrameOps();
     // The rectangle to draw `now` in over the picture `last` left; false when it must be drawn whole.
-    bool damageBetween(const FrameOps& last, const FrameOps& now, RECT* box) const;
+    // `rects` receives the rectangles to draw it in, one play-back each (their union is `box`).
+    bool damageBetween(const FrameOps& last, const FrameOps& now, RECT* box, std::vector<RECT>* rects) const;
     // The content a write left in a surface: `whole` values stand alone, others are made from the old value
     // and the frame so far; with `unknown`, a value never seen before.
     void noteWrite(Surface* surface, bool color, bool depth, bool stencil, uint64_t whole, bool covers,
@@ -901,6 +921,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool listing_ = false; // the writes noted come from an op the list holds
     bool damageActive_ = false;
     RECT damage_{}, lastDamage_{};
+    std::vector<RECT> damageRects_, lastDamageRects_, pendingParts_;
+    int64_t damagePassCost_ = -1;
     uint64_t damagedFrames_ = 0;
     std::vector<std::function<void()>> recorded_;
     std::unique_ptr<FrameStart> frameStart_;

@@ -64,6 +64,16 @@ RECT LastDamage(IDirect3DDevice9* device) {
     return d ? d->lastDamage() : RECT{};
 }
 
+std::vector<RECT> LastDamageRects(IDirect3DDevice9* device) {
+    auto* d = d3d9gl::AsDevice(device);
+    return d ? d->lastDamageRects() : std::vector<RECT>{};
+}
+
+void SetDamagePassCost(IDirect3DDevice9* device, int64_t pixels) {
+    if (auto* d = d3d9gl::AsDevice(device))
+        d->setDamagePassCost(pixels);
+}
+
 void Finish(IDirect3DDevice9* device) {
     auto* d = d3d9gl::AsDevice(device);
     UINT width = 0, height = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace d3d9test {
 
@@ -30,10 +31,14 @@ void SetFrameSkipping(IDirect3DDevice9* device, bool on);
 void SetCopiesDrawn(IDirect3DDevice9* device, bool on);
 // Frames a device skipped so far.
 uint64_t SkippedFrames(IDirect3DDevice9* device);
-// Frames a device drew only inside the rectangle where they differed from the picture shown, and the last
-// such rectangle.
+// Frames a device drew only inside the rectangle where they differed from the picture shown, the last such
+// rectangle, and the rectangles inside it that frame was drawn in, one play-back each.
 uint64_t DamagedFrames(IDirect3DDevice9* device);
 RECT LastDamage(IDirect3DDevice9* device);
+std::vector<RECT> LastDamageRects(IDirect3DDevice9* device);
+// The pixels drawing a frame once more is reckoned to cost when its changed boxes are joined into rectangles
+// (boxes farther apart than that are drawn in rectangles of their own); negative: the device's own reckoning.
+void SetDamagePassCost(IDirect3DDevice9* device, int64_t pixels);
 // Hands every draw made so far to GL and waits until GL has carried them out.
 void Finish(IDirect3DDevice9* device);
 

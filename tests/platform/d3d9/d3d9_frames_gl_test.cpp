@@ -271,6 +271,13 @@ struct Scene {
     float turn = 0.0f;                                  // of a transformed triangle at the bottom right
     bool fillAfter = false;                             // a white fill of (0, 60)-(4, 64) after the draws
     enum { NoCopy, CopyAfterTheDraws, CopyBeforeTheLastDraw } copy = NoCopy; // of the picture into a target
+    // Blended 4 x 4 quads over the background, all in one indexed draw: their top left corners.
+    std::vector<std::pair<float, float>> scatter = {{2, 12}, {58, 34}, {20, 2}, {44, 58}};
+    float lift = 0.0f;   // of a triangle drawn from buffers through a perspective, around (32, 32)
+    bool behind = false; // that triangle tilted so that one corner lies behind the eye
+    // The render-target texture, which every frame fills blue after its draws, drawn at (2, 20) and (58, 44)
+    // before that, and filled red instead.
+    bool refill = false;
 };
 
 class DamagedFrames : public D3D9DeviceTest {
@@ -286,9 +293,29 @@ class DamagedFrames : public D3D9DeviceTest {
         ASSERT_EQ(device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
                                                       &copyRead, nullptr),
                   S_OK);
+        ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                        &target, nullptr),
+                  S_OK);
+        ASSERT_EQ(target->GetSurfaceLevel(0, &targetLevel), S_OK);
+        const Vertex triangle[3] = {
+            {-0.3f, -0.2f, 0, kRed}, {0.3f, -0.2f, 0, kGreen}, {0.0f, 0.3f, 0, kBlue}};
+        const uint16_t indices[3] = {0, 1, 2};
+        ASSERT_EQ(device->CreateVertexBuffer(sizeof triangle, 0, kFvf, D3DPOOL_MANAGED, &vertices, nullptr),
+                  S_OK);
+        ASSERT_EQ(
+            device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indexes, nullptr),
+            S_OK);
+        void* bytes = nullptr;
+        ASSERT_EQ(vertices->Lock(0, 0, &bytes, 0), S_OK);
+        std::memcpy(bytes, triangle, sizeof triangle);
+        vertices->Unlock();
+        ASSERT_EQ(indexes->Lock(0, 0, &bytes, 0), S_OK);
+        std::memcpy(bytes, indices, sizeof indices);
+        indexes->Unlock();
     }
     void TearDown() override {
-        for (IUnknown* object : std::initializer_list<IUnknown*>{texture, backBuffer, copy, copyRead})
+        for (IUnknown* object : std::initializer_list<IUnknown*>{texture, backBuffer, copy, copyRead, target,
+                                                                 targetLevel, vertices, indexes})
             if (object)
                 object->Release();
         D3D9DeviceTest::TearDown();
@@ -318,6 +345,33 @@ class DamagedFrames : public D3D9DeviceTest {
                                         {63.5f, 63.5f, 0, 1, 0xFF808080}};
         device->SetFVF(kFvfTL);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, background, sizeof(TLVertex)), S_OK);
+        if (scene.refill) {
+            device->SetTexture(0, target);
+            TexturedQuad(2, 20);
+            TexturedQuad(58, 44);
+            device->SetTexture(0, nullptr);
+        }
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        std::vector<TLVertex> corners;
+        std::vector<uint16_t> order;
+        for (const auto& [x, y] : scene.scatter) {
+            const uint16_t first = (uint16_t)corners.size();
+            for (int corner = 0; corner < 4; ++corner)
+                corners.push_back(
+                    {x - 0.5f + 4 * (corner & 1), y - 0.5f + 4 * (corner >> 1), 0, 1, 0x80FFFFFF});
+            for (int i : {0, 1, 2, 2, 1, 3})
+                order.push_back((uint16_t)(first + i));
+        }
+        device->SetFVF(kFvfTL);
+        if (!corners.empty()) {
+            ASSERT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, (UINT)corners.size(),
+                                                     (UINT)order.size() / 3, order.data(), D3DFMT_INDEX16,
+                                                     corners.data(), sizeof corners[0]),
+                      S_OK);
+        }
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
         device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
         Quad(3.5f, 35.5f, 11.5f, 43.5f, kBlue, 0.5f);
@@ -346,19 +400,30 @@ class DamagedFrames : public D3D9DeviceTest {
         device->SetViewport(&whole);
         if (scene.extra)
             PixelQuad(16, 52, 24, 60, 0xFF00FFFF);
+        // The triangle from buffers, through a perspective that puts it two units before the eye.
+        const D3DMATRIX identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        device->SetTransform(D3DTS_VIEW, &identity);
+        const float n = 0.5f, f = 10.0f;
+        const D3DMATRIX perspective{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, f / (f - n), 1, 0, 0, -n * f / (f - n), 0};
+        D3DMATRIX placed{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, scene.lift, 2.0f, 1};
+        if (scene.behind)
+            placed._23 = -20.0f; // the top corner's depth becomes 2 - 6
+        device->SetTransform(D3DTS_WORLD, &placed);
+        device->SetTransform(D3DTS_PROJECTION, &perspective);
+        device->SetFVF(kFvf);
+        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
+        device->SetIndices(indexes);
+        ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), S_OK);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
         // A triangle through the transforms, turned about its centre in the lower right quarter.
         const float c = std::cos(scene.turn), s = std::sin(scene.turn);
-        const D3DMATRIX identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         const D3DMATRIX world{c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0.5f, -0.5f, 0.5f, 1};
         device->SetTransform(D3DTS_WORLD, &world);
         device->SetTransform(D3DTS_VIEW, &identity);
         device->SetTransform(D3DTS_PROJECTION, &identity);
-        struct Vertex {
-            float x, y, z;
-            D3DCOLOR color;
-        };
         const Vertex triangle[3] = {{-0.3f, -0.2f, 0, kRed}, {0.3f, -0.2f, 0, kRed}, {0.0f, 0.3f, 0, kRed}};
-        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        device->SetFVF(kFvf);
         if (scene.copy == Scene::CopyBeforeTheLastDraw) {
             ASSERT_EQ(device->StretchRect(backBuffer, nullptr, copy, nullptr, D3DTEXF_NONE), S_OK);
         }
@@ -370,6 +435,18 @@ class DamagedFrames : public D3D9DeviceTest {
             const RECT corner{0, 60, 4, 64};
             ASSERT_EQ(device->ColorFill(backBuffer, &corner, 0xFFFFFFFF), S_OK);
         }
+        ASSERT_EQ(device->ColorFill(targetLevel, nullptr, scene.refill ? kRed : kBlue), S_OK);
+        device->SetTransform(D3DTS_WORLD, &identity);
+    }
+
+    // The bound texture on 4 x 4 pixels from (x, y).
+    void TexturedQuad(float x, float y) {
+        const TLTexVertex quad[4] = {{x - 0.5f, y - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                                     {x + 3.5f, y - 0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                     {x - 0.5f, y + 3.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                                     {x + 3.5f, y + 3.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+        device->SetFVF(kFvfTLTex);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), S_OK);
     }
 
     std::vector<uint32_t> Present(const Scene& scene) {
@@ -396,6 +473,15 @@ class DamagedFrames : public D3D9DeviceTest {
     IDirect3DSurface9* copy = nullptr;     // a render target the picture is copied into
     IDirect3DSurface9* copyRead = nullptr; // and read back through
     D3DCOLOR texel = 0;
+    IDirect3DTexture9* target = nullptr; // the render-target texture (Scene::refill)
+    IDirect3DSurface9* targetLevel = nullptr;
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    static constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+    IDirect3DVertexBuffer9* vertices = nullptr; // the triangle drawn from buffers
+    IDirect3DIndexBuffer9* indexes = nullptr;
 };
 
 bool Inside(const RECT& r, const RECT& bound) {
@@ -493,6 +579,138 @@ TEST_F(DamagedFrames, EveryFrameOfAnAnimationIsThePictureOfAWholeDrawing) {
     // second begins with other states than the first did.
     EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + kFrames - 3);
     EXPECT_EQ(d3d9test::SkippedFrames(device), 0u);
+    d3d9test::SetFrameSkipping(device, false);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(Present(frame(i)), shown[i]);
+    }
+}
+
+TEST_F(DamagedFrames, ChangesApartAreDrawnInARectangleEachAndThePictureIsThatOfAWholeDrawing) {
+    // Every box its own rectangle unless joining two costs no pixel.
+    d3d9test::SetDamagePassCost(device, 0);
+    using Scatter = std::vector<std::pair<float, float>>;
+    const Scatter scattered = Scene{}.scatter;
+    struct Case {
+        const char* name;
+        Scatter steady; // the scatter of the frames before
+        Scene scene;
+        size_t rects; // rectangles drawn in, at least
+        int largest;  // pixels the largest of them may cover
+        int x, y;     // a pixel whose colour a missed change would leave wrong
+    };
+    const Case cases[] = {
+        {"scattered quads that move",
+         scattered,
+         {.scatter = {{3, 12}, {57, 34}, {20, 3}, {44, 57}}},
+         4,
+         12 * 12,
+         2,
+         12},
+        {"scattered quads that move and a copy of the picture after the draws",
+         scattered,
+         {.copy = Scene::CopyAfterTheDraws, .scatter = {{3, 12}, {57, 34}, {20, 3}, {44, 57}}},
+         4,
+         12 * 12,
+         2,
+         12},
+        {"a scattered quad that goes",
+         scattered,
+         {.scatter = {{2, 12}, {58, 34}, {20, 2}}},
+         1,
+         10 * 10,
+         45,
+         59},
+        {"a scattered quad that moves and a colour pulsing far from it",
+         scattered,
+         {.pulse = 0x20FFFFFF, .scatter = {{2, 12}, {58, 34}, {20, 2}, {45, 58}}},
+         2,
+         20 * 20,
+         45,
+         58},
+        // The pulse's rectangle and the quad's overlap at (36, 20)-(42, 26): drawn twice, blended once.
+        {"blended draws whose rectangles overlap",
+         {{38, 22}},
+         {.pulse = 0x60FFFFFF, .scatter = {{39, 22}}},
+         2,
+         20 * 20,
+         39,
+         23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene steady;
+        steady.scatter = c.steady;
+        d3d9test::SetFrameSkipping(device, true);
+        const uint64_t skipped = d3d9test::SkippedFrames(device);
+        for (int frame = 0; frame < 4 && d3d9test::SkippedFrames(device) == skipped; ++frame)
+            Present(steady);
+        ASSERT_EQ(d3d9test::SkippedFrames(device), skipped + 1);
+        const uint64_t damaged = d3d9test::DamagedFrames(device);
+        const std::vector<uint32_t> shown = Present(c.scene);
+        EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + 1);
+        const std::vector<uint32_t> copied =
+            c.scene.copy != Scene::NoCopy ? CopiedPicture() : std::vector<uint32_t>{};
+        const std::vector<RECT> rects = d3d9test::LastDamageRects(device);
+        EXPECT_GE(rects.size(), c.rects);
+        for (const RECT& r : rects)
+            EXPECT_LE((r.right - r.left) * (r.bottom - r.top), c.largest)
+                << r.left << ", " << r.top << " - " << r.right << ", " << r.bottom;
+        d3d9test::SetFrameSkipping(device, false);
+        Present(steady);
+        const std::vector<uint32_t> whole = Present(c.scene);
+        EXPECT_EQ(shown[c.y * kWidth + c.x], whole[c.y * kWidth + c.x]);
+        EXPECT_EQ(shown, whole);
+        if (c.scene.copy != Scene::NoCopy) {
+            EXPECT_EQ(CopiedPicture(), copied) << "the copy differs from the copy of a whole drawing";
+        }
+    }
+}
+
+TEST_F(DamagedFrames, AFrameThatWritesWhatItReadIsDrawnInOneRectangle) {
+    // The render-target texture is drawn at two places far apart, then filled: played back once per
+    // rectangle, the second play-back would draw the new fill.
+    d3d9test::SetDamagePassCost(device, 0);
+    const Scene steady;
+    for (int frame = 0; frame < 3; ++frame)
+        Present(steady);
+    const uint64_t damaged = d3d9test::DamagedFrames(device);
+    const std::vector<uint32_t> shown = Present({.refill = true});
+    EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + 1);
+    EXPECT_EQ(d3d9test::LastDamageRects(device).size(), 1u);
+    EXPECT_EQ(shown[21 * kWidth + 3] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shown[45 * kWidth + 59] & 0xFFFFFF, 0x0000FFu);
+    d3d9test::SetFrameSkipping(device, false);
+    Present(steady);
+    EXPECT_EQ(Present({.refill = true}), shown);
+}
+
+TEST_F(DamagedFrames, ATransformedDrawFromBuffersThatMovesIsDrawnOnlyAroundIt) {
+    // The triangle rises a little every frame. A buffer draw is bounded where it differs from the last
+    // frame's, so the first frame it moves in is drawn whole; a corner behind the eye leaves it unbounded.
+    constexpr int kFrames = 8;
+    auto frame = [](int i) {
+        Scene scene;
+        scene.lift = 0.04f * (float)i;
+        scene.behind = i == kFrames - 1;
+        return scene;
+    };
+    const RECT within{24, 18, 41, 40};
+    std::vector<std::vector<uint32_t>> shown;
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const uint64_t damaged = d3d9test::DamagedFrames(device);
+        shown.push_back(Present(frame(i)));
+        const bool narrowed = i >= 3 && i < kFrames - 1;
+        if (i >= 3) {
+            EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + (narrowed ? 1 : 0));
+        }
+        if (narrowed) {
+            const RECT drawn = d3d9test::LastDamage(device);
+            EXPECT_TRUE(Inside(drawn, within))
+                << drawn.left << ", " << drawn.top << " - " << drawn.right << ", " << drawn.bottom;
+        }
+    }
     d3d9test::SetFrameSkipping(device, false);
     for (int i = 0; i < kFrames; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
