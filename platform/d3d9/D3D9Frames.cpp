@@ -133,7 +133,9 @@ uint64_t Device::opStateHash() {
                                    sizeof state_.projection),
                          state_.texture, sizeof state_.texture);
     if (touched & SG_WORLD)
-        g[4] = HashBytes(0x65, state_.world, sizeof state_.world);
+        g[4] = HashBytes(0x65, &state_.world[0], sizeof state_.world[0]);
+    if (touched & SG_BLEND_WORLDS)
+        g[8] = HashBytes(0x6A, &state_.world[1], sizeof state_.world - sizeof state_.world[0]);
     if (touched & SG_MISC)
         g[5] = HashBytes(HashBytes(HashBytes(0x66, &state_.viewport, sizeof state_.viewport),
                                    &state_.material, sizeof state_.material),
@@ -163,8 +165,8 @@ uint64_t Device::opStateHash() {
                           reinterpret_cast<uintptr_t>(override_));
     }
     uint64_t h = 0x69;
-    for (int i = 0; i < 8; ++i)
-        h = MixHash(h, g[i]);
+    for (uint64_t group : stateGroupHash_)
+        h = MixHash(h, group);
     // The scissor rectangle cuts draws and clears only while the test is on.
     if (state_.render[D3DRS_SCISSORTESTENABLE])
         h = HashBytes(h, &state_.scissor, sizeof state_.scissor);

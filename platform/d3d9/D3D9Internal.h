@@ -873,12 +873,14 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         SG_RENDER = 1,
         SG_STAGE = 2,
         SG_SAMPLER = 4,
-        SG_MATRICES = 8,
-        SG_WORLD = 16,
+        SG_MATRICES = 8, // view, projection, texture matrices
+        SG_WORLD = 16,   // the first world matrix
+
         SG_MISC = 32, // viewport, scissor, material, clip planes
         SG_LIGHTS = 64,
         SG_BINDINGS = 128, // textures, vertex format, streams, indices, targets, scene, batching, program
-        SG_ALL = 255,
+        SG_BLEND_WORLDS = 256, // the world matrices after the first (vertex blending's)
+        SG_ALL = 511,
     };
     void touchState(uint32_t groups) { stateTouched_ |= groups; }
     uint64_t opStateHash();
@@ -916,7 +918,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     uint64_t recordingId_ = 0;
     uint64_t skippedFrames_ = 0;
     uint32_t stateTouched_ = SG_ALL;
-    uint64_t stateGroupHash_[8] = {}, stateHash_ = 0;
+    uint64_t stateGroupHash_[9] = {}, stateHash_ = 0;
     FrameOps frameOps_, lastOps_;
     bool listing_ = false; // the writes noted come from an op the list holds
     bool damageActive_ = false;

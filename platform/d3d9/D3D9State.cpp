@@ -104,7 +104,10 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
     Guard guard(this);
     if (watching() && matrix) {
         noteCall(HashValues(0x53, state, *matrix));
-        touchState(SG_MATRICES | SG_WORLD);
+        // A draw call moves one matrix at a time: only its group is hashed again at the next draw.
+        touchState(state == D3DTS_WORLD                  ? SG_WORLD
+                   : state > D3DTS_WORLD && state < 512 ? SG_BLEND_WORLDS
+                                                         : SG_MATRICES);
         if (recording())
             record([this, state, m = *matrix] { SetTransform(state, &m); });
     }

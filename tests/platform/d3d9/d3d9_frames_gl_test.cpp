@@ -269,6 +269,7 @@ struct Scene {
     D3DVIEWPORT9 viewport = {0, 0, 64, 64, 0.0f, 1.0f}; // of a band drawn over (40, 0)-(64, 8)
     D3DCOLOR texel = kRed;                              // of the texture drawn at (48, 16)-(56, 24)
     float turn = 0.0f;                                  // of a transformed triangle at the bottom right
+    float viewX = 0.0f;                                 // the view's shift of that triangle
     bool fillAfter = false;                             // a white fill of (0, 60)-(4, 64) after the draws
     enum { NoCopy, CopyAfterTheDraws, CopyBeforeTheLastDraw } copy = NoCopy; // of the picture into a target
     // Blended 4 x 4 quads over the background, all in one indexed draw: their top left corners.
@@ -419,8 +420,9 @@ class DamagedFrames : public D3D9DeviceTest {
         // A triangle through the transforms, turned about its centre in the lower right quarter.
         const float c = std::cos(scene.turn), s = std::sin(scene.turn);
         const D3DMATRIX world{c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0.5f, -0.5f, 0.5f, 1};
+        const D3DMATRIX view{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, scene.viewX, 0, 0, 1};
         device->SetTransform(D3DTS_WORLD, &world);
-        device->SetTransform(D3DTS_VIEW, &identity);
+        device->SetTransform(D3DTS_VIEW, &view);
         device->SetTransform(D3DTS_PROJECTION, &identity);
         const Vertex triangle[3] = {{-0.3f, -0.2f, 0, kRed}, {0.3f, -0.2f, 0, kRed}, {0.0f, 0.3f, 0, kRed}};
         device->SetFVF(kFvf);
@@ -506,6 +508,10 @@ TEST_F(DamagedFrames, AFrameDrawnOnlyWhereItChangedShowsThePictureOfAWholeDrawin
         {"a changed viewport", {.viewport = {40, 0, 12, 8, 0.0f, 1.0f}}, {36, 0, 64, 12}, 56, 4, 0},
         {"the texels of a drawn texture", {.texel = kGreen}, {44, 12, 60, 28}, 52, 20, 0x00FF00},
         {"a transformed draw that turns", {.turn = 0.5f}, {}, 0, 0, 0},
+        {"a quad that moves and a transformed draw that turns", {.quadX = 20, .turn = 0.5f}, {}, 22, 44,
+         0xFFFF00},
+        {"a quad that moves and a transformed draw under another view", {.quadX = 20, .viewX = -0.2f}, {}, 22,
+         44, 0xFFFF00},
         {"a fill after the draws", {.fillAfter = true}, {}, 1, 62, 0xFFFFFF},
         {"another clear colour", {.clear = 0xFF000000}, {}, 0, 0, 0},
         {"a quad that moves and a copy of the picture after the draws",
