@@ -124,7 +124,7 @@ uint64_t Device::opStateHash() {
                                    sizeof state_.projection),
                          state_.texture, sizeof state_.texture);
     if (touched & SG_WORLD)
-        g[4] = HashBytes(0x65, state_.world, sizeof state_.world);
+        g[4] = HashBytes(HashValues(0x65, worldTop_), state_.world, worldTop_ * sizeof state_.world[0]);
     if (touched & SG_MISC)
         g[5] = HashBytes(HashBytes(HashBytes(0x66, &state_.viewport, sizeof state_.viewport),
                                    &state_.material, sizeof state_.material),

@@ -104,7 +104,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
     Guard guard(this);
     if (watching() && matrix) {
         noteCall(HashValues(0x53, state, *matrix));
-        touchState(SG_MATRICES | SG_WORLD);
+        touchState(state >= 256 && state < 512 ? SG_WORLD : SG_MATRICES);
         if (recording())
             record([this, state, m = *matrix] { SetTransform(state, &m); });
     }
@@ -117,8 +117,10 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
         slot = &state_.projection;
     else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
         slot = &state_.texture[state - D3DTS_TEXTURE0];
-    else if (state >= 256 && state < 512)
+    else if (state >= 256 && state < 512) {
         slot = &state_.world[state - 256];
+        worldTop_ = std::max<uint32_t>(worldTop_, state - 256 + 1);
+    }
     if (slot == nullptr)
         return D3DERR_INVALIDCALL;
     if (std::memcmp(slot, matrix, sizeof *slot) != 0) {
