@@ -327,9 +327,14 @@ void Device::uploadUniforms(Program& p) {
 
 void Device::uploadSlotMatrices(Program& p) {
     const size_t n = batch_.slots.size();
-    std::vector<D3DMATRIX> worldViews(n), worlds(n), textures(n * kFixedStages);
-    std::vector<float> normals(n * 9);
-    std::vector<GLint> textureSets(n), pretransformed(n);
+    SlotUniforms& u = slotUniforms_;
+    u.worldViews.resize(n);
+    u.worlds.resize(n);
+    u.textures.resize(n * kFixedStages);
+    u.normals.resize(n * 9);
+    u.textureSets.resize(n);
+    u.pretransformed.resize(n);
+    auto& [worldViews, worlds, textures, normals, textureSets, pretransformed] = u;
     for (size_t i = 0; i < n; ++i) {
         const DrawMatrices& slot = batch_.slots[i];
         worldViews[i] = slot.worldView;

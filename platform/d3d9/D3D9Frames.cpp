@@ -135,7 +135,7 @@ uint64_t Device::opStateHash() {
     if (touched & SG_WORLD)
         g[4] = HashBytes(0x65, &state_.world[0], sizeof state_.world[0]);
     if (touched & SG_BLEND_WORLDS)
-        g[8] = HashBytes(0x6A, &state_.world[1], sizeof state_.world - sizeof state_.world[0]);
+        g[8] = HashBytes(HashValues(0x6A, worldTop_), &state_.world[1], (worldTop_ - 1) * sizeof state_.world[0]);
     if (touched & SG_MISC)
         g[5] = HashBytes(HashBytes(HashBytes(0x66, &state_.viewport, sizeof state_.viewport),
                                    &state_.material, sizeof state_.material),

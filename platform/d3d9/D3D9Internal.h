@@ -788,6 +788,12 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     int drawSlotCapacity_ = 0; // slots a batch may fill; 0 when GL cannot give the slot variant
     std::vector<uint8_t> gatherVertices_, gatherIndices_;
     std::vector<uint8_t> mixedVertices_; // a transformed draw's vertices widened to join a mixed batch
+    // The slot arrays a slotted batch hands GL, kept between batches so that none allocates.
+    struct SlotUniforms {
+        std::vector<D3DMATRIX> worldViews, worlds, textures;
+        std::vector<float> normals;
+        std::vector<GLint> textureSets, pretransformed;
+    } slotUniforms_;
     // Renewed whenever a render state takes another value (GetRenderStateStamp).
     uint64_t renderStamp_ = NewRenderStateStamp();
     uint64_t drawCount_ = 0, glDrawCount_ = 0;
@@ -918,6 +924,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     uint64_t recordingId_ = 0;
     uint64_t skippedFrames_ = 0;
     uint32_t stateTouched_ = SG_ALL;
+    // World matrices from this index on were never set (identity): the state hash leaves them out.
+    uint32_t worldTop_ = 1;
     uint64_t stateGroupHash_[9] = {}, stateHash_ = 0;
     FrameOps frameOps_, lastOps_;
     bool listing_ = false; // the writes noted come from an op the list holds

@@ -120,8 +120,10 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
         slot = &state_.projection;
     else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
         slot = &state_.texture[state - D3DTS_TEXTURE0];
-    else if (state >= 256 && state < 512)
+    else if (state >= 256 && state < 512) {
         slot = &state_.world[state - 256];
+        worldTop_ = std::max<uint32_t>(worldTop_, state - 256 + 1);
+    }
     if (slot == nullptr)
         return D3DERR_INVALIDCALL;
     if (std::memcmp(slot, matrix, sizeof *slot) != 0) {
