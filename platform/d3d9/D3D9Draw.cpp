@@ -59,7 +59,13 @@ bool Device::currentLayout(VertexLayout* layout) {
         *layout = decl_->layout();
         return true;
     }
-    return fvf_ != 0 && LayoutFromFVF(fvf_, layout);
+    // Every UP draw asks for it; the layout of the last FVF is kept.
+    if (fvf_ != fvfLayoutOf_) {
+        fvfLayoutOf_ = fvf_;
+        fvfLayoutValid_ = fvf_ != 0 && LayoutFromFVF(fvf_, &fvfLayout_);
+    }
+    *layout = fvfLayout_;
+    return fvfLayoutValid_;
 }
 
 void Device::buildKey(const VertexLayout& layout, ProgramKey* key) {
