@@ -107,6 +107,7 @@ void Device::buildKey(const VertexLayout& layout, ProgramKey* key) {
     if (rs[D3DRS_ALPHATESTENABLE])
         key->alphaFunc = (uint8_t)rs[D3DRS_ALPHAFUNC];
     key->flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    key->floatTarget = renderTarget_ && IsFloatTarget(AsSurface(renderTarget_)->desc().Format);
     for (int i = 0; i < kFixedStages; ++i) {
         const DWORD* ts = state_.stage[i];
         StageKey& s = key->stages[i];

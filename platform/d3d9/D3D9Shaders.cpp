@@ -559,6 +559,8 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
         } else if (k.stages[i].textureKind == 2)
             s << "uniform samplerCube u_tex" << i << ";\n";
     }
+    const bool fogged = k.fogEnable && (k.rhw || k.fogVertex || k.fogTable);
+    const bool finalClampByTarget = !k.floatTarget && !k.specular && !fogged;
     s << "void main() {\n    vec4 diffuse = v_diffuse;\n    vec4 specular = v_specular;\n"
          "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n";
     for (int i = 0; i < kFixedStages; ++i) {
@@ -595,12 +597,18 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
                                 ? (i == 0 ? std::string("diffuse.a") : std::string("current.a"))
                                 : Op(i, st.alphaOp, st.alphaArg0, st.alphaArg1, st.alphaArg2, ".a");
         const char* target = (st.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? "temp" : "current";
-        s << "    {\n        vec3 rc = clamp(" << color << ", 0.0, 1.0);\n        float ra = clamp(" << alpha
-          << ", 0.0, 1.0);\n        " << target << " = vec4(rc, ra);\n    }\n";
+        // Each stage's result is saturated. The last one's goes straight out when nothing reads it on the
+        // way: a fixed-point target saturates what it is given, before blending too.
+        const bool last = i + 1 == kFixedStages || k.stages[i + 1].colorOp == D3DTOP_DISABLE;
+        if (last && finalClampByTarget)
+            s << "    " << target << " = vec4(" << color << ", " << alpha << ");\n";
+        else
+            s << "    {\n        vec3 rc = clamp(" << color << ", 0.0, 1.0);\n        float ra = clamp(" << alpha
+              << ", 0.0, 1.0);\n        " << target << " = vec4(rc, ra);\n    }\n";
     }
     if (k.specular)
         s << "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
-    if (k.fogEnable && (k.rhw || k.fogVertex || k.fogTable))
+    if (fogged)
         s << "    current.rgb = mix(u_fogColor.rgb, current.rgb, clamp(v_fog, 0.0, 1.0));\n";
     if (k.alphaFunc != 0 && k.alphaFunc != D3DCMP_ALWAYS) {
         // Direct3D compares the 8-bit alpha with the 8-bit reference.
