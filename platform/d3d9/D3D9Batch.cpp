@@ -568,7 +568,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
     if (data == nullptr)
         return D3DERR_INVALIDCALL;
     // The UP draw unbinds stream 0, as Direct3D does.
-    if (stream0_) {
+    const bool unbinds = stream0_ != nullptr;
+    if (unbinds) {
         stream0_->Release();
         stream0_ = nullptr;
         stream0Offset_ = stream0Stride_ = 0;
@@ -577,7 +578,9 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
     const UINT vertexCount = primitive ? primitive->vertices(count) : 0;
     if (watching()) {
         const size_t bytes = (size_t)vertexCount * stride;
-        touchState(SG_BINDINGS);
+        // The bindings' part of the state hash is made again only when this draw changed them.
+        if (unbinds)
+            touchState(SG_BINDINGS);
         RECT box;
         const bool bounded = primitive && upDrawBox(type, count, data, vertexCount, stride, &box);
         noteDraw(HashBytes(HashValues(0xD1, type, count, stride), data, bytes), false,
@@ -603,6 +606,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     if (data == nullptr || indices == nullptr ||
         (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
+    const bool unbinds = stream0_ != nullptr || indices_ != nullptr;
     if (stream0_) {
         stream0_->Release();
         stream0_ = nullptr;
@@ -617,7 +621,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
         const size_t indexBytes =
             (size_t)(primitive ? primitive->vertices(count) : 0) * (indexFormat == D3DFMT_INDEX32 ? 4 : 2);
         const size_t vertexBytes = (size_t)(minIndex + numVertices) * stride;
-        touchState(SG_BINDINGS);
+        if (unbinds)
+            touchState(SG_BINDINGS);
         RECT box;
         const bool bounded = primitive && upDrawBox(type, count, data, minIndex + numVertices, stride, &box,
                                                     indices, indexFormat);

@@ -59,7 +59,13 @@ bool Device::currentLayout(VertexLayout* layout) {
         *layout = decl_->layout();
         return true;
     }
-    return fvf_ != 0 && LayoutFromFVF(fvf_, layout);
+    // Every UP draw asks for it; the layout of the last FVF is kept.
+    if (fvf_ != fvfLayoutOf_) {
+        fvfLayoutOf_ = fvf_;
+        fvfLayoutValid_ = fvf_ != 0 && LayoutFromFVF(fvf_, &fvfLayout_);
+    }
+    *layout = fvfLayout_;
+    return fvfLayoutValid_;
 }
 
 void Device::buildKey(const VertexLayout& layout, ProgramKey* key) {
@@ -101,6 +107,7 @@ void Device::buildKey(const VertexLayout& layout, ProgramKey* key) {
     if (rs[D3DRS_ALPHATESTENABLE])
         key->alphaFunc = (uint8_t)rs[D3DRS_ALPHAFUNC];
     key->flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    key->floatTarget = renderTarget_ && IsFloatTarget(AsSurface(renderTarget_)->desc().Format);
     for (int i = 0; i < kFixedStages; ++i) {
         const DWORD* ts = state_.stage[i];
         StageKey& s = key->stages[i];

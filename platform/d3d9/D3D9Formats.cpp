@@ -88,6 +88,11 @@ const FormatInfo* FindFormat(D3DFORMAT format) {
     return nullptr;
 }
 
+bool IsFloatTarget(D3DFORMAT format) {
+    const FormatInfo* info = FindFormat(format);
+    return info && (info->glType == GL_FLOAT || info->glType == GL_HALF_FLOAT);
+}
+
 UINT RowPitch(const FormatInfo& info, UINT width) {
     if (info.compressed)
         return ((width + 3) / 4) * info.blockBytes;

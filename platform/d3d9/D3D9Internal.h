@@ -965,6 +965,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     Program* keyProgram_ = nullptr;
     // What the vertex attributes point at now; rebinding is skipped while it is the same.
     VertexLayout boundLayout_{};
+    // The layout of `fvfLayoutOf_`, made once per FVF set (currentLayout).
+    VertexLayout fvfLayout_{};
+    DWORD fvfLayoutOf_ = 0;
+    bool fvfLayoutValid_ = false;
     GLuint boundVertexBuffer_ = 0;
     size_t boundVertexBase_ = ~size_t(0);
     UINT boundStride_ = 0;

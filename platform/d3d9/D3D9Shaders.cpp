@@ -293,17 +293,38 @@ const char* Source(uint8_t source, bool hasColor0, bool hasColor1, bool colorVer
     return out.c_str();
 }
 
-// Texture coordinate sets the stages read: only these travel from the vertex to the fragment stage.
-unsigned TexCoordSets(const ProgramKey& k) {
-    unsigned sets = 0;
+// Components a stage's coordinates need at the fragment stage: two for a flat texture, three for a cube one;
+// a projected transform keeps all four, since its result is divided by the last transformed component.
+int StageCoordWidth(const StageKey& st) {
+    if (st.transformFlags & 8)
+        return 4;
+    return st.textureKind == 2 ? 3 : 2;
+}
+
+// Width of each texture coordinate set that stages read untransformed (0: not read); only those sets travel
+// from the vertex to the fragment stage, and only as many components as they are read with.
+std::array<int, 8> TexCoordWidths(const ProgramKey& k) {
+    std::array<int, 8> widths{};
     for (int i = 0; i < kFixedStages; ++i) {
         const StageKey& st = k.stages[i];
         if (st.colorOp == D3DTOP_DISABLE)
             break;
-        if (st.textureKind != 0)
-            sets |= 1u << (st.texCoordIndex & 7);
+        if (st.textureKind != 0 && !st.transformFlags) {
+            int& w = widths[st.texCoordIndex & 7];
+            w = std::max(w, StageCoordWidth(st));
+        }
     }
-    return sets;
+    return widths;
+}
+
+const char* VecType(int width) {
+    static const char* const kTypes[5] = {"float", "float", "vec2", "vec3", "vec4"};
+    return kTypes[width];
+}
+
+const char* Swizzle(int width) {
+    static const char* const kSwizzles[5] = {"", ".x", ".xy", ".xyz", ""};
+    return kSwizzles[width];
 }
 
 } // namespace
@@ -320,10 +341,10 @@ std::string GenerateVertexShader(const ProgramKey& k) {
         s << "layout(location = " << AS_TEXCOORD0 + i << ") in vec4 a_tex" << i << ";\n";
     const char* flat = k.flatShade ? "flat " : "";
     s << flat << "out vec4 v_diffuse;\n" << flat << "out vec4 v_specular;\nout float v_fog;\n";
-    const unsigned sets = TexCoordSets(k);
+    const std::array<int, 8> widths = TexCoordWidths(k);
     for (int i = 0; i < 8; ++i)
-        if ((sets >> i) & 1)
-            s << "out vec4 v_tex" << i << ";\n";
+        if (widths[i])
+            s << "out " << VecType(widths[i]) << " v_tex" << i << ";\n";
     if (k.drawSlots) {
         // Each vertex takes the matrices of its own draw's slot.
         const int n = k.drawSlots;
@@ -355,7 +376,7 @@ std::string GenerateVertexShader(const ProgramKey& k) {
             break;
         if (k.stages[i].transformFlags) {
             anyTransform = true;
-            s << "out vec4 v_stageTex" << i << ";\n";
+            s << "out " << VecType(StageCoordWidth(k.stages[i])) << " v_stageTex" << i << ";\n";
         }
     }
     if (anyTransform && k.drawSlots)
@@ -372,8 +393,8 @@ std::string GenerateVertexShader(const ProgramKey& k) {
     if (k.drawSlots && k.textureSets > 1)
         s << "    v_textureSet = u_slotTextureSet[a_slot];\n";
     for (int i = 0; i < 8; ++i)
-        if ((sets >> i) & 1)
-            s << "    v_tex" << i << " = a_tex" << i << ";\n";
+        if (widths[i])
+            s << "    v_tex" << i << " = a_tex" << i << Swizzle(widths[i]) << ";\n";
     for (int i = 0; i < kFixedStages && anyTransform; ++i) {
         const StageKey& st = k.stages[i];
         if (st.colorOp == D3DTOP_DISABLE)
@@ -398,11 +419,12 @@ std::string GenerateVertexShader(const ProgramKey& k) {
             in = "vec4(" + a + ".xy, 1.0, 0.0)";
             break;
         }
+        const char* kept = Swizzle(StageCoordWidth(st));
         if (k.drawSlots)
-            s << "    v_stageTex" << i << " = u_slotTexMatrix[a_slot * " << kFixedStages << " + " << i
-              << "] * " << in << ";\n";
+            s << "    v_stageTex" << i << " = (u_slotTexMatrix[a_slot * " << kFixedStages << " + " << i
+              << "] * " << in << ")" << kept << ";\n";
         else
-            s << "    v_stageTex" << i << " = u_texMatrix[" << i << "] * " << in << ";\n";
+            s << "    v_stageTex" << i << " = (u_texMatrix[" << i << "] * " << in << ")" << kept << ";\n";
     }
     // With pre-transformed and transformed draws in one batch, each vertex takes its own draw's arithmetic.
     const bool perSlot = k.rhw == 2 && k.drawSlots;
@@ -513,15 +535,15 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
     s << "#version 330 core\n";
     const char* flat = k.flatShade ? "flat " : "";
     s << flat << "in vec4 v_diffuse;\n" << flat << "in vec4 v_specular;\nin float v_fog;\n";
-    const unsigned sets = TexCoordSets(k);
+    const std::array<int, 8> widths = TexCoordWidths(k);
     for (int i = 0; i < 8; ++i)
-        if ((sets >> i) & 1)
-            s << "in vec4 v_tex" << i << ";\n";
+        if (widths[i])
+            s << "in " << VecType(widths[i]) << " v_tex" << i << ";\n";
     for (int i = 0; i < kFixedStages; ++i) {
         if (k.stages[i].colorOp == D3DTOP_DISABLE)
             break;
         if (k.stages[i].transformFlags)
-            s << "in vec4 v_stageTex" << i << ";\n";
+            s << "in " << VecType(StageCoordWidth(k.stages[i])) << " v_stageTex" << i << ";\n";
     }
     s << "out vec4 o_color;\n";
     s << "uniform vec4 u_tfactor;\nuniform vec4 u_constant[" << kFixedStages
@@ -537,6 +559,8 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
         } else if (k.stages[i].textureKind == 2)
             s << "uniform samplerCube u_tex" << i << ";\n";
     }
+    const bool fogged = k.fogEnable && (k.rhw || k.fogVertex || k.fogTable);
+    const bool finalClampByTarget = !k.floatTarget && !k.specular && !fogged;
     s << "void main() {\n    vec4 diffuse = v_diffuse;\n    vec4 specular = v_specular;\n"
          "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n";
     for (int i = 0; i < kFixedStages; ++i) {
@@ -552,8 +576,8 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
             static const char* const kLast[4] = {".x", ".y", ".z", ".w"};
             if (st.transformFlags & 8) // projected: divided by the last transformed component
                 coord = "(" + coord + " / " + coord + kLast[count - 1] + ")";
-            else // components beyond the count read as 0
-                coord = "vec4(" + coord + kKept[count - 1];
+            else // components beyond the count read as 0; those beyond what the texture reads never travel
+                coord = "vec4(" + coord + kKept[std::min(count, StageCoordWidth(st)) - 1];
         }
         if (st.textureKind == 1 && i == 0 && k.textureSets > 1) {
             // The texture of the draw's slot: a triangle's pixels all take the same branch.
@@ -573,12 +597,18 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
                                 ? (i == 0 ? std::string("diffuse.a") : std::string("current.a"))
                                 : Op(i, st.alphaOp, st.alphaArg0, st.alphaArg1, st.alphaArg2, ".a");
         const char* target = (st.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? "temp" : "current";
-        s << "    {\n        vec3 rc = clamp(" << color << ", 0.0, 1.0);\n        float ra = clamp(" << alpha
-          << ", 0.0, 1.0);\n        " << target << " = vec4(rc, ra);\n    }\n";
+        // Each stage's result is saturated. The last one's goes straight out when nothing reads it on the
+        // way: a fixed-point target saturates what it is given, before blending too.
+        const bool last = i + 1 == kFixedStages || k.stages[i + 1].colorOp == D3DTOP_DISABLE;
+        if (last && finalClampByTarget)
+            s << "    " << target << " = vec4(" << color << ", " << alpha << ");\n";
+        else
+            s << "    {\n        vec3 rc = clamp(" << color << ", 0.0, 1.0);\n        float ra = clamp(" << alpha
+              << ", 0.0, 1.0);\n        " << target << " = vec4(rc, ra);\n    }\n";
     }
     if (k.specular)
         s << "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
-    if (k.fogEnable && (k.rhw || k.fogVertex || k.fogTable))
+    if (fogged)
         s << "    current.rgb = mix(u_fogColor.rgb, current.rgb, clamp(v_fog, 0.0, 1.0));\n";
     if (k.alphaFunc != 0 && k.alphaFunc != D3DCMP_ALWAYS) {
         // Direct3D compares the 8-bit alpha with the 8-bit reference.

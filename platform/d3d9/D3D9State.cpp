@@ -29,6 +29,10 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
     if (!(s->desc().Usage & D3DUSAGE_RENDERTARGET))
         return D3DERR_INVALIDCALL;
     target->AddRef();
+    // The generated programs saturate their output only for targets that do not.
+    if (!renderTarget_ ||
+        IsFloatTarget(AsSurface(renderTarget_)->desc().Format) != IsFloatTarget(s->desc().Format))
+        dirty_ |= DG_PROGRAM;
     if (renderTarget_)
         renderTarget_->Release();
     renderTarget_ = target;

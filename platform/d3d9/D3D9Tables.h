@@ -70,6 +70,8 @@ struct FormatInfo {
 };
 
 const FormatInfo* FindFormat(D3DFORMAT format);
+// A render target of this format keeps floating-point values (GL clamps nothing written to it).
+bool IsFloatTarget(D3DFORMAT format);
 UINT RowPitch(const FormatInfo& info, UINT width);
 UINT RowCount(const FormatInfo& info, UINT height);
 
@@ -207,7 +209,9 @@ struct ProgramKey {
     uint8_t drawSlots;
     // Above 1 (with draw slots): stage 0 samples one of that many 2D textures, the one its draw's slot names.
     uint8_t textureSets;
-    uint8_t spare[5];
+    // The render target holds floating-point values: GL writes what the pixel stage gives, unclamped.
+    uint8_t floatTarget;
+    uint8_t spare[4];
     StageKey stages[kFixedStages];
 };
 

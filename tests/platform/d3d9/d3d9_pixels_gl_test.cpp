@@ -324,6 +324,79 @@ TEST_F(Pixels, TextureStagesCombineConstantFactorTextureAndDiffuse) {
     texture->Release();
 }
 
+// A stage's result is saturated before anything uses it: as the pixel written, as the source and the source
+// alpha of blending, and on a floating-point target that keeps what it is given.
+TEST_F(Pixels, AStageResultBeyondZeroToOneIsSaturatedBeforeBlendingAndOnFloatTargets) {
+    struct Case {
+        const char* name;
+        DWORD colorOp, alphaOp;
+        D3DCOLOR diffuse;
+        DWORD src, dest; // blend factors; 0: blending off
+        uint32_t expected;
+    };
+    // Diffuse (ARGB) and the factor 0xC0C0C0C0: ADD gives 1.5, SUBTRACT diffuse - factor below 0.
+    const Case cases[] = {
+        {"sum written", D3DTOP_ADD, D3DTOP_ADD, 0xC0C0C0C0, 0, 0, 0xFFFFFF},
+        {"difference written", D3DTOP_SUBTRACT, D3DTOP_SUBTRACT, 0x40404040, 0, 0, 0x000000},
+        {"sum's alpha scales the target", D3DTOP_SELECTARG1, D3DTOP_ADD, 0xC0C0C0C0, D3DBLEND_ZERO,
+         D3DBLEND_SRCALPHA, 0x406080},
+        {"difference's alpha keeps the target", D3DTOP_SELECTARG1, D3DTOP_SUBTRACT, 0x40404040, D3DBLEND_ZERO,
+         D3DBLEND_INVSRCALPHA, 0x406080},
+        {"difference adds nothing", D3DTOP_SUBTRACT, D3DTOP_SELECTARG1, 0xFF404040, D3DBLEND_ONE, D3DBLEND_ONE,
+         0x406080},
+        {"sum added saturates", D3DTOP_ADD, D3DTOP_SELECTARG1, 0xFFC0C0C0, D3DBLEND_ONE, D3DBLEND_ONE, 0xFFFFFF},
+    };
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xC0C0C0C0);
+    for (const Case& c : cases) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF406080, 1.0f, 0);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, c.src != 0);
+        if (c.src != 0) {
+            device->SetRenderState(D3DRS_SRCBLEND, c.src);
+            device->SetRenderState(D3DRS_DESTBLEND, c.dest);
+        }
+        PixelQuad(0, 0, 4, 4, c.diffuse);
+        EXPECT_TRUE(ColorNear(Pixel(1, 1), c.expected, 1)) << c.name << ": " << std::hex << Pixel(1, 1);
+    }
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+
+    // A half-float target keeps 1.0 of the sum, not 1.5: drawn back at half it shows 0.5.
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A16B16G16R16F, D3DPOOL_DEFAULT,
+                                    &target, nullptr),
+              S_OK);
+    IDirect3DSurface9* surface = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    device->GetRenderTarget(0, &back);
+    ASSERT_EQ(device->SetRenderTarget(0, surface), S_OK);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    PixelQuad(0, 0, 4, 4, 0xFFC0C0C0);
+    ASSERT_EQ(device->SetRenderTarget(0, back), S_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, target);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetFVF(kFvfTLTex);
+    const TLTexVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFF808080, 0, 0},
+                              {3.5f, -0.5f, 0, 1, 0xFF808080, 1, 0},
+                              {-0.5f, 3.5f, 0, 1, 0xFF808080, 0, 1},
+                              {3.5f, 3.5f, 0, 1, 0xFF808080, 1, 1}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    EXPECT_TRUE(ColorNear(Pixel(1, 1), 0x808080, 1)) << std::hex << Pixel(1, 1);
+    device->SetTexture(0, nullptr);
+    back->Release();
+    surface->Release();
+    target->Release();
+}
+
 TEST_F(Pixels, SecondStageWithoutTextureCombinesCurrentAndFactor) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);

@@ -150,6 +150,86 @@ TEST_F(Transforms, TextureTransformCount2TakesTwoDimensionalTranslationFromTheTh
     texture->Release();
 }
 
+// The coordinates a transformed stage hands on: each case's picture equals, byte for byte, the picture of the
+// same quad drawn untransformed with its coordinates scaled as the transform scales them. Projected
+// transforms divide by their last component (which only travels to the pixel stage for them).
+TEST_F(Transforms, TransformedCoordinatesGiveThePictureOfTheCoordinatesTheyMake) {
+    struct Vertex { // D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, up to four coordinates
+        float x, y, z;
+        D3DCOLOR color;
+        float u, v, r, q;
+    };
+    struct Case {
+        const char* name;
+        DWORD size;  // the coordinate set's FVF size bits
+        DWORD flags; // D3DTSS_TEXTURETRANSFORMFLAGS
+        float m11, m22, m33, m34;
+        float r, q;        // the vertices' third and fourth coordinates
+        float su, sv;      // the untransformed picture's coordinate scale
+    };
+    const Case cases[] = {
+        {"two of two, identity", D3DFVF_TEXCOORDSIZE2(0), D3DTTFF_COUNT2, 1, 1, 1, 0, 0, 0, 1, 1},
+        {"two of two, halved", D3DFVF_TEXCOORDSIZE2(0), D3DTTFF_COUNT2, 0.5f, 0.5f, 1, 0, 0, 0, 0.5f, 0.5f},
+        {"one of two: v reads 0", D3DFVF_TEXCOORDSIZE2(0), D3DTTFF_COUNT1, 1, 1, 1, 0, 0, 0, 1, 0},
+        {"three of two, not projected", D3DFVF_TEXCOORDSIZE2(0), D3DTTFF_COUNT3, 0.5f, 0.5f, 3, 0, 0, 0, 0.5f,
+         0.5f},
+        {"four of four, not projected", D3DFVF_TEXCOORDSIZE4(0), D3DTTFF_COUNT4, 0.5f, 0.5f, 1, 0, 3, 5, 0.5f,
+         0.5f},
+        {"three of two, projected by the third", D3DFVF_TEXCOORDSIZE2(0), D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, 1,
+         1, 2, 0, 0, 0, 0.5f, 0.5f},
+        {"three of three, projected by the third", D3DFVF_TEXCOORDSIZE3(0),
+         D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, 1, 1, 1, 0, 4, 0, 0.25f, 0.25f},
+        {"four of two, projected by the fourth", D3DFVF_TEXCOORDSIZE2(0), D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, 1,
+         1, 1, 2, 0, 0, 0.5f, 0.5f},
+        {"four of four, projected by the fourth", D3DFVF_TEXCOORDSIZE4(0), D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, 1,
+         1, 1, 0, 0, 4, 0.25f, 0.25f},
+    };
+    // An 8 x 8 texture of distinct texels, point filtered: any other coordinate shows another texel.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                0xFF000000u | (uint32_t)(x * 32) << 16 | (uint32_t)(y * 32) << 8 | (uint32_t)((x ^ y) * 32);
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    auto draw = [&](DWORD size, float su, float sv, float r, float q) {
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1 | size);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        const Vertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0, r, q},
+                                {1, 1, 0.5f, 0xFFFFFFFF, su, 0, r, q},
+                                {-1, -1, 0.5f, 0xFFFFFFFF, 0, sv, r, q},
+                                {1, -1, 0.5f, 0xFFFFFFFF, su, sv, r, q}};
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), S_OK);
+        return ReadBack();
+    };
+    const std::vector<uint32_t> whole = draw(D3DFVF_TEXCOORDSIZE2(0), 1, 1, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+        const std::vector<uint32_t> expected = draw(D3DFVF_TEXCOORDSIZE2(0), c.su, c.sv, 0, 0);
+        if (c.su != 1 || c.sv != 1) {
+            EXPECT_NE(expected, whole) << "the scaled coordinates must show another picture";
+        }
+        D3DMATRIX m = Identity();
+        m._11 = c.m11;
+        m._22 = c.m22;
+        m._33 = c.m33;
+        m._34 = c.m34;
+        device->SetTransform(D3DTS_TEXTURE0, &m);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+        EXPECT_EQ(draw(c.size, 1, 1, c.r, c.q), expected);
+    }
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(Transforms, Modulate4xQuadruplesTheProductAndSaturates) {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
