@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,6 +158,37 @@ TEST_F(DefeatWiring, ACarriedItemDropsAndSinks) {
     for (const battletest::TraceRecorder::entry_t* entry : made.Named("subside"))
         sunk.push_back(entry->arguments);
     EXPECT_EQ(sunk, (std::vector<std::string>{std::to_string(dropped)})) << made.Text();
+}
+
+// A boss's drop (here, at a sure chance, the herb) lies beside it, its actor hidden while the drop's token
+// lives: the attack's action keeps the token until its last anchor.
+TEST_F(DefeatWiring, ABossDropIsHeldBackUntilTheActionLetsItsTokenGo) {
+    SetConfig({{146, "1.0"}, {147, std::to_string(demo_herb)}});
+    UseDemoBattle();
+    const std::shared_ptr<battle::unit::unit_t> victim = BuildRatBeside();
+    ASSERT_TRUE(victim);
+    victim->type |= 0x400; // the strong variant: a boss
+    std::array<uint8_t, 196> difficulty{};
+    const float sure = 1.0f;
+    std::memcpy(difficulty.data() + 172, &sure, sizeof sure);
+    Battle().difficulty = info::difficultyinf_t(difficulty.data());
+    battletest::TraceRecorder made;
+    through_controller = true;
+    const std::string trace = Replay({{0.5, "attack", {}}});
+    ASSERT_FALSE(Battle().units.count(victim->id)) << "the rat fell\n" << trace;
+    int32_t dropped = 0;
+    for (const auto& [cell, object] : Battle().lowers.entries)
+        if (auto* item = dynamic_cast<battle::unit::litem_t*>(object.get());
+            item && item->item.id == demo_herb)
+            dropped = item->id;
+    ASSERT_NE(dropped, 0) << "the herb lies on the floor\n" << trace;
+    std::vector<std::string> held;
+    for (const battletest::TraceRecorder::entry_t* entry : made.Named("hide"))
+        if (entry->arguments.rfind(std::to_string(dropped) + ",", 0) == 0)
+            held.push_back(entry->arguments);
+    EXPECT_EQ(held, (std::vector<std::string>{std::to_string(dropped) + ", token, true, false, -1, 0"}))
+        << "hidden at once while the drop's token lives\n"
+        << made.Text();
 }
 
 } // namespace
