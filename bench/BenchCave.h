@@ -45,7 +45,7 @@ inline std::shared_ptr<quillon::battle::system_t> PopulatedCave(size_t enemies, 
     }
     const std::optional<info::unitinf_t> trap = info::unit_row(16777217);
     for (size_t k = 0; k < objects; ++k)
-        b->add_lower(*trap, cells[1 + enemies + k], 0, 1, nullptr);
+        b->add_lower(*trap, cells[1 + enemies + k], 0, 1, nullptr, false);
     return b;
 }
 

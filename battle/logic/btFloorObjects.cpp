@@ -156,7 +156,7 @@ bool add_initial_stops(battle_state_t& state, int32_t mode_value, uint8_t low, u
         stratum::grid_point cell = stratum::unset_point;
         int32_t facing = 4;
         if (find_free_cell(state, row, cell, facing, cells, 0.0))
-            placed |= state.makers().add_lower(row, cell, 0, 0, nullptr) != nullptr;
+            placed |= state.makers().add_lower(row, cell, 0, 0, nullptr, false) != nullptr;
     }
     return placed;
 }
@@ -208,7 +208,7 @@ int32_t add_initial_traps(battle_state_t& state, const trap_request_t& request) 
         int32_t facing = 4;
         if (!find_free_cell(state, row, cell, facing, cells, 0.0))
             return;
-        if (!state.makers().add_lower(row, cell, 0, 0, request.container))
+        if (!state.makers().add_lower(row, cell, 0, 0, request.hold, false))
             return;
         ++placed;
         if ((row.flags71() & 0x40) && unique_open) {

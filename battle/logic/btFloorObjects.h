@@ -26,7 +26,7 @@ struct trap_request_t {
     bool exclude = false;
     bool fixed_list = false;
     bool limited = false;
-    std::shared_ptr<driver::container_t> container;
+    std::shared_ptr<const void> hold; // keeps every trap placed hidden while it lives
 };
 
 // An item found on the floor (origins 0, 2 to 4, and 5 when still undecided) is known at once when the

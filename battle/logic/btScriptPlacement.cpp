@@ -58,7 +58,7 @@ int32_t add_any_unit(battle_state_t& state, int32_t row_id, stratum::grid_point 
     }
     default: {
         const std::shared_ptr<unit::lower_t> object =
-            state.makers().add_lower(*row, cell, value, flags, nullptr);
+            state.makers().add_lower(*row, cell, value, flags, nullptr, false);
         return object ? object->id : 0;
     }
     }
@@ -101,7 +101,7 @@ int32_t scatter_stops(battle_state_t& state, double percent, const std::map<int3
         int32_t facing = 4;
         if (!find_free_cell(state, row, cell, facing, candidates, 0.0))
             continue;
-        if (!state.makers().add_lower(row, cell, 0, 0, nullptr))
+        if (!state.makers().add_lower(row, cell, 0, 0, nullptr, false))
             continue;
         const stratum::grid_no index = stratum::cell_index(cell);
         if (auto last = std::find(candidates.rbegin(), candidates.rend(), index); last != candidates.rend())

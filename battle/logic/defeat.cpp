@@ -312,22 +312,27 @@ void drop_held_items(unit::unit_t& defeated, const decltype(defeat_callbacks_t::
         drop_defeat_item(defeated, item, 5, on_item_drop);
 }
 
-bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t drop_kind,
-                      const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop) {
+made_lower_t place_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t drop_kind,
+                               const std::shared_ptr<const void>& hold) {
     if (item.id == 0 || !defeated.state)
-        return false;
+        return {};
     battle_state_t& state = *defeated.state;
     const std::optional<info::unitinf_t> row = info::unit_row(item.id);
     if (!row)
-        return false;
+        return {};
     entry_test_t test;
     test.row_id = item.id;
     test.mode = row->type();
     test.size = 1;
     const free_cell_t found = best_spiral_cell(state, defeated.area.low, defeated.dir, test, 0, nullptr);
     const stratum::grid_point cell = found.found ? stratum::grid_point{found.x, found.y} : defeated.area.low;
+    return state.makers().add_item(*row, cell, drop_kind, item, hold);
+}
+
+bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t drop_kind,
+                      const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop) {
     auto token = std::make_shared<int32_t>(0);
-    made_lower_t made = state.makers().add_item(*row, cell, drop_kind, item, nullptr);
+    made_lower_t made = place_defeat_item(defeated, item, drop_kind, token);
     if (!made.object)
         return false;
     std::shared_ptr<driver::has_push_t> push = made.command;
@@ -505,13 +510,10 @@ void run_action_rewards(act::action_t& action, unit::unit_t* cause, unit::unit_t
         award_youriki(*state, defeated, true, callbacks.on_youriki);
         award_pool(defeated, callbacks.on_pool);
     }
-    for (const data::item_t& item : take_held_items(defeated)) {
-        drop_defeat_item(
-            defeated, item, 5,
-            [state](const unit::unit_t&, const std::shared_ptr<unit::litem_t>& placed,
-                    const std::shared_ptr<driver::has_push_t>& command,
-                    std::shared_ptr<void>&&) { present_sinking(*state, command, *placed, 0.25); });
-    }
+    // These settle at once: nothing holds them back.
+    for (const data::item_t& item : take_held_items(defeated))
+        if (made_lower_t made = place_defeat_item(defeated, item, 5, nullptr); made.object)
+            present_sinking(*state, made.command, *made.object, 0.25);
 }
 
 } // namespace quillon::battle::logic

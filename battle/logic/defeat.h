@@ -4,6 +4,7 @@
 #pragma once
 
 #include "battle/logic/Presenters.h"
+#include "battle/state/unit_makers.h"
 #include "battle/stratum/grid.h"
 
 #include <cstdint>
@@ -35,7 +36,12 @@ void award_youriki(battle_state_t& state, unit::unit_t& defeated, bool roll_flag
                    const decltype(defeat_callbacks_t::on_youriki)& on_youriki);
 // The pool points the defeated enemy carries go to the experience pool (game variable 3).
 void award_pool(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_pool)& on_pool);
-// Places an item next to the defeated unit with a drop kind; true when one was placed.
+// Places an item next to the defeated unit (on its cell when none beside it is free) with a drop kind, its
+// actor kept hidden while `hold` lives.
+made_lower_t place_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t drop_kind,
+                               const std::shared_ptr<const void>& hold);
+// Places an item next to the defeated unit with a drop kind, held back by a new token the callback takes;
+// true when one was placed.
 bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t drop_kind,
                       const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop);
 // Every item an enemy still holds is taken from it and placed next to it with drop kind 5, each presented

@@ -40,11 +40,11 @@ struct made_lower_t {
 };
 
 // How a valet is called: next to the player (or onto `cell` when it is set), registered, in the unit map,
-// with its actor, then (when asked) its cockpit panel and its showing while the command container lives.
+// with its actor, then (when asked) its cockpit panel; while `hold` lives its actor is kept hidden.
 struct valet_request_t {
     int32_t carried = 0;
     bool keep_facing = false;
-    std::shared_ptr<driver::container_t> container;
+    std::shared_ptr<const void> hold;
     const stratum::grid_point* origin = nullptr;
     std::shared_ptr<driver::container_t> cockpit; // the panel waits until this container is gone
     stratum::grid_point cell = stratum::unset_point;
@@ -73,15 +73,17 @@ class unit_makers_t {
     // A valet of the row; empty when it is on the floor already, without a player or row, or without a cell.
     virtual made_unit_t call_valet(int32_t row_id, const valet_request_t& request) = 0;
     // A floor object of a trap or fixture row on a cell (item rows are refused): its trap number (0: the
-    // row's), a reveal switch (> 0 shown, < 0 hidden, 0 as the row says), shown while the container lives.
-    virtual std::shared_ptr<unit::lower_t>
-    add_lower(const info::unitinf_t& row, stratum::grid_point cell, int32_t parameter, int32_t reveal,
-              const std::shared_ptr<driver::container_t>& container) = 0;
+    // row's), a reveal switch (> 0 shown, < 0 hidden, 0 as the row says). While `hold` lives its actor is
+    // kept hidden (from the frame it appears); with `side` its actor command goes to the second container
+    // without waiting.
+    virtual std::shared_ptr<unit::lower_t> add_lower(const info::unitinf_t& row, stratum::grid_point cell,
+                                                     int32_t parameter, int32_t reveal,
+                                                     const std::shared_ptr<const void>& hold, bool side) = 0;
     // An item lying on a cell; items found on the floor (origins 0, 2 to 4, and 5 when still undecided) are
-    // known at once when the dungeon remembers their id as identified.
+    // known at once when the dungeon remembers their id as identified. While `hold` lives its actor is kept
+    // hidden; it then goes to the second container without waiting.
     virtual made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
-                                  data::item_t item,
-                                  const std::shared_ptr<driver::container_t>& container) = 0;
+                                  data::item_t item, const std::shared_ptr<const void>& hold) = 0;
 
     // The actor command of a unit placed: into the first container while the battle is set up; afterwards
     // after everything the first one drives now, or for an enemy into the second one when `side` is set.

@@ -1,5 +1,6 @@
 // The battle's makers of floor objects: a trap or fixture, or an item lying on a cell, made with its actor
 // and taken into the floor-object index.
+#include "battle/act/state_commands.h"
 #include "battle/logic/btFloorObjects.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -26,11 +27,19 @@ unit::lower_init_t floor_object_makers_init(battle_state_t& state, const info::u
     return init;
 }
 
+// While the token lives the new object's actor stays hidden, from the frame it appears; it fades in once
+// the token goes.
+void floor_object_makers_hold(const Interface::interface_t& presentation, const driver::node_ptr& command,
+                              int32_t id, const std::shared_ptr<const void>& hold) {
+    if (hold && command)
+        command->push(act::cmd::hide(presentation, id, hold, true, false, -1, 0.0));
+}
+
 } // namespace
 
 std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, stratum::grid_point cell,
                                                    int32_t parameter, int32_t reveal,
-                                                   const std::shared_ptr<driver::container_t>& container) {
+                                                   const std::shared_ptr<const void>& hold, bool side) {
     const int32_t kind = row.type();
     if (kind >= 6 && kind <= 11)
         return nullptr;
@@ -53,23 +62,20 @@ std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, s
             trap->ext = (row.flags71() & 0x01) ? reveal < 0 : false;
     if (row.id() == 1015 || row.id() == 1016)
         blocking_cells[1].reset();
-    driver::node_ptr command = show_lower_actor(*object, container != nullptr);
-    if (container)
-        command->push(presentation->show(object->id, container, false, true, 0));
+    floor_object_makers_hold(*presentation, show_lower_actor(*object, side), object->id, hold);
     return object;
 }
 
 system_t::made_lower_t system_t::add_item(const info::unitinf_t& row, stratum::grid_point cell,
                                           int32_t origin, data::item_t item,
-                                          const std::shared_ptr<driver::container_t>& container) {
+                                          const std::shared_ptr<const void>& hold) {
     logic::identify_found_item(item, origin);
     std::shared_ptr<unit::litem_t> object = make_litem(floor_object_makers_init(*this, row, cell), item);
     if (!object)
         return {};
     lowers.add_object(object);
-    driver::node_ptr command = show_item_actor(*object, container != nullptr);
-    if (container)
-        command->push(presentation->show(object->id, container, false, true, 0));
+    driver::node_ptr command = show_item_actor(*object, hold != nullptr);
+    floor_object_makers_hold(*presentation, command, object->id, hold);
     return {object, command};
 }
 

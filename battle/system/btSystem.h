@@ -126,8 +126,8 @@ class system_t : public core::stepping::core_t,
 
     // ---- a called valet (btValetCall.cpp) ----
     // Calls a valet of the row next to the player (or onto `cell` when it is set): registered, in the unit
-    // map, with its actor, then (when asked) its cockpit panel and its showing while the command container
-    // lives. Empty when it is on the floor already, without a player or row, or without a cell.
+    // map, with its actor, then (when asked) its cockpit panel; hidden while the request's hold lives. Empty
+    // when it is on the floor already, without a player or row, or without a cell.
     made_unit_t call_valet(int32_t row_id, const valet_request_t& request) override;
 
     // ---- unit makers and stage actors (btUnitActors.cpp) ----
@@ -168,14 +168,15 @@ class system_t : public core::stepping::core_t,
 
     // ---- floor objects (btFloorObjectMakers.cpp) ----
     // A floor object of a trap or fixture row on a cell (item rows are refused): its trap number (0: the
-    // row's), a reveal switch (> 0 shown, < 0 hidden, 0 as the row says), shown while the container lives.
+    // row's), a reveal switch (> 0 shown, < 0 hidden, 0 as the row says), kept hidden while `hold` lives,
+    // its actor command in the second container when `side` is set.
     std::shared_ptr<unit::lower_t> add_lower(const info::unitinf_t& row, stratum::grid_point cell,
                                              int32_t parameter, int32_t reveal,
-                                             const std::shared_ptr<driver::container_t>& container) override;
+                                             const std::shared_ptr<const void>& hold, bool side) override;
     // An item lying on a cell; items found on the floor (origins 0, 2 to 4, and 5 when still undecided) are
-    // known at once when the dungeon remembers their id as identified.
+    // known at once when the dungeon remembers their id as identified. Kept hidden while `hold` lives.
     made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
-                          data::item_t item, const std::shared_ptr<driver::container_t>& container) override;
+                          data::item_t item, const std::shared_ptr<const void>& hold) override;
 
     // ---- pop-ups the scripts ask for (btSystemPopups.cpp) ----
     // The kotodama of a text id (its log line only for a text id and with `log`) and the youkon of an amount

@@ -63,8 +63,8 @@ system_t::made_unit_t system_t::call_valet(int32_t row_id, const valet_request_t
                     cockpit->add_valet_panel(id, level, false, life, maximum);
             }));
     }
-    if (request.container)
-        command->push(presentation->show(valet->id, request.container, true, true, 0));
+    if (request.hold)
+        command->push(presentation->hide(valet->id, request.hold, true, true, 0, 0.0));
     return {valet, command};
 }
 

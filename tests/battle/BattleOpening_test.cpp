@@ -201,7 +201,7 @@ TEST_F(BattleOpening, FloorObjectsOfItemRowsAreRefusedAndTrapsFollowTheRevealSwi
     UsePictureFloor(kRooms);
     ASSERT_TRUE(create_battle(false, false));
     const int32_t counter = *B().shared_counter;
-    EXPECT_FALSE(B().add_lower(*info::unit_row(33554433), {2, 2}, 0, 0, nullptr));
+    EXPECT_FALSE(B().add_lower(*info::unit_row(33554433), {2, 2}, 0, 0, nullptr, false));
     EXPECT_EQ(*B().shared_counter, counter) << "the id counter stays";
     struct Case {
         int32_t row, reveal;
@@ -215,14 +215,15 @@ TEST_F(BattleOpening, FloorObjectsOfItemRowsAreRefusedAndTrapsFollowTheRevealSwi
     int32_t x = 1;
     for (const Case& c : cases) {
         std::shared_ptr<unit::lower_t> made =
-            B().add_lower(*info::unit_row(c.row), {x++, 2}, 0, c.reveal, nullptr);
+            B().add_lower(*info::unit_row(c.row), {x++, 2}, 0, c.reveal, nullptr, false);
         auto* trap = dynamic_cast<unit::ltrap_t*>(made.get());
         ASSERT_TRUE(trap);
         EXPECT_EQ(trap->ext, c.hidden) << c.row << " " << c.reveal;
         EXPECT_EQ(trap->id, 0x20000000 | (*B().shared_counter - 1));
     }
     EXPECT_EQ(B().lowers.entries.size(), 5u);
-    std::shared_ptr<unit::lower_t> outside = B().add_lower(*info::unit_row(1015), {40, 2}, 0, 0, nullptr);
+    std::shared_ptr<unit::lower_t> outside =
+        B().add_lower(*info::unit_row(1015), {40, 2}, 0, 0, nullptr, false);
     ASSERT_TRUE(outside);
     EXPECT_EQ(B().lowers.entries.back().first, -1) << "a cell outside the grid";
 }

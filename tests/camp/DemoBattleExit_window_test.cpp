@@ -137,8 +137,7 @@ arrow_t LayExitBesidePlayer() {
     using namespace quillon;
     const auto free = FreeCellBesidePlayer();
     const std::optional<info::unitinf_t> row = info::unit_row(kMouthRow);
-    if (!free || !row ||
-        !Battle()->add_lower(*row, free->second, kMouthCode, 1, Battle()->presentation->driver()))
+    if (!free || !row || !Battle()->add_lower(*row, free->second, kMouthCode, 1, nullptr, true))
         return {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
     g_exit = free->second;
     return free->first;

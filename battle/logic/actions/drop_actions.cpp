@@ -183,7 +183,7 @@ bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
         drop.token = std::make_shared<int32_t>(0);
         drop.cell = {cell.x, cell.y};
         drop.object =
-            battle->makers().add_item(info::unitinf_t(item.info), drop.cell, 6, item, nullptr).object;
+            battle->makers().add_item(info::unitinf_t(item.info), drop.cell, 6, item, drop.token).object;
         if (!drop.object)
             continue;
         drops.push_back(std::move(drop));
@@ -374,7 +374,7 @@ bool drop_equip_t::before_compute(fighters_t& fighters) {
         drop.token = std::make_shared<int32_t>(0);
         drop.cell = *cell;
         drop.object =
-            battle->makers().add_item(info::unitinf_t(worn.info), drop.cell, 6, worn, nullptr).object;
+            battle->makers().add_item(info::unitinf_t(worn.info), drop.cell, 6, worn, drop.token).object;
         // Without a floor item the piece stays in the bag (taken off), so nothing is lost.
         if (drop.object) {
             btText::message_t line = btText::expand(knocked_off_text);

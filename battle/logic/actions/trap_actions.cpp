@@ -83,9 +83,11 @@ void place_traps(action_t& action, int32_t text_id, const std::function<void(con
     step(std::make_shared<int32_t>(0));
 }
 
+// A trap a use lays with its shared count: held back while the count lives, its actor in the second
+// container.
 std::shared_ptr<unit::lower_t> lay(battle_state_t& battle, const uint8_t* row, stratum::grid_point cell,
-                                   int32_t reveal) {
-    return battle.makers().add_lower(info::unitinf_t(row), cell, 0, reveal, nullptr);
+                                   int32_t reveal, const trap_counter_t& counter) {
+    return battle.makers().add_lower(info::unitinf_t(row), cell, 0, reveal, counter, true);
 }
 
 } // namespace
@@ -138,12 +140,12 @@ bool add_trap_t::before_compute(fighters_t& fighters) {
     if (kinds.empty())
         return true;
     const int32_t text_id = int32_t(int16_t(uint16_t(effect[34] | effect[35] << 8)));
-    place_traps(*this, text_id, [&](const trap_counter_t&) {
+    place_traps(*this, text_id, [&](const trap_counter_t& counter) {
         for (const auto& ring : rings)
             for (const stratum::grid_point& cell : ring) {
                 const int32_t* kind = pick_weighted_canonical(g, kinds, total);
                 if (const std::optional<info::unitinf_t> row = kind ? info::unit_row(*kind) : std::nullopt)
-                    battle->makers().add_lower(*row, cell, 0, 0, nullptr);
+                    battle->makers().add_lower(*row, cell, 0, 0, counter, false);
             }
     });
     return true;
@@ -178,7 +180,6 @@ add_trap_b_t::room_cells_t add_trap_b_t::room_cells(Xorshift::xorshift_t<64>& g,
 
 void add_trap_fr_t::place_shares(const std::shared_ptr<int32_t>& token, const uint8_t* row,
                                  room_cells_t& cells, float hidden_share, float revealed_share) {
-    (void)token;
     battle_state_t* const battle = action_t::battle();
     if (!battle)
         return;
@@ -186,7 +187,7 @@ void add_trap_fr_t::place_shares(const std::shared_ptr<int32_t>& token, const ui
     for (const auto& [share, reveal] : shares) {
         const double k = round_half_even(double(float(uint32_t(cells.walkable)) * share));
         for (double n = 0; n < k && !cells.cells.empty(); n += 1.0) {
-            lay(*battle, row, stratum::cell_point(cells.cells.back()), reveal);
+            lay(*battle, row, stratum::cell_point(cells.cells.back()), reveal, token);
             cells.cells.pop_back();
         }
     }
@@ -227,8 +228,8 @@ bool add_trap_eff_t::before_compute(fighters_t& fighters) {
     }
     trap_eff_before_compute(
         act->focus_cells, room,
-        [&](stratum::grid_point cell, bool inside, const trap_counter_t&) {
-            lay(*battle, row->data(), cell, inside ? 1 : 0);
+        [&](stratum::grid_point cell, bool inside, const trap_counter_t& counter) {
+            lay(*battle, row->data(), cell, inside ? 1 : 0, counter);
         },
         *act, actor ? actor->unit_ptr : nullptr, row_int(effect, 36));
     return true;
@@ -262,11 +263,11 @@ bool add_trap_ex_t::before_compute(fighters_t& fighters) {
     if (cells.cells.empty())
         return false;
 
-    const auto place_picks = [&](const trap_counter_t&) {
+    const auto place_picks = [&](const trap_counter_t& counter) {
         while (!cells.cells.empty()) {
             const int32_t* kind = pick_weighted_canonical(g, kinds, picks.total);
             if (const std::optional<info::unitinf_t> row = kind ? info::unit_row(*kind) : std::nullopt)
-                battle->makers().add_lower(*row, stratum::cell_point(cells.cells.back()), 0, 0, nullptr);
+                lay(*battle, row->data(), stratum::cell_point(cells.cells.back()), 0, counter);
             cells.cells.pop_back();
         }
     };

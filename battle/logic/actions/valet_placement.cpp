@@ -71,10 +71,8 @@ std::shared_ptr<unit::unit_t> battle_valet(battle_state_t& system, const valet_s
     }
     if (request.cell)
         call.cell = *request.cell;
-    made_unit_t made = system.makers().call_valet(request.unit_id, call);
-    if (made.unit && made.command && request.hide_cell && system.presentation)
-        made.command->push(system.presentation->hide(made.unit->id, request.hide_cell, true, true, 0, 0.0));
-    return made.unit;
+    call.hold = request.hide_cell;
+    return system.makers().call_valet(request.unit_id, call).unit;
 }
 
 } // namespace

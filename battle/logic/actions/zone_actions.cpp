@@ -55,7 +55,7 @@ bool add_zone_t::apply(act::subject_t& subject, fighter_t& target) {
         effect ? info::unit_row(fld_detail::le_i32(effect + 32)) : std::nullopt;
     if (u && battle && act && subject.count_a >= 2 && is_hit(target) && zone) {
         const std::shared_ptr<int32_t> token = std::make_shared<int32_t>(0);
-        if (battle->makers().add_lower(*zone, u->area.low, 0, 0, nullptr)) {
+        if (battle->makers().add_lower(*zone, u->area.low, 0, 0, token, false)) {
             act->suborders.push_back(std::make_unique<act::discard_object_t<3>>(token));
             btText::message_t line = btText::expand(zone_laid_text);
             unit::unit_name_with_color(line, *u);

@@ -1,6 +1,7 @@
 // A defeat in the running battle, fed through the game's wiring (battle::install, the input controller): the
 // conditions a fallen unit's passives give to the units they name, shown in the battle log and held after,
-// and the items it carried dropped beside it, their actors sinking into the floor.
+// the items it carried dropped beside it, their actors sinking into the floor, and a boss's drop held back
+// while its token lives.
 #include "battle/act/commands.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +68,24 @@ class DefeatWiring : public battletest::ReinforcedFloorSimulation {
         if (found)
             found->set_life(1.0, false);
         return found;
+    }
+    // The object id of the demo's herb lying on the floor (0: none).
+    int32_t HerbOnFloor() {
+        for (const auto& [cell, object] : Battle().lowers.entries)
+            if (auto* item = dynamic_cast<battle::unit::litem_t*>(object.get());
+                item && item->item.id == demo_herb)
+                return item->id;
+        return 0;
+    }
+    // The arguments of the recorded commands of a name made for one unit, in order.
+    static std::vector<std::string> CommandsOn(const battletest::TraceRecorder& made, const std::string& name,
+                                               int32_t unit) {
+        const std::string id = std::to_string(unit);
+        std::vector<std::string> out;
+        for (const battletest::TraceRecorder::entry_t* entry : made.Named(name))
+            if (entry->arguments == id || entry->arguments.rfind(id + ",", 0) == 0)
+                out.push_back(entry->arguments);
+        return out;
     }
     std::shared_ptr<battle::unit::unit_t> UnitOfRow(int32_t row) {
         for (const auto& [id, unit] : Battle().units)
@@ -146,16 +167,36 @@ TEST_F(DefeatWiring, ACarriedItemDropsAndSinks) {
     through_controller = true;
     const std::string trace = Replay({{0.5, "attack", {}}});
     ASSERT_FALSE(Battle().units.count(victim->id)) << "the rat fell\n" << trace;
-    int32_t dropped = 0;
-    for (const auto& [cell, object] : Battle().lowers.entries)
-        if (auto* item = dynamic_cast<battle::unit::litem_t*>(object.get());
-            item && item->item.id == demo_herb)
-            dropped = item->id;
+    const int32_t dropped = HerbOnFloor();
     ASSERT_NE(dropped, 0) << "the herb lies on the floor\n" << trace;
-    std::vector<std::string> sunk;
-    for (const battletest::TraceRecorder::entry_t* entry : made.Named("subside"))
-        sunk.push_back(entry->arguments);
-    EXPECT_EQ(sunk, (std::vector<std::string>{std::to_string(dropped)})) << made.Text();
+    EXPECT_EQ(CommandsOn(made, "subside", dropped), (std::vector<std::string>{std::to_string(dropped)}))
+        << made.Text();
+    EXPECT_TRUE(CommandsOn(made, "hide", dropped).empty()) << "the reward step holds nothing back\n"
+                                                           << made.Text();
+}
+
+// A boss's drop (here, at a sure chance, the herb) lies beside it, its actor hidden while the drop's token
+// lives: the attack's action keeps the token until its last anchor.
+TEST_F(DefeatWiring, ABossDropIsHeldBackUntilTheActionLetsItsTokenGo) {
+    SetConfig({{146, "1.0"}, {147, std::to_string(demo_herb)}});
+    UseDemoBattle();
+    const std::shared_ptr<battle::unit::unit_t> victim = BuildRatBeside();
+    ASSERT_TRUE(victim);
+    victim->type |= 0x400; // the strong variant: a boss
+    std::array<uint8_t, 196> difficulty{};
+    const float sure = 1.0f;
+    std::memcpy(difficulty.data() + 172, &sure, sizeof sure);
+    Battle().difficulty = info::difficultyinf_t(difficulty.data());
+    battletest::TraceRecorder made;
+    through_controller = true;
+    const std::string trace = Replay({{0.5, "attack", {}}});
+    ASSERT_FALSE(Battle().units.count(victim->id)) << "the rat fell\n" << trace;
+    const int32_t dropped = HerbOnFloor();
+    ASSERT_NE(dropped, 0) << "the herb lies on the floor\n" << trace;
+    EXPECT_EQ(CommandsOn(made, "hide", dropped),
+              (std::vector<std::string>{std::to_string(dropped) + ", token, true, false, -1, 0"}))
+        << "hidden at once while the drop's token lives\n"
+        << made.Text();
 }
 
 } // namespace

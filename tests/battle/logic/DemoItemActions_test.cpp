@@ -2,6 +2,7 @@
 // weapon, the Glass Tonic is a fragile stack, the Fog Rune makes the player forget the floor, and the Snare
 // Toss lays the configured trap kinds around its user with its line and its usage set.
 #include "battle/act/action_t.h"
+#include "battle/act/anchored_suborders.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/fighter_t.h"
@@ -17,6 +18,7 @@
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/battle/EffectRows.h"
+#include "tests/support/battle/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,7 @@ TEST_F(DemoItemActions, TheFogRuneMakesThePlayerForgetTheFloor) {
 
 TEST_F(DemoItemActions, TheSnareTossLaysTheConfiguredKindsAroundItsUser) {
     auto enemy = AddEnemy(boss, 4, 3);
+    battletest::TraceRecorder made;
     ASSERT_TRUE(Use(*enemy, snare_toss));
     size_t traps = 0;
     for (const auto& entry : Battle().lowers.entries)
@@ -144,8 +147,14 @@ TEST_F(DemoItemActions, TheSnareTossLaysTheConfiguredKindsAroundItsUser) {
             ++traps;
             const int32_t id = info::unitinf_t(trap->row).id();
             EXPECT_TRUE(id == 0x01000001 || id == fog_rune) << std::hex << id;
+            size_t hides = 0;
+            for (const battletest::TraceRecorder::entry_t* hide : made.Named("hide"))
+                hides += hide->arguments == std::to_string(trap->id) + ", token, true, false, -1, 0";
+            EXPECT_EQ(hides, 1u) << "hidden while the use's count lives\n" << made.Text();
         }
     EXPECT_EQ(traps, 3u);
+    EXPECT_EQ(battletest::SubordersOf<act::discard_object_t<4>>(record).size(), 1u)
+        << "the act record keeps it";
     EXPECT_EQ(battletest::LogLines(record).size(), 1u);
     EXPECT_GT(data::param_number(data::btparam_entry(snare_toss), "trap", 0.0), 0.0) << "its usage set";
 }
