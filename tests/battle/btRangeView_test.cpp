@@ -108,8 +108,9 @@ TEST_F(RangeView, AMeleePlayerPointsAtTheUnitOnOrBesideTheCursorPassingOverRefus
         EXPECT_EQ(c.range_view.cell, k.cursor);
         EXPECT_EQ(c.range_view.valid, k.valid);
         EXPECT_EQ(c.range_view.on_self, k.on_self);
-        if (k.valid)
+        if (k.valid) {
             EXPECT_EQ(c.range_view.area, k.area);
+        }
     }
     (void)player;
 }
@@ -161,8 +162,9 @@ TEST_F(RangeView, ARangedPlayerPointsOnlyAtUnitsInItsAttackRangeNearestTheCursor
         c.range_view.cell = stratum::unset_point;
         Point(c, k.cursor);
         EXPECT_EQ(c.range_view.valid, k.valid);
-        if (k.valid)
+        if (k.valid) {
             EXPECT_EQ(c.range_view.area, in_reach->area);
+        }
     }
     logic::rangeinf_t::reset_table();
     (void)out_of_reach;

@@ -533,7 +533,7 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
-                    0x90000000u | (DWORD)(t * 0x151F2B) ^ (DWORD)((x * 3 + y * 5 + t) & 7) * 0x1F0F07u;
+                    0x90000000u | ((DWORD)(t * 0x151F2B) ^ (DWORD)((x * 3 + y * 5 + t) & 7) * 0x1F0F07u);
         checkers[t]->UnlockRect(0);
     }
     // Two meshes of their own (a strip of two cells each), with their own colours and normals.
@@ -630,7 +630,7 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
         device->LightEnable(0, TRUE);
         device->SetMaterial(&material);
         SetFogAndClipPlane(c.fog, D3DFOG_LINEAR, c.clip);
-        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.textureMatrix ? D3DTTFF_COUNT2 : 0);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.textureMatrix ? DWORD(D3DTTFF_COUNT2) : 0u);
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         D3DMATRIX view = SetTheView();

@@ -55,8 +55,9 @@ class D3D9Window : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (device)
+        if (device) {
             EXPECT_EQ(device->Release(), 0u);
+        }
         if (d3d)
             d3d->Release();
         platform::gl::SetWindowContextFactory(nullptr);
