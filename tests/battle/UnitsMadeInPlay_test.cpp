@@ -2,9 +2,13 @@
 // that keep a trap, an item or a called valet hidden until the action lets them go.
 #include "tests/battle/UnitsOnFloorFixture.h"
 
-namespace UnitsOnFloor_test {
+namespace UnitsMadeInPlay_test {
 
 namespace {
+
+// The bench, its floor and its names are those of the units-on-the-floor tests (one suite over both files).
+using namespace UnitsOnFloor_test;
+using UnitsOnFloor_test::UnitsOnFloor;
 
 TEST_F(UnitsOnFloor, AUnitMadeInPlayTakesTheDifficultyStepOnlyUnderItsLevelRule) {
     UsePictureFloor(kTwoRooms);
@@ -257,4 +261,4 @@ TEST_F(UnitsOnFloor, WhatAnActionPutsOnTheFloorStaysHiddenUntilItsTokenIsLetGo) 
 
 } // namespace
 
-} // namespace UnitsOnFloor_test
+} // namespace UnitsMadeInPlay_test
