@@ -7,6 +7,45 @@
 
 namespace d3d9gl {
 
+namespace {
+
+// A margin of a pixel more on each side of the positions, and two for lines, leaves rounding no say (a pixel
+// is covered when its centre, x + 0.5, lies inside).
+RECT PixelsAround(double left, double top, double right, double bottom, bool lines) {
+    const LONG margin = lines ? 2 : 1;
+    return RECT{(LONG)std::floor(left) - margin, (LONG)std::floor(top) - margin,
+                (LONG)std::ceil(right) + 1 + margin, (LONG)std::ceil(bottom) + 1 + margin};
+}
+
+RECT Cut(const RECT& r, const RECT& by) {
+    RECT c{std::max(r.left, by.left), std::max(r.top, by.top), std::min(r.right, by.right),
+           std::min(r.bottom, by.bottom)};
+    return c.right <= c.left || c.bottom <= c.top ? RECT{} : c;
+}
+
+RECT Around(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+int64_t Area(const RECT& r) {
+    return (int64_t)(r.right - r.left) * (r.bottom - r.top);
+}
+
+bool Empty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// Vertices a small draw may have for its box to be worth working out.
+constexpr UINT kBoundedVertices = 256;
+// A draw whose box covers more than this share of the target keeps the boxes of its primitives' clusters,
+// at most kMaxParts of them; primitives this close join one cluster.
+constexpr int64_t kSpreadShare = 16;
+constexpr size_t kMaxParts = 48;
+constexpr LONG kNear = 8;
+
+} // namespace
+
 uint64_t NewContentId() {
     static std::atomic<uint64_t> last{0};
     return MixHash(0x5EED, last.fetch_add(1, std::memory_order_relaxed) + 1);
@@ -179,16 +218,12 @@ void Device::noteOp(uint64_t hash, const RECT* box) {
     if (box) {
         // Only the target's pixels can be written.
         const D3DSURFACE_DESC& desc = backBuffer_->desc();
-        auto inside = [&](const RECT& r) {
-            RECT cut{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),
-                     std::min<LONG>(r.right, (LONG)desc.Width), std::min<LONG>(r.bottom, (LONG)desc.Height)};
-            return cut.right <= cut.left || cut.bottom <= cut.top ? RECT{} : cut;
-        };
-        op.box = inside(*box);
+        const RECT target{0, 0, (LONG)desc.Width, (LONG)desc.Height};
+        op.box = Cut(*box, target);
         op.firstPart = (uint32_t)frameOps_.parts.size();
         for (const RECT& part : pendingParts_) {
-            const RECT cut = inside(part);
-            if (cut.right > cut.left)
+            const RECT cut = Cut(part, target);
+            if (!Empty(cut))
                 frameOps_.parts.push_back(cut);
         }
         op.parts = (uint32_t)frameOps_.parts.size() - op.firstPart;
@@ -196,45 +231,6 @@ void Device::noteOp(uint64_t hash, const RECT* box) {
     pendingParts_.clear();
     frameOps_.ops.push_back(op);
 }
-
-namespace {
-
-// A margin of a pixel more on each side of the positions, and two for lines, leaves rounding no say (a pixel
-// is covered when its centre, x + 0.5, lies inside).
-RECT PixelsAround(double left, double top, double right, double bottom, bool lines) {
-    const LONG margin = lines ? 2 : 1;
-    return RECT{(LONG)std::floor(left) - margin, (LONG)std::floor(top) - margin,
-                (LONG)std::ceil(right) + 1 + margin, (LONG)std::ceil(bottom) + 1 + margin};
-}
-
-RECT Cut(const RECT& r, const RECT& by) {
-    RECT c{std::max(r.left, by.left), std::max(r.top, by.top), std::min(r.right, by.right),
-           std::min(r.bottom, by.bottom)};
-    return c.right <= c.left || c.bottom <= c.top ? RECT{} : c;
-}
-
-RECT Around(const RECT& a, const RECT& b) {
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
-int64_t Area(const RECT& r) {
-    return (int64_t)(r.right - r.left) * (r.bottom - r.top);
-}
-
-bool Empty(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-// Vertices a small draw may have for its box to be worth working out.
-constexpr UINT kBoundedVertices = 256;
-// A draw whose box covers more than this share of the target keeps the boxes of its primitives' clusters,
-// at most kMaxParts of them; primitives this close join one cluster.
-constexpr int64_t kSpreadShare = 16;
-constexpr size_t kMaxParts = 48;
-constexpr LONG kNear = 8;
-
-} // namespace
 
 bool Device::upDrawBox(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT vertexCount, UINT stride,
                        RECT* box, const void* indices, D3DFORMAT indexFormat) {
