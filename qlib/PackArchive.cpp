@@ -158,9 +158,12 @@ bool PackArchiveFile::read_member(const PakEntry& e, BYTE* dst, DWORD capacity, 
         reader.window_file = 0;
     }
     // The member inflates straight into the destination. A stream that would go on past a whole member's
-    // stated size shows itself in one spare byte: the destination's own when its capacity has room, else one
-    // of ours.
-    z.set_output(dst, whole && capacity > size ? size + 1 : want);
+    // stated size shows itself in a spare byte: the destination's own when its capacity has room, else one
+    // of ours. Where the capacity allows, kFastRoom bytes of room follow the member: a sound member still
+    // ends at its size, and only a damaged one writes past it (within the capacity) before it is refused.
+    z.set_output(dst, whole && capacity > size ? (size_t)std::min<ULONGLONG>(
+                                                     capacity, (ULONGLONG)size + PackMemberReader::kFastRoom)
+                                               : want);
     BYTE spare = 0;
     bool ended = false;
     while (!ended) {

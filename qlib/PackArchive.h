@@ -20,6 +20,10 @@ class PackMemberReader {
   public:
     static constexpr size_t kBufferSize = 65536;
     static constexpr size_t kReadAhead = 32768;
+    // Output room past a whole member's size that a read offers when the destination has it: zlib's fast
+    // decoder runs only while 258 bytes of room remain, so without it a member's last 258 bytes go through
+    // the slow one.
+    static constexpr size_t kFastRoom = 258;
 
     PackMemberReader() : zip(0) {}
 

@@ -321,6 +321,56 @@ TEST_F(PackArchiveTest, CorruptedArchivesNeverHandOutMoreOrLessThanStated) {
     EXPECT_GT(damaged_reads, 0);
 }
 
+// A member whose data inflates to more or less than its stated size is refused the same way whatever room the
+// destination has past that size, and a sound member read into a larger destination leaves the bytes after it
+// as they were.
+TEST_F(PackArchiveTest, AMemberIsCheckedAgainstItsStatedSizeWhateverRoomTheDestinationHas) {
+    using testsupport::pak_file_entry;
+    std::string text;
+    for (int i = 0; text.size() < 900; ++i)
+        text += "line " + std::to_string(i * 37 % 101) + " of the camp's notes\n";
+    text.resize(900);
+    const std::string data = testsupport::raw_deflate(text);
+    const struct {
+        const char* what;
+        ULONGLONG stated;
+        const char* reason;
+    } cases[] = {
+        {"inflates past its size", 600, "member inflates past its stated size"},
+        {"inflates one byte past its size", 899, "member inflates past its stated size"},
+        {"ends short of its size", 1000, "member does not inflate to its stated size"},
+        {"sound", 900, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto path = save_bytes(
+            "sized.pak",
+            testsupport::pak_from_records({{pak_file_entry(0, c.stated, data.size()), "m.txt"}}, 1, data));
+        PackArchiveFile f;
+        ASSERT_TRUE(f.open(path.c_str(), nullptr)) << c.what;
+        ASSERT_TRUE(f.member_readable(f.records()[0].entry)) << c.what;
+        for (const DWORD room : {0u, 1u, 2u, 257u, 258u, 259u, 4096u}) {
+            SCOPED_TRACE(std::string(c.what) + ", room " + std::to_string(room));
+            std::string out((size_t)c.stated + room, '\xCD');
+            PackMemberReader reader;
+            std::string why;
+            DWORD got = 1;
+            const bool ok =
+                f.read_member(f.records()[0].entry, (BYTE*)out.data(), (DWORD)out.size(), &got, reader, &why);
+            if (!c.reason) {
+                ASSERT_TRUE(ok) << why;
+                EXPECT_EQ(got, 900u);
+                EXPECT_EQ(out.substr(0, 900), text);
+                EXPECT_EQ(out.substr(900), std::string(room, '\xCD')) << "nothing written past the member";
+                continue;
+            }
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(why, c.reason);
+            EXPECT_EQ(reader.error, (DWORD)ERROR_BAD_FORMAT);
+            EXPECT_EQ(got, 0u);
+        }
+    }
+}
+
 // Members whose stated sizes their data cannot have are refused before anything is allocated for them: they
 // stay out of the name tree (a sound copy in another archive stands in) and the archive's reader refuses
 // them.
