@@ -316,7 +316,10 @@ BYTE* LoadResolvedFile(const ResolvedFileName& name, DWORD* size_out, DWORD size
     DWORD size = (DWORD)found.size;
     if (size_limit && size_limit < size)
         size = size_limit;
-    BYTE* block = (BYTE*)LocalAlloc(LMEM_FIXED, (SIZE_T)size + 4);
+    // An archive member read whole is given room past its end, so its inflate runs the fast loop to its last
+    // byte; a sound member still ends at its size.
+    const bool room = where != 0 && size == found.size && size <= 0xFFFFFFFFu - PackMemberReader::kFastRoom;
+    BYTE* block = (BYTE*)LocalAlloc(LMEM_FIXED, (SIZE_T)size + (room ? PackMemberReader::kFastRoom : 4));
     if (!block)
         return nullptr;
     std::memset(block + size, 0, 4);
@@ -330,7 +333,8 @@ BYTE* LoadResolvedFile(const ResolvedFileName& name, DWORD* size_out, DWORD size
         if (ok && got < size)
             std::memset(block + got, 0, 4);
     } else {
-        ok = ReadFromPackArchive(file_canonical(path).c_str(), block, size, &got) != FALSE;
+        ok = ReadFromPackArchive(file_canonical(path).c_str(), block,
+                                 room ? size + (DWORD)PackMemberReader::kFastRoom : size, &got) != FALSE;
     }
     if (size_out)
         *size_out = got;

@@ -175,6 +175,20 @@ TEST_F(FileTest, LoadingHonoursTheLimitAndLogsMissingFiles) {
     EXPECT_EQ(load(u"empty.bin", 0, &size), "");
     EXPECT_EQ(size, 0u);
 
+    // Archive members too, large enough that their inflate runs its fast loop, whole and cut short.
+    std::string varied;
+    for (int i = 0; i < 3000; ++i)
+        varied += char('a' + (i * 7 + i / 13) % 26);
+    testsupport::PakWriter w;
+    w.add_file("packed\\varied.bin", varied);
+    w.add_file("packed\\small.bin", "abc");
+    archive(w);
+    EXPECT_EQ(load(u"packed\\varied.bin", 0, &size), varied);
+    EXPECT_EQ(size, 3000u);
+    EXPECT_EQ(load(u"packed\\varied.bin", 2999, &size), varied.substr(0, 2999));
+    EXPECT_EQ(load(u"packed\\varied.bin", 10, &size), varied.substr(0, 10));
+    EXPECT_EQ(load(u"packed\\small.bin", 0, &size), "abc");
+
     EXPECT_EQ(load(u"missing.bin", 0, &size), "<none>");
     EXPECT_EQ(size, 0u);
     EXPECT_TRUE(log.contains("File not found. \"missing.bin\"")) << log.text();
