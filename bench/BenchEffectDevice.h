@@ -1,7 +1,8 @@
-// The application's device for the effect benchmarks, made and dropped per benchmark: the recording fake
-// device (the effect code's own CPU time) or the headless GL device, 1280 x 720, a camera at the origin
-// looking down +z with a 45-degree view. Under `valgrind --tool=callgrind --collect-atstart=no` only the
-// timed frames are counted.
+// The application's device for the effect benchmarks, made and dropped per benchmark: the fake device (the
+// effect code's own CPU time: it counts the calls instead of recording their text, and makes textures from
+// pictures as the game's device does) or the headless GL device, 1280 x 720, a camera at the origin looking
+// down +z with a 45-degree view. Under `valgrind --tool=callgrind --collect-atstart=no` only the timed
+// frames are counted.
 #pragma once
 
 #include "app/D3DApplication.h"
@@ -39,6 +40,7 @@ inline HRESULT FakeFactory(UINT, IDirect3D9Ex** out) {
 inline bool MakeDevice(bool fake) {
     if (fake) {
         Fake() = new testsupport::FakeDirect3D();
+        Fake()->UseForBenchmarks();
         SetDirect3DFactory(&FakeFactory);
     }
     if (!D3DApplication::Create(false))
@@ -104,7 +106,7 @@ inline double ThreadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Between two timed rounds: every effect goes and the fake device forgets its calls, off the clock.
+// Between two timed rounds: every effect goes and the fake device's call count restarts, off the clock.
 inline void ClearUntimed(benchmark::State& state) {
     state.PauseTiming();
     CEffect::ClearAll();

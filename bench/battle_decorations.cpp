@@ -1,6 +1,6 @@
 // The battle frame with decorated actors: 30 actors with two auras each, condition marks and footers, radar
 // markers refreshed, beside 200 live effects: one frame of the effect update, the core's advance walk and
-// the 2D draw. Run on the recording fake device (the program's own CPU time) and on the headless GL device.
+// the 2D draw. Run on the counting fake device (the program's own CPU time) and on the headless GL device.
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/auras.h"
 #include "battle/interface/actor/footer.h"

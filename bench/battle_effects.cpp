@@ -1,5 +1,5 @@
 // Effects on battle units: one effect-table command of 30 pairs (29 spawned silent with their effect pass,
-// then the one heard) while 200 effects live in the effect table, on the recording fake device.
+// then the one heard) while 200 effects live in the effect table, on the counting fake device.
 #include "battle/interface/actor/effect_table.h"
 #include "battle/interface/interface_t.h"
 #include "battle/stratum/grid.h"

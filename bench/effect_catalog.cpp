@@ -2,7 +2,7 @@
 // piece's texture, as every spawner does it) against the same rings given a texture already held, on the
 // headless GL device where the pictures load; the texture stays held by the benchmark, as a preloading
 // effect holds it, so both sides find it in the cache. Busy frames of catalog effects at 60 fps on the
-// recording fake device (the effects' own CPU time): update pass and draw of the layers they use. A busy
+// counting fake device (the effects' own CPU time): update pass and draw of the layers they use. A busy
 // frame is reached through tens of frames off the clock, which the minimum time does not count, so those
 // benchmarks run a fixed 30 iterations (the median of the repetitions is taken over their means).
 #include "bench/BenchEffectDevice.h"
@@ -106,7 +106,7 @@ void BM_FiftyUpwardBlowsFakeDevice(benchmark::State& state) {
             device->EndScene();
         }
         refill();
-        state.counters["calls"] = (double)benchfx::Fake()->device->calls.size();
+        state.counters["calls"] = (double)benchfx::Fake()->device->CallCount();
         benchfx::Fake()->device->ClearCalls();
         CALLGRIND_TOGGLE_COLLECT;
     }

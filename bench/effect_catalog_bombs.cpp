@@ -1,4 +1,4 @@
-// The cost of the lime bomb's busiest frame on the recording fake device (the effects' own CPU time): the
+// The cost of the lime bomb's busiest frame on the counting fake device (the effects' own CPU time): the
 // frame of its run with the most live effects and pieces (flames puffing, meteors with their beams,
 // explosions), its update and the draw of the layers its pieces use.
 #include "app/D3DApplication.h"
@@ -29,7 +29,7 @@ void Replay(int frames) {
     CreateEffect(q);
     for (int i = 0; i < frames; ++i) {
         benchfx::Frame(kLayers);
-        benchfx::Fake()->device->ClearCalls(); // as the timed frame finds it: no pile of recorded calls
+        benchfx::Fake()->device->ClearCalls(); // as the timed frame finds it: the call count restarts
     }
 }
 

@@ -1,5 +1,5 @@
 // The cost of the busiest frame of held, thrust, strike and storm effects of the catalog at 60 frames per
-// second on the recording fake device (the effects' own CPU time): the frame of each effect's run with the
+// second on the counting fake device (the effects' own CPU time): the frame of each effect's run with the
 // most live effects and pieces, its update and the draw of every drawn layer. (The curse rain and the
 // lightning storm as a player meets them, in a battle on llvmpipe: battle_effect_frame.cpp.)
 #include "app/D3DApplication.h"
@@ -37,7 +37,7 @@ void Replay(int id, float scale, int frames) {
     Request(id, scale);
     for (int i = 0; i < frames; ++i) {
         benchfx::Frame(kLayers);
-        benchfx::Fake()->device->ClearCalls(); // as the timed frame finds it: no pile of recorded calls
+        benchfx::Fake()->device->ClearCalls(); // as the timed frame finds it: the call count restarts
     }
 }
 

@@ -1,4 +1,4 @@
-// The costs of the catalog's most frequent and busiest marks on the recording fake device (the effects' own
+// The costs of the catalog's most frequent and busiest marks on the counting fake device (the effects' own
 // CPU time): a hundred four-digit pop-ups in one frame (factory, first update and draw), thirty trap markers
 // and ten ground fires kept alive for a frame, and single requests of the lightning sword (30 bolts), the
 // spiral slash (160 sparks) and the piercing thrust (256 motes).

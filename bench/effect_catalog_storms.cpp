@@ -1,6 +1,6 @@
 // The cost per part of the holy spiral's spawn frame (200 wind rings, 1,500 crosses and two cure lights made
 // and drawn at once) and of the catastrophe's busiest frame (rising stones, fire blasts and explosion
-// sprites) on the recording fake device, each set against the effect frame's cost per quad: the manual time
+// sprites) on the counting fake device, each set against the effect frame's cost per quad: the manual time
 // is the frame's time scaled to the 1,600 quads of that frame. Apart from these: the private copy of a stone
 // model each rising stone loads (33 a second while the catastrophe's stones rise), from the demo's mesh.
 #include "app/D3DApplication.h"

@@ -1,5 +1,5 @@
 // The effect pass: 200 live effects of 8 billboards each (1,600 quads on layers 2 and 5), UpdateAll plus the
-// draw of both layers per frame, on the recording fake device (the effect code's own CPU time: projection,
+// draw of both layers per frame, on the counting fake device (the effect code's own CPU time: projection,
 // vertex writing, batching, device calls) and on the headless GL device; and a burst of 1,000 registrations
 // in one frame. The same frame again with 50 lightning strips, 50 beam trails and drifting scene particles.
 //

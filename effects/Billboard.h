@@ -162,6 +162,8 @@ class CPrimitive : public CBillboard {
     UINT GetStride() const override { return sizeof(SWorldVertex); }
     // The placement of the current values: orientation, then translation to the position.
     D3DXMATRIX Placement() const;
+    // The orientation alone (the placement before its translation).
+    D3DXMATRIX Orientation() const;
 
     D3DXVECTOR3 facingAxis{0, 1, 0};
     uint8_t axisFlag = 0;

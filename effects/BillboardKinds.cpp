@@ -150,8 +150,13 @@ CPrimitive::CPrimitive(const SBillboardParam* param, int layerIn, bool axisFlagI
       axisFlag(axisFlagIn ? 1 : 0) {}
 
 D3DXMATRIX CPrimitive::Placement() const {
-    D3DXMATRIX orientation, translation;
+    D3DXMATRIX translation;
     D3DXMatrixTranslation(&translation, current.position.x, current.position.y, current.position.z);
+    return Orientation() * translation;
+}
+
+D3DXMATRIX CPrimitive::Orientation() const {
+    D3DXMATRIX orientation;
     if (faceCamera) {
         D3DXVECTOR3 axis;
         D3DXVec3Normalize(&axis, &facingAxis);
@@ -172,11 +177,25 @@ D3DXMATRIX CPrimitive::Placement() const {
     } else {
         orientation = PrimitiveOrientation(current.rotation, axisFlag != 0, facingAxis);
     }
-    return orientation * translation;
+    return orientation;
 }
 
 int CPrimitive::WriteVertices(void* buffer) {
-    const D3DXMATRIX m = Placement();
+    // The corners go through Placement() as D3DXVec3TransformCoord takes them, without the general product
+    // and calls: each entry of orientation x translation and each coordinate is the same sum of the same
+    // products in the same order (the translation's ones and zeros written out, a product by one being the
+    // factor itself), so the vertices are bit for bit those of the matrix path, -0, infinities and NaN too.
+    const D3DXMATRIX o = Orientation();
+    const float tx = current.position.x, ty = current.position.y, tz = current.position.z;
+    float m[4][4];
+    for (int i = 0; i < 4; ++i) {
+        m[i][0] = o.m[i][0] + o.m[i][1] * 0.0f + o.m[i][2] * 0.0f + o.m[i][3] * tx;
+        m[i][1] = o.m[i][0] * 0.0f + o.m[i][1] + o.m[i][2] * 0.0f + o.m[i][3] * ty;
+        m[i][2] = o.m[i][0] * 0.0f + o.m[i][1] * 0.0f + o.m[i][2] + o.m[i][3] * tz;
+        m[i][3] = o.m[i][0] * 0.0f + o.m[i][1] * 0.0f + o.m[i][2] * 0.0f + o.m[i][3];
+    }
+    // The corners lie in their plane (z = 0): that column's products are the same for all four.
+    const float flat[4] = {0.0f * m[2][0], 0.0f * m[2][1], 0.0f * m[2][2], 0.0f * m[2][3]};
     const float w = current.size.x, h = current.size.y, ax = current.anchor.x, ay = current.anchor.y;
     const D3DXVECTOR4 uv = TextureRect();
     const float corners[4][4] = {{-(1 + ax) * w, (1 + ay) * h, uv.x, uv.y},
@@ -186,10 +205,11 @@ int CPrimitive::WriteVertices(void* buffer) {
     const D3DCOLOR color = LayerColor(current.color);
     SWorldVertex* v = static_cast<SWorldVertex*>(buffer);
     for (int i = 0; i < 4; ++i) {
-        const D3DXVECTOR3 local(corners[i][0], corners[i][1], 0);
-        D3DXVECTOR3 p;
-        D3DXVec3TransformCoord(&p, &local, &m);
-        v[i] = {p.x, p.y, p.z, color, 0, corners[i][2], corners[i][3]};
+        const float cx = corners[i][0], cy = corners[i][1];
+        float p[4];
+        for (int j = 0; j < 4; ++j)
+            p[j] = cx * m[0][j] + cy * m[1][j] + flat[j] + m[3][j];
+        v[i] = {p[0] / p[3], p[1] / p[3], p[2] / p[3], color, 0, corners[i][2], corners[i][3]};
     }
     return 4;
 }

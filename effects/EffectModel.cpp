@@ -26,6 +26,8 @@ int EffectModelScaledAlpha(D3DCOLOR c, float factor) {
     return (int)v;
 }
 
+} // namespace
+
 // D3DXMatrixTransformation's scale, rotation and translation without centres, in one product: for a scale
 // that is finite and no negative zero, the identity steps around its scaling matrix leave it bit for bit as
 // it is, so scaling times rotation (when there is one) plus the translation is the same matrix. Any other
@@ -49,8 +51,6 @@ void ScaleRotateTranslate(D3DXMATRIX* out, const D3DXVECTOR3& scale, const D3DXQ
     m._43 += translation.z;
     *out = m;
 }
-
-} // namespace
 
 CEffectModel::CEffectModel(double durationIn, const SModelParam* param, int layerIn)
     : CEffect(layerIn, kEffectGroupNormal, 1, 0.0, 5), initial(*param), duration(durationIn),

@@ -9,6 +9,11 @@
 
 #include <functional>
 
+// D3DXMatrixTransformation(out, nullptr, nullptr, &scale, nullptr, rotation, &translation), bit for bit, in
+// one product where the scale allows it (`rotation` may be null).
+void ScaleRotateTranslate(D3DXMATRIX* out, const D3DXVECTOR3& scale, const D3DXQUATERNION* rotation,
+                          const D3DXVECTOR3& translation);
+
 // The start values of a model effect.
 struct SModelParam {
     D3DXVECTOR3 position{};

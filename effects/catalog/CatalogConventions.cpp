@@ -30,10 +30,11 @@ class NamedTextures {
             last_ = nullptr;
             generation_ = held.generation;
         }
-        const std::u16string_view key(name);
-        // Spawners make their pieces in runs of one texture: the last name found is checked first.
-        if (last_ && last_->first == key)
+        // Spawners make their pieces in runs of one texture: the last name found is checked first, character
+        // by character, before the name's length is known.
+        if (last_ && SameName(last_->first, name))
             return last_->second;
+        const std::u16string_view key(name);
         auto it = textures_.find(key);
         if (it == textures_.end()) {
             D3DTexture* texture = nullptr;
@@ -48,6 +49,14 @@ class NamedTextures {
     }
 
   private:
+    static bool SameName(const std::u16string& known, const WCHAR* name) {
+        const char16_t* k = known.c_str();
+        while (*k == *name && *k != 0) {
+            ++k;
+            ++name;
+        }
+        return *k == *name;
+    }
     using Map = std::unordered_map<std::u16string, D3DTexture*, EffectNameHash, std::equal_to<>>;
     Map textures_;
     Map::value_type* last_ = nullptr; // nodes of the map stay where they are until it is cleared

@@ -5,6 +5,7 @@
 #include "app/D3DApplication.h"
 #include "effects/Billboard.h"
 #include "effects/EffectGraphics.h"
+#include "effects/EffectModel.h"
 #include "effects/EffectRandom.h"
 #include "effects/EffectRequest.h"
 #include "effects/EffectSound.h"
@@ -143,7 +144,7 @@ bool CCatasStone::Update(double) {
     D3DXQUATERNION turn;
     D3DXQuaternionRotationAxis(&turn, &up, angle);
     D3DXMATRIX m;
-    D3DXMatrixTransformation(&m, nullptr, nullptr, &scale, nullptr, &turn, &position);
+    ScaleRotateTranslate(&m, scale, &turn, position);
     EffectGraphics().SetFieldModelMatrix(model.fieldMap, &m);
     return true;
 }

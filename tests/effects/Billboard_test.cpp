@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Billboard_test {
 
@@ -160,6 +161,57 @@ TEST_F(BillboardTest, PrimitivesStayInWorldSpace) {
     prim.current.anchor = D3DXVECTOR2(-1, -1);
     prim.WriteVertices(v);
     EXPECT_EQ(D3DXVECTOR3(v[3].x, v[3].y, v[3].z), D3DXVECTOR3(3, 0, 3));
+}
+
+// The vertices a primitive writes are its corners through Placement() by D3DXVec3TransformCoord, bit for bit:
+// turned, on an axis, facing the camera, with anchors, signed zeros, infinities and NaN.
+TEST_F(BillboardTest, PrimitiveVerticesAreTheCornersThroughThePlacementBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        D3DXVECTOR3 position;
+        D3DXVECTOR2 size, anchor;
+        float rotation;
+        bool axisFlag, faceCamera;
+        D3DXVECTOR3 axis;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, {1, 1}, {0, 0}, 0, false, false, {0, 1, 0}},
+        {{-0.0f, 0, -0.0f}, {-0.0f, 0.0f}, {0, 0}, 0, false, false, {0, 1, 0}},
+        {{0.3f, -7.1f, 19.5f}, {2.5f, 0.75f}, {0.4f, -1}, 1.3f, false, false, {0.2f, 1, -0.4f}},
+        {{5, 1, 40}, {0.1f, 3}, {-1, 1}, -2.9f, true, false, {1, 0.5f, 0}},
+        {{-4, 0, 12}, {1, 2}, {0, 0}, 0, true, false, {0, -1, 0}},
+        {{2, -3, 25}, {0.6f, 4}, {0, 0.5f}, 0, true, true, {-0.4f, -0.9f, 0}},
+        {{0, 0, 0}, {1, 1}, {0, 0}, 0, true, true, {0, 0, 1}},
+        {{1e30f, -1e-30f, 3}, {1e20f, 1e-20f}, {0, 0}, 0.5f, false, false, {0, 0, 1}},
+        {{inf, 0, 3}, {1, 1}, {0, 0}, 0, false, false, {0, 1, 0}},
+        {{1, 2, 3}, {nan, 1}, {0, 0}, 0.7f, true, false, {1, 0, 0}},
+        {{1, 2, 3}, {1, 1}, {0, 0}, nan, false, false, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SBillboardParam p = Param(c.position, c.size);
+        CPrimitive prim(&p, 5, c.axisFlag, &c.axis, 0, 1.0);
+        prim.current.anchor = c.anchor;
+        prim.current.rotation = c.rotation;
+        prim.faceCamera = c.faceCamera;
+        SWorldVertex v[4];
+        ASSERT_EQ(prim.WriteVertices(v), 4);
+        const D3DXMATRIX m = prim.Placement();
+        const float w = c.size.x, h = c.size.y, ax = c.anchor.x, ay = c.anchor.y;
+        const float corners[4][2] = {{-(1 + ax) * w, (1 + ay) * h},
+                                     {(1 - ax) * w, (1 + ay) * h},
+                                     {-(1 + ax) * w, -(1 - ay) * h},
+                                     {(1 - ax) * w, -(1 - ay) * h}};
+        for (int i = 0; i < 4; ++i) {
+            const D3DXVECTOR3 local(corners[i][0], corners[i][1], 0);
+            D3DXVECTOR3 expected;
+            D3DXVec3TransformCoord(&expected, &local, &m);
+            EXPECT_EQ(std::memcmp(&v[i].x, &expected, sizeof expected), 0)
+                << "case at (" << c.position.x << ", " << c.position.y << ", " << c.position.z << ") size "
+                << c.size.x << " rotation " << c.rotation << ", corner " << i << ": (" << v[i].x << ", "
+                << v[i].y << ", " << v[i].z << ") against (" << expected.x << ", " << expected.y << ", "
+                << expected.z << ")";
+        }
+    }
 }
 
 TEST(PrimitiveOrientation, TheLocalYAxisTurnsOntoTheFacingAxis) {

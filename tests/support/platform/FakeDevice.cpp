@@ -68,6 +68,24 @@ void DefaultCaps(D3DCAPS9* caps) {
 
 } // namespace
 
+// ---- Calls
+// ---------------------------------------------------------------------------------------------------
+
+template <class... T> HRESULT FakeCallLog::record(const char* method, const T&... arguments) {
+    if (counting_)
+        ++counted_;
+    else
+        calls.push_back(method + ("(" + Args(arguments...) + ")"));
+    if (failures_.empty())
+        return D3D_OK;
+    auto it = failures_.find(method);
+    return it == failures_.end() ? D3D_OK : it->second;
+}
+
+bool FakeCallLog::Called(const std::string& text) const {
+    return std::find(calls.begin(), calls.end(), text) != calls.end();
+}
+
 // ---- Resources
 // ------------------------------------------------------------------------------------------------
 
@@ -247,6 +265,45 @@ HRESULT FakeBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
+FakeVertexDeclaration::FakeVertexDeclaration(FakeDevice* device, const D3DVERTEXELEMENT9* elements)
+    : device_(device) {
+    do
+        elements_.push_back(*elements);
+    while ((elements++)->Stream != 0xFF);
+}
+
+HRESULT FakeVertexDeclaration::QueryInterface(REFIID riid, void** object) {
+    if (riid == IID_IUnknown) {
+        *object = static_cast<IDirect3DVertexDeclaration9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FakeVertexDeclaration::Release() {
+    ULONG left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT FakeVertexDeclaration::GetDevice(IDirect3DDevice9** device) {
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT FakeVertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) {
+    if (count == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (elements)
+        std::copy(elements_.begin(), elements_.end(), elements);
+    *count = (UINT)elements_.size();
+    return D3D_OK;
+}
+
 // ---- Device
 // ---------------------------------------------------------------------------------------------------
 
@@ -292,12 +349,6 @@ FakeDevice::~FakeDevice() {
         backBuffer->Release();
 }
 
-HRESULT FakeDevice::record(const std::string& method, const std::string& arguments) {
-    calls.push_back(method + "(" + arguments + ")");
-    auto it = failures_.find(method);
-    return it == failures_.end() ? D3D_OK : it->second;
-}
-
 size_t FakeDevice::Count(const std::string& prefix) const {
     return (size_t)std::count_if(calls.begin(), calls.end(),
                                  [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
@@ -307,10 +358,6 @@ size_t FakeDevice::Count(const std::string& prefix, const std::string& suffix) c
     return (size_t)std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
         return call.starts_with(prefix) && call.ends_with(suffix);
     });
-}
-
-bool FakeDevice::Called(const std::string& text) const {
-    return std::find(calls.begin(), calls.end(), text) != calls.end();
 }
 
 HRESULT FakeDevice::QueryInterface(REFIID riid, void** object) {
@@ -342,7 +389,14 @@ HRESULT FakeDevice::EvictManagedResources() {
 }
 HRESULT FakeDevice::GetDirect3D(IDirect3D9** d3d) {
     *d3d = nullptr;
-    return record("GetDirect3D") == D3D_OK ? D3DERR_NOTAVAILABLE : D3DERR_NOTAVAILABLE;
+    const HRESULT hr = record("GetDirect3D");
+    if (!counting_ || direct3d_ == nullptr)
+        return D3DERR_NOTAVAILABLE;
+    if (SUCCEEDED(hr)) {
+        direct3d_->AddRef();
+        *d3d = direct3d_;
+    }
+    return hr;
 }
 HRESULT FakeDevice::GetDeviceCaps(D3DCAPS9* out) {
     HRESULT hr = record("GetDeviceCaps");
@@ -351,7 +405,7 @@ HRESULT FakeDevice::GetDeviceCaps(D3DCAPS9* out) {
     return hr;
 }
 HRESULT FakeDevice::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
-    HRESULT hr = record("GetDisplayMode", Args(swapChain));
+    HRESULT hr = record("GetDisplayMode", swapChain);
     if (SUCCEEDED(hr))
         *mode = displayMode;
     return hr;
@@ -363,18 +417,18 @@ HRESULT FakeDevice::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* paramet
     return hr;
 }
 HRESULT FakeDevice::SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) {
-    return record("SetCursorProperties", Args(x, y, (const void*)bitmap));
+    return record("SetCursorProperties", x, y, (const void*)bitmap);
 }
 void FakeDevice::SetCursorPosition(int x, int y, DWORD flags) {
-    record("SetCursorPosition", Args(x, y, flags));
+    record("SetCursorPosition", x, y, flags);
 }
 BOOL FakeDevice::ShowCursor(BOOL show) {
-    record("ShowCursor", Args(show));
+    record("ShowCursor", show);
     return FALSE;
 }
 HRESULT FakeDevice::GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) {
     *swapChain = nullptr;
-    HRESULT hr = record("GetSwapChain", Args(index));
+    HRESULT hr = record("GetSwapChain", index);
     return FAILED(hr) ? hr : D3DERR_NOTAVAILABLE;
 }
 HRESULT FakeDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
@@ -385,7 +439,7 @@ HRESULT FakeDevice::Present(const RECT*, const RECT*, HWND, const void*) {
 }
 HRESULT FakeDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
                                   IDirect3DSurface9** surface) {
-    HRESULT hr = record("GetBackBuffer", Args(swapChain, index, (DWORD)type));
+    HRESULT hr = record("GetBackBuffer", swapChain, index, (DWORD)type);
     *surface = nullptr;
     if (FAILED(hr))
         return hr;
@@ -394,39 +448,39 @@ HRESULT FakeDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE
     return hr;
 }
 HRESULT FakeDevice::SetDialogBoxMode(BOOL enable) {
-    return record("SetDialogBoxMode", Args(enable));
+    return record("SetDialogBoxMode", enable);
 }
 
 HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
-    HRESULT hr = record("CreateTexture", Args(width, height, levels, usage, (DWORD)format, (DWORD)pool));
+    HRESULT hr = record("CreateTexture", width, height, levels, usage, (DWORD)format, (DWORD)pool);
     *texture = SUCCEEDED(hr) ? new FakeTexture(this, width, height, levels, usage, format, pool) : nullptr;
     return hr;
 }
 HRESULT FakeDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DCubeTexture9** texture, HANDLE*) {
     *texture = nullptr;
-    HRESULT hr = record("CreateCubeTexture", Args(edge, levels, usage, (DWORD)format, (DWORD)pool));
+    HRESULT hr = record("CreateCubeTexture", edge, levels, usage, (DWORD)format, (DWORD)pool);
     return FAILED(hr) ? hr : D3DERR_NOTAVAILABLE;
 }
 HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvfCode, D3DPOOL pool,
                                        IDirect3DVertexBuffer9** buffer, HANDLE*) {
-    HRESULT hr = record("CreateVertexBuffer", Args(length, usage, fvfCode, (DWORD)pool));
+    HRESULT hr = record("CreateVertexBuffer", length, usage, fvfCode, (DWORD)pool);
     *buffer = SUCCEEDED(hr) ? new FakeBuffer(this, length, usage, fvfCode, D3DFMT_VERTEXDATA, pool, false)
                             : nullptr;
     return hr;
 }
 HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DIndexBuffer9** buffer, HANDLE*) {
-    HRESULT hr = record("CreateIndexBuffer", Args(length, usage, (DWORD)format, (DWORD)pool));
+    HRESULT hr = record("CreateIndexBuffer", length, usage, (DWORD)format, (DWORD)pool);
     *buffer = SUCCEEDED(hr) ? new FakeBuffer(this, length, usage, 0, format, pool, true) : nullptr;
     return hr;
 }
 HRESULT FakeDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
                                        D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL lockable,
                                        IDirect3DSurface9** surface, HANDLE*) {
-    HRESULT hr = record("CreateRenderTarget",
-                        Args(width, height, (DWORD)format, (DWORD)multisample, quality, lockable));
+    HRESULT hr =
+        record("CreateRenderTarget", width, height, (DWORD)format, (DWORD)multisample, quality, lockable);
     D3DSURFACE_DESC desc{
         format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multisample, quality, width,
         height};
@@ -436,8 +490,8 @@ HRESULT FakeDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format
 HRESULT FakeDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                               D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL discard,
                                               IDirect3DSurface9** surface, HANDLE*) {
-    HRESULT hr = record("CreateDepthStencilSurface",
-                        Args(width, height, (DWORD)format, (DWORD)multisample, quality, discard));
+    HRESULT hr = record("CreateDepthStencilSurface", width, height, (DWORD)format, (DWORD)multisample,
+                        quality, discard);
     D3DSURFACE_DESC desc{
         format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multisample, quality, width,
         height};
@@ -446,30 +500,30 @@ HRESULT FakeDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT
 }
 HRESULT FakeDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                                 IDirect3DSurface9** surface, HANDLE*) {
-    HRESULT hr = record("CreateOffscreenPlainSurface", Args(width, height, (DWORD)format, (DWORD)pool));
+    HRESULT hr = record("CreateOffscreenPlainSurface", width, height, (DWORD)format, (DWORD)pool);
     D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
     *surface = SUCCEEDED(hr) ? new FakeSurface(this, desc) : nullptr;
     return hr;
 }
 HRESULT FakeDevice::UpdateSurface(IDirect3DSurface9* source, const RECT*, IDirect3DSurface9* dest,
                                   const POINT*) {
-    return record("UpdateSurface", Args((const void*)source, (const void*)dest));
+    return record("UpdateSurface", (const void*)source, (const void*)dest);
 }
 HRESULT FakeDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {
-    return record("UpdateTexture", Args((const void*)source, (const void*)dest));
+    return record("UpdateTexture", (const void*)source, (const void*)dest);
 }
 HRESULT FakeDevice::GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurface9* dest) {
-    return record("GetRenderTargetData", Args((const void*)target, (const void*)dest));
+    return record("GetRenderTargetData", (const void*)target, (const void*)dest);
 }
 HRESULT FakeDevice::StretchRect(IDirect3DSurface9* source, const RECT*, IDirect3DSurface9* dest, const RECT*,
                                 D3DTEXTUREFILTERTYPE filter) {
-    return record("StretchRect", Args((const void*)source, (const void*)dest, (DWORD)filter));
+    return record("StretchRect", (const void*)source, (const void*)dest, (DWORD)filter);
 }
 HRESULT FakeDevice::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {
-    return record("ColorFill", Args((const void*)surface, (const void*)rect, color));
+    return record("ColorFill", (const void*)surface, (const void*)rect, color);
 }
 HRESULT FakeDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
-    HRESULT hr = record("SetRenderTarget", Args(index, (const void*)target));
+    HRESULT hr = record("SetRenderTarget", index, (const void*)target);
     if (SUCCEEDED(hr) && index == 0 && target) {
         target->AddRef();
         if (renderTarget)
@@ -479,7 +533,7 @@ HRESULT FakeDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
     return hr;
 }
 HRESULT FakeDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** target) {
-    HRESULT hr = record("GetRenderTarget", Args(index));
+    HRESULT hr = record("GetRenderTarget", index);
     *target = nullptr;
     if (FAILED(hr))
         return hr;
@@ -489,7 +543,7 @@ HRESULT FakeDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** target) {
     return hr;
 }
 HRESULT FakeDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
-    HRESULT hr = record("SetDepthStencilSurface", Args((const void*)surface));
+    HRESULT hr = record("SetDepthStencilSurface", (const void*)surface);
     if (SUCCEEDED(hr)) {
         if (surface)
             surface->AddRef();
@@ -517,16 +571,16 @@ HRESULT FakeDevice::EndScene() {
     return record("EndScene");
 }
 HRESULT FakeDevice::Clear(DWORD count, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-    return record("Clear", Args(count, flags, color, z, stencil));
+    return record("Clear", count, flags, color, z, stencil);
 }
 HRESULT FakeDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    HRESULT hr = record("SetTransform", Args((DWORD)state));
+    HRESULT hr = record("SetTransform", (DWORD)state);
     if (SUCCEEDED(hr) && matrix)
         transforms[state] = *matrix;
     return hr;
 }
 HRESULT FakeDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-    HRESULT hr = record("GetTransform", Args((DWORD)state));
+    HRESULT hr = record("GetTransform", (DWORD)state);
     if (SUCCEEDED(hr)) {
         auto it = transforms.find(state);
         if (it != transforms.end()) {
@@ -539,10 +593,10 @@ HRESULT FakeDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
     return hr;
 }
 HRESULT FakeDevice::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX*) {
-    return record("MultiplyTransform", Args((DWORD)state));
+    return record("MultiplyTransform", (DWORD)state);
 }
 HRESULT FakeDevice::SetViewport(const D3DVIEWPORT9* vp) {
-    HRESULT hr = record("SetViewport", Args(vp->X, vp->Y, vp->Width, vp->Height, vp->MinZ, vp->MaxZ));
+    HRESULT hr = record("SetViewport", vp->X, vp->Y, vp->Width, vp->Height, vp->MinZ, vp->MaxZ);
     if (SUCCEEDED(hr))
         viewport = *vp;
     return hr;
@@ -566,13 +620,13 @@ HRESULT FakeDevice::GetMaterial(D3DMATERIAL9* m) {
     return hr;
 }
 HRESULT FakeDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
-    HRESULT hr = record("SetLight", Args(index));
+    HRESULT hr = record("SetLight", index);
     if (SUCCEEDED(hr))
         lights[index] = *light;
     return hr;
 }
 HRESULT FakeDevice::GetLight(DWORD index, D3DLIGHT9* light) {
-    HRESULT hr = record("GetLight", Args(index));
+    HRESULT hr = record("GetLight", index);
     if (FAILED(hr))
         return hr;
     auto it = lights.find(index);
@@ -582,13 +636,13 @@ HRESULT FakeDevice::GetLight(DWORD index, D3DLIGHT9* light) {
     return hr;
 }
 HRESULT FakeDevice::LightEnable(DWORD index, BOOL enable) {
-    HRESULT hr = record("LightEnable", Args(index, enable));
+    HRESULT hr = record("LightEnable", index, enable);
     if (SUCCEEDED(hr))
         lightEnabled[index] = enable;
     return hr;
 }
 HRESULT FakeDevice::GetLightEnable(DWORD index, BOOL* enable) {
-    HRESULT hr = record("GetLightEnable", Args(index));
+    HRESULT hr = record("GetLightEnable", index);
     if (FAILED(hr))
         return hr;
     auto it = lightEnabled.find(index);
@@ -598,22 +652,22 @@ HRESULT FakeDevice::GetLightEnable(DWORD index, BOOL* enable) {
     return hr;
 }
 HRESULT FakeDevice::SetClipPlane(DWORD index, const float*) {
-    return record("SetClipPlane", Args(index));
+    return record("SetClipPlane", index);
 }
 HRESULT FakeDevice::GetClipPlane(DWORD index, float* plane) {
-    HRESULT hr = record("GetClipPlane", Args(index));
+    HRESULT hr = record("GetClipPlane", index);
     if (SUCCEEDED(hr))
         std::memset(plane, 0, sizeof(float) * 4);
     return hr;
 }
 HRESULT FakeDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    HRESULT hr = record("SetRenderState", Args((DWORD)state, value));
+    HRESULT hr = record("SetRenderState", (DWORD)state, value);
     if (SUCCEEDED(hr))
         renderStates[state] = value;
     return hr;
 }
 HRESULT FakeDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    HRESULT hr = record("GetRenderState", Args((DWORD)state));
+    HRESULT hr = record("GetRenderState", (DWORD)state);
     if (SUCCEEDED(hr))
         *value = renderStates.count(state) ? renderStates[state] : 0;
     return hr;
@@ -627,7 +681,7 @@ uint64_t FakeDevice::GetRenderStateStamp() {
     return renderStamp_;
 }
 HRESULT FakeDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
-    HRESULT hr = record("GetTexture", Args(stage));
+    HRESULT hr = record("GetTexture", stage);
     *texture = nullptr;
     if (FAILED(hr) || stage >= 16)
         return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
@@ -637,7 +691,7 @@ HRESULT FakeDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
     return hr;
 }
 HRESULT FakeDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    HRESULT hr = record("SetTexture", Args(stage, (const void*)texture));
+    HRESULT hr = record("SetTexture", stage, (const void*)texture);
     if (SUCCEEDED(hr) && stage < 16) {
         if (texture)
             texture->AddRef();
@@ -648,7 +702,7 @@ HRESULT FakeDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     return hr;
 }
 HRESULT FakeDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-    HRESULT hr = record("GetTextureStageState", Args(stage, (DWORD)type));
+    HRESULT hr = record("GetTextureStageState", stage, (DWORD)type);
     if (SUCCEEDED(hr)) {
         auto it = stageStates.find({stage, type});
         *value = it == stageStates.end() ? 0 : it->second;
@@ -656,13 +710,13 @@ HRESULT FakeDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
     return hr;
 }
 HRESULT FakeDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    HRESULT hr = record("SetTextureStageState", Args(stage, (DWORD)type, value));
+    HRESULT hr = record("SetTextureStageState", stage, (DWORD)type, value);
     if (SUCCEEDED(hr))
         stageStates[{stage, type}] = value;
     return hr;
 }
 HRESULT FakeDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-    HRESULT hr = record("GetSamplerState", Args(sampler, (DWORD)type));
+    HRESULT hr = record("GetSamplerState", sampler, (DWORD)type);
     if (SUCCEEDED(hr)) {
         auto it = samplerStates.find({sampler, type});
         *value = it == samplerStates.end() ? 0 : it->second;
@@ -670,13 +724,13 @@ HRESULT FakeDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     return hr;
 }
 HRESULT FakeDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    HRESULT hr = record("SetSamplerState", Args(sampler, (DWORD)type, value));
+    HRESULT hr = record("SetSamplerState", sampler, (DWORD)type, value);
     if (SUCCEEDED(hr))
         samplerStates[{sampler, type}] = value;
     return hr;
 }
 HRESULT FakeDevice::SetScissorRect(const RECT* rect) {
-    HRESULT hr = record("SetScissorRect", Args(rect->left, rect->top, rect->right, rect->bottom));
+    HRESULT hr = record("SetScissorRect", rect->left, rect->top, rect->right, rect->bottom);
     if (SUCCEEDED(hr))
         scissor = *rect;
     return hr;
@@ -688,14 +742,16 @@ HRESULT FakeDevice::GetScissorRect(RECT* rect) {
     return hr;
 }
 HRESULT FakeDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
-    return record("DrawPrimitive", Args((DWORD)type, start, count));
+    return record("DrawPrimitive", (DWORD)type, start, count);
 }
 HRESULT FakeDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices,
                                          UINT start, UINT count) {
-    return record("DrawIndexedPrimitive", Args((DWORD)type, base, minIndex, vertices, start, count));
+    return record("DrawIndexedPrimitive", (DWORD)type, base, minIndex, vertices, start, count);
 }
 HRESULT FakeDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
-    HRESULT hr = record("DrawPrimitiveUP", Args((DWORD)type, count, stride));
+    HRESULT hr = record("DrawPrimitiveUP", (DWORD)type, count, stride);
+    if (counting_)
+        return hr;
     UINT vertices = type == D3DPT_TRIANGLELIST ? count * 3 : type == D3DPT_LINELIST ? count * 2 : count + 2;
     const auto* bytes = static_cast<const uint8_t*>(data);
     lastVertices.assign(bytes, bytes + (size_t)vertices * stride);
@@ -705,26 +761,32 @@ HRESULT FakeDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const voi
 HRESULT FakeDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT count,
                                            const void*, D3DFORMAT format, const void* data, UINT stride) {
     HRESULT hr =
-        record("DrawIndexedPrimitiveUP", Args((DWORD)type, minIndex, vertices, count, (DWORD)format, stride));
+        record("DrawIndexedPrimitiveUP", (DWORD)type, minIndex, vertices, count, (DWORD)format, stride);
+    if (counting_)
+        return hr;
     const auto* bytes = static_cast<const uint8_t*>(data);
     lastVertices.assign(bytes, bytes + (size_t)(minIndex + vertices) * stride);
     lastStride = stride;
     return hr;
 }
-HRESULT FakeDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9** decl) {
+HRESULT FakeDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                            IDirect3DVertexDeclaration9** decl) {
     *decl = nullptr;
     HRESULT hr = record("CreateVertexDeclaration");
-    return FAILED(hr) ? hr : D3DERR_NOTAVAILABLE;
+    if (FAILED(hr) || !counting_)
+        return FAILED(hr) ? hr : D3DERR_NOTAVAILABLE;
+    *decl = new FakeVertexDeclaration(this, elements);
+    return hr;
 }
 HRESULT FakeDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
-    return record("SetVertexDeclaration", Args((const void*)decl));
+    return record("SetVertexDeclaration", (const void*)decl);
 }
 HRESULT FakeDevice::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
     *decl = nullptr;
     return record("GetVertexDeclaration");
 }
 HRESULT FakeDevice::SetFVF(DWORD code) {
-    HRESULT hr = record("SetFVF", Args(code));
+    HRESULT hr = record("SetFVF", code);
     if (SUCCEEDED(hr))
         fvf = code;
     return hr;
@@ -736,7 +798,7 @@ HRESULT FakeDevice::GetFVF(DWORD* code) {
     return hr;
 }
 HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset, UINT stride) {
-    HRESULT hr = record("SetStreamSource", Args(stream, (const void*)data, offset, stride));
+    HRESULT hr = record("SetStreamSource", stream, (const void*)data, offset, stride);
     if (SUCCEEDED(hr) && stream == 0) {
         if (data)
             data->AddRef();
@@ -747,7 +809,7 @@ HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, U
     return hr;
 }
 HRESULT FakeDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** data, UINT* offset, UINT* stride) {
-    HRESULT hr = record("GetStreamSource", Args(stream));
+    HRESULT hr = record("GetStreamSource", stream);
     *data = nullptr;
     if (FAILED(hr))
         return hr;
@@ -759,7 +821,7 @@ HRESULT FakeDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** data, 
     return hr;
 }
 HRESULT FakeDevice::SetIndices(IDirect3DIndexBuffer9* data) {
-    HRESULT hr = record("SetIndices", Args((const void*)data));
+    HRESULT hr = record("SetIndices", (const void*)data);
     if (SUCCEEDED(hr)) {
         if (data)
             data->AddRef();
@@ -780,20 +842,20 @@ HRESULT FakeDevice::GetIndices(IDirect3DIndexBuffer9** data) {
     return hr;
 }
 HRESULT FakeDevice::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD flags) {
-    return record("PresentEx", Args(flags));
+    return record("PresentEx", flags);
 }
 HRESULT FakeDevice::CheckDeviceState(HWND) {
     return record("CheckDeviceState");
 }
 HRESULT FakeDevice::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode) {
-    HRESULT hr = record("ResetEx", Args(parameters->BackBufferWidth, parameters->BackBufferHeight,
-                                        parameters->Windowed, (const void*)mode));
+    HRESULT hr = record("ResetEx", parameters->BackBufferWidth, parameters->BackBufferHeight,
+                        parameters->Windowed, (const void*)mode);
     if (SUCCEEDED(hr))
         presentParameters = *parameters;
     return hr;
 }
 HRESULT FakeDevice::GetDisplayModeEx(UINT swapChain, D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION* rotation) {
-    HRESULT hr = record("GetDisplayModeEx", Args(swapChain));
+    HRESULT hr = record("GetDisplayModeEx", swapChain);
     if (SUCCEEDED(hr)) {
         *mode = {sizeof(D3DDISPLAYMODEEX), displayMode.Width,  displayMode.Height,
                  displayMode.RefreshRate,  displayMode.Format, D3DSCANLINEORDERING_PROGRESSIVE};
@@ -807,6 +869,7 @@ HRESULT FakeDevice::GetDisplayModeEx(UINT swapChain, D3DDISPLAYMODEEX* mode, D3D
 // ------------------------------------------------------------------------------------------
 
 FakeDirect3D::FakeDirect3D() : device(new FakeDevice()) {
+    device->direct3d_ = this;
     DefaultCaps(&caps);
     std::strcpy(identifier.Description, "Fake Renderer");
     std::strcpy(identifier.Driver, "fake.so");
@@ -815,17 +878,14 @@ FakeDirect3D::FakeDirect3D() : device(new FakeDevice()) {
 }
 
 FakeDirect3D::~FakeDirect3D() {
+    device->direct3d_ = nullptr;
     device->Release();
 }
 
-HRESULT FakeDirect3D::record(const std::string& method, const std::string& arguments) {
-    calls.push_back(method + "(" + arguments + ")");
-    auto it = failures_.find(method);
-    return it == failures_.end() ? D3D_OK : it->second;
-}
-
-bool FakeDirect3D::Called(const std::string& text) const {
-    return std::find(calls.begin(), calls.end(), text) != calls.end();
+void FakeDirect3D::UseForBenchmarks() {
+    counting_ = device->counting_ = true;
+    ClearCalls();
+    device->ClearCalls();
 }
 
 HRESULT FakeDirect3D::QueryInterface(REFIID riid, void** object) {
@@ -846,13 +906,13 @@ ULONG FakeDirect3D::Release() {
 }
 
 HRESULT FakeDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* out) {
-    HRESULT hr = record("GetAdapterIdentifier", Args(adapter, flags));
+    HRESULT hr = record("GetAdapterIdentifier", adapter, flags);
     if (SUCCEEDED(hr))
         *out = identifier;
     return hr;
 }
 UINT FakeDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
-    record("GetAdapterModeCount", Args(adapter, (DWORD)format));
+    record("GetAdapterModeCount", adapter, (DWORD)format);
     if (adapters.empty())
         return 1;
     if (adapter >= adapters.size())
@@ -863,7 +923,7 @@ UINT FakeDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
     return n;
 }
 HRESULT FakeDirect3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* result) {
-    HRESULT hr = record("EnumAdapterModes", Args(adapter, (DWORD)format, mode));
+    HRESULT hr = record("EnumAdapterModes", adapter, (DWORD)format, mode);
     if (FAILED(hr))
         return hr;
     if (adapters.empty()) {
@@ -880,7 +940,7 @@ HRESULT FakeDirect3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode
     return D3DERR_INVALIDCALL;
 }
 HRESULT FakeDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
-    HRESULT hr = record("GetAdapterDisplayMode", Args(adapter));
+    HRESULT hr = record("GetAdapterDisplayMode", adapter);
     if (SUCCEEDED(hr)) {
         if (adapters.empty())
             *mode = displayMode;
@@ -893,37 +953,37 @@ HRESULT FakeDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) 
 }
 HRESULT FakeDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                       D3DFORMAT backBufferFormat, BOOL windowed) {
-    return record("CheckDeviceType",
-                  Args(adapter, (DWORD)type, (DWORD)adapterFormat, (DWORD)backBufferFormat, windowed));
+    return record("CheckDeviceType", adapter, (DWORD)type, (DWORD)adapterFormat, (DWORD)backBufferFormat,
+                  windowed);
 }
 HRESULT FakeDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                                         D3DRESOURCETYPE resourceType, D3DFORMAT format) {
-    const HRESULT hr = record("CheckDeviceFormat", Args(adapter, (DWORD)type, (DWORD)adapterFormat, usage,
-                                                        (DWORD)resourceType, (DWORD)format));
+    const HRESULT hr = record("CheckDeviceFormat", adapter, (DWORD)type, (DWORD)adapterFormat, usage,
+                              (DWORD)resourceType, (DWORD)format);
     return SUCCEEDED(hr) && refusedFormats.count(format) ? D3DERR_NOTAVAILABLE : hr;
 }
 HRESULT FakeDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format,
                                                  BOOL windowed, D3DMULTISAMPLE_TYPE multisample, DWORD*) {
-    return record("CheckDeviceMultiSampleType",
-                  Args(adapter, (DWORD)type, (DWORD)format, windowed, (DWORD)multisample));
+    return record("CheckDeviceMultiSampleType", adapter, (DWORD)type, (DWORD)format, windowed,
+                  (DWORD)multisample);
 }
 HRESULT FakeDirect3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                              D3DFORMAT target, D3DFORMAT depth) {
-    return record("CheckDepthStencilMatch",
-                  Args(adapter, (DWORD)type, (DWORD)adapterFormat, (DWORD)target, (DWORD)depth));
+    return record("CheckDepthStencilMatch", adapter, (DWORD)type, (DWORD)adapterFormat, (DWORD)target,
+                  (DWORD)depth);
 }
 HRESULT FakeDirect3D::CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source,
                                                   D3DFORMAT target) {
-    return record("CheckDeviceFormatConversion", Args(adapter, (DWORD)type, (DWORD)source, (DWORD)target));
+    return record("CheckDeviceFormatConversion", adapter, (DWORD)type, (DWORD)source, (DWORD)target);
 }
 HRESULT FakeDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* out) {
-    HRESULT hr = record("GetDeviceCaps", Args(adapter, (DWORD)type));
+    HRESULT hr = record("GetDeviceCaps", adapter, (DWORD)type);
     if (SUCCEEDED(hr))
         *out = caps;
     return hr;
 }
 HMONITOR FakeDirect3D::GetAdapterMonitor(UINT adapter) {
-    record("GetAdapterMonitor", Args(adapter));
+    record("GetAdapterMonitor", adapter);
     return adapter < adapters.size() ? adapters[adapter].monitor : nullptr;
 }
 HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
@@ -934,12 +994,12 @@ HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DW
     return hr;
 }
 UINT FakeDirect3D::GetAdapterModeCountEx(UINT adapter, const D3DDISPLAYMODEFILTER*) {
-    record("GetAdapterModeCountEx", Args(adapter));
+    record("GetAdapterModeCountEx", adapter);
     return 1;
 }
 HRESULT FakeDirect3D::EnumAdapterModesEx(UINT adapter, const D3DDISPLAYMODEFILTER*, UINT mode,
                                          D3DDISPLAYMODEEX* result) {
-    HRESULT hr = record("EnumAdapterModesEx", Args(adapter, mode));
+    HRESULT hr = record("EnumAdapterModesEx", adapter, mode);
     if (SUCCEEDED(hr))
         *result = {sizeof(D3DDISPLAYMODEEX), displayMode.Width,  displayMode.Height,
                    displayMode.RefreshRate,  displayMode.Format, D3DSCANLINEORDERING_PROGRESSIVE};
@@ -947,7 +1007,7 @@ HRESULT FakeDirect3D::EnumAdapterModesEx(UINT adapter, const D3DDISPLAYMODEFILTE
 }
 HRESULT FakeDirect3D::GetAdapterDisplayModeEx(UINT adapter, D3DDISPLAYMODEEX* mode,
                                               D3DDISPLAYROTATION* rotation) {
-    HRESULT hr = record("GetAdapterDisplayModeEx", Args(adapter));
+    HRESULT hr = record("GetAdapterDisplayModeEx", adapter);
     if (SUCCEEDED(hr)) {
         *mode = {sizeof(D3DDISPLAYMODEEX), displayMode.Width,  displayMode.Height,
                  displayMode.RefreshRate,  displayMode.Format, D3DSCANLINEORDERING_PROGRESSIVE};
@@ -959,7 +1019,7 @@ HRESULT FakeDirect3D::GetAdapterDisplayModeEx(UINT adapter, D3DDISPLAYMODEEX* mo
 HRESULT FakeDirect3D::CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND, DWORD behavior,
                                      D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode,
                                      IDirect3DDevice9Ex** out) {
-    HRESULT hr = record("CreateDeviceEx", Args(adapter, (DWORD)type, behavior, (const void*)mode));
+    HRESULT hr = record("CreateDeviceEx", adapter, (DWORD)type, behavior, (const void*)mode);
     lastBehavior = behavior;
     lastHadFullscreenMode = mode != nullptr;
     if (mode)

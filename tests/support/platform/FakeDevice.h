@@ -1,5 +1,6 @@
 // A recording Direct3D 9Ex device and object for tests: every call is recorded as text, Get* reads back what
-// Set* stored, and any call can be made to fail. Resources are plain memory.
+// Set* stored, and any call can be made to fail. Resources are plain memory. Benchmarks use them counting
+// instead of recording (FakeDirect3D::UseForBenchmarks).
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
@@ -13,6 +14,30 @@
 namespace testsupport {
 
 class FakeDevice;
+class FakeDirect3D;
+
+// The calls a fake answers and the failures a test asks of it. Tests read each call as text; benchmarks
+// only count them, so that what they time is the calling code rather than the text of its calls.
+class FakeCallLog {
+  public:
+    std::vector<std::string> calls; // "SetRenderState(27, 1)", in call order; empty while only counting
+    // Makes every later call of the named method return `result` (D3D_OK removes the failure).
+    void Fail(const std::string& method, HRESULT result) { failures_[method] = result; }
+    bool Called(const std::string& text) const;
+    // The calls made since the last clear, recorded or counted.
+    size_t CallCount() const { return counting_ ? counted_ : calls.size(); }
+    void ClearCalls() {
+        calls.clear();
+        counted_ = 0;
+    }
+
+  protected:
+    // Logs the call of `method` with its arguments and answers the failure asked for it, if any.
+    template <class... T> HRESULT record(const char* method, const T&... arguments);
+    bool counting_ = false;
+    size_t counted_ = 0;
+    std::map<std::string, HRESULT> failures_;
+};
 
 // Resources record nothing themselves; they keep their description and bytes so locks work.
 class FakeSurface final : public IDirect3DSurface9 {
@@ -99,21 +124,32 @@ class FakeBuffer final : public IDirect3DVertexBuffer9, public IDirect3DIndexBuf
     std::vector<uint8_t> bytes_;
 };
 
-class FakeDevice final : public IDirect3DDevice9Ex {
+// A vertex declaration keeps its elements (only benchmarks' devices make them).
+class FakeVertexDeclaration final : public IDirect3DVertexDeclaration9 {
+  public:
+    FakeVertexDeclaration(FakeDevice* device, const D3DVERTEXELEMENT9* elements);
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
+
+  private:
+    FakeDevice* device_;
+    ULONG refs_ = 1;
+    std::vector<D3DVERTEXELEMENT9> elements_; // with the end mark
+};
+
+class FakeDevice final : public IDirect3DDevice9Ex, public FakeCallLog {
   public:
     FakeDevice();
     ~FakeDevice() override;
 
     // ---- Test controls ----
-    std::vector<std::string> calls; // "SetRenderState(27, 1)", in call order
-    // Makes every later call of the named method return `result` (D3D_OK removes the failure).
-    void Fail(const std::string& method, HRESULT result) { failures_[method] = result; }
     // Count of recorded calls whose text starts with `prefix`.
     size_t Count(const std::string& prefix) const;
     // ... and that end with `suffix` (the last arguments).
     size_t Count(const std::string& prefix, const std::string& suffix) const;
-    bool Called(const std::string& text) const;
-    void ClearCalls() { calls.clear(); }
     D3DCAPS9 caps{};
     D3DPRESENT_PARAMETERS presentParameters{};
     D3DDISPLAYMODE displayMode{1920, 1080, 60, D3DFMT_X8R8G8B8};
@@ -247,14 +283,15 @@ class FakeDevice final : public IDirect3DDevice9Ex {
     HRESULT ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode) override;
     HRESULT GetDisplayModeEx(UINT swapChain, D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION* rotation) override;
 
-    // The last vertex data given to a UP draw, copied.
+    // The last vertex data given to a UP draw, copied (not while counting).
     std::vector<uint8_t> lastVertices;
     UINT lastStride = 0;
 
   private:
-    HRESULT record(const std::string& method, const std::string& arguments = "");
+    friend class FakeDirect3D;
     ULONG refs_ = 1;
-    std::map<std::string, HRESULT> failures_;
+    // The object that made the device; GetDirect3D hands it out only for benchmarks (tests expect none).
+    FakeDirect3D* direct3d_ = nullptr;
     // What GetRenderStateStamp saw last, and its answer.
     std::map<DWORD, DWORD> stampedStates_;
     std::map<std::string, HRESULT> stampedFailures_;
@@ -264,13 +301,16 @@ class FakeDevice final : public IDirect3DDevice9Ex {
 };
 
 // A Direct3D object answering from fields; CreateDeviceEx hands out `device` (one more reference).
-class FakeDirect3D final : public IDirect3D9Ex {
+class FakeDirect3D final : public IDirect3D9Ex, public FakeCallLog {
   public:
     FakeDirect3D();
     ~FakeDirect3D() override;
-    std::vector<std::string> calls;
-    void Fail(const std::string& method, HRESULT result) { failures_[method] = result; }
-    bool Called(const std::string& text) const;
+    // For benchmarks: this object and its device count their calls instead of recording them (and keep no
+    // copy of the vertices of UP draws), and the device answers as the game's device does where the tests'
+    // device refuses: GetDirect3D hands out this object, so format checks pass and pictures become textures
+    // that the texture cache finds while they are held (on the tests' device every picture load fails at its
+    // format check), and CreateVertexDeclaration makes one, so meshes draw.
+    void UseForBenchmarks();
     FakeDevice* device; // owned (one reference)
     D3DCAPS9 caps{};
     D3DDISPLAYMODE displayMode{1920, 1080, 60, D3DFMT_X8R8G8B8};
@@ -322,9 +362,7 @@ class FakeDirect3D final : public IDirect3D9Ex {
                            IDirect3DDevice9Ex** device) override;
 
   private:
-    HRESULT record(const std::string& method, const std::string& arguments = "");
     ULONG refs_ = 1;
-    std::map<std::string, HRESULT> failures_;
 };
 
 } // namespace testsupport
