@@ -598,6 +598,9 @@ template <bool lower> const uint8_t* tagged_reader_t::run(const uint8_t* p) {
     const uint8_t* const fast_end = size_t(limit - p) > fast_margin ? limit - fast_margin : p;
     const pool_key_t* const pool = pool_keys_.data();
     const size_t pool_size = pool_keys_.size();
+    frame_t* const bottom = bottom_;
+    // A container here has no room for one more level of nesting.
+    frame_t* const deepest = bottom_ + max_nesting - 1;
 
     node_t* nodes;
     uint32_t used;
@@ -613,6 +616,15 @@ template <bool lower> const uint8_t* tagged_reader_t::run(const uint8_t* p) {
         cur = cur_;
         run_end = p < fast_end ? p + std::min(size_t(fast_end - p), size_t(capacity_ - used_)) : p;
         t = *p;
+    };
+    // Opens the container at `node` one level deeper, its first member the next node. The current
+    // frame is kept here alone while the loop runs (cur_ is set when it leaves).
+    auto enter = [&](uint32_t node, bool object) {
+        frame_t* frame = cur + 1;
+        if (frame == keys_end_) [[unlikely]]
+            grow_keys();
+        *frame = {node, used, used, 0, object, 0};
+        cur = frame;
     };
     if (!(p < limit))
         return p;
@@ -659,13 +671,13 @@ frame:
         }
         if (!(p < run_end))
             goto slow;
-        if ((t == tag_array || t == tag_object) && size_t(cur - bottom_) + 1 < max_nesting) {
+        if ((t == tag_array || t == tag_object) && cur < deepest) {
             bool object = t == tag_object;
             nodes[used] = {0, no_key, (object ? object_link : array_link) | (used + 1), 0};
             ++cur->count;
             cur->last = used;
             ++used;
-            cur = push(used - 1, object, used);
+            enter(used - 1, object);
             t = *++p;
             goto frame;
         }
@@ -722,7 +734,7 @@ frame:
                     break;
             } else if (!extent) {
                 // A container (the close bit does not count after a key).
-                if ((vt & 0x7E) != tag_array || size_t(cur - bottom_) + 1 >= max_nesting)
+                if ((vt & 0x7E) != tag_array || cur >= deepest)
                     break;
                 // Taken as the object's last member for now, and entered.
                 bool object = (vt & 0x7F) == tag_object;
@@ -731,7 +743,7 @@ frame:
                 cur->seen = k.seen;
                 cur->last = used;
                 ++used;
-                cur = push(used - 1, object, used);
+                enter(used - 1, object);
                 p = v + 1;
                 t = *p;
                 goto frame;
@@ -753,9 +765,9 @@ frame:
             goto slow;
     }
     // The close of an inner container, alone or starting the next member of the container below.
-    if ((t & tag_close_bit) && cur != bottom_ && (t == tag_close_bit || tag_code(t))) {
+    if ((t & tag_close_bit) && cur != bottom && (t == tag_close_bit || tag_code(t))) {
         close(*cur, used);
-        cur_ = --cur;
+        --cur;
         if (t == tag_close_bit)
             t = *++p;
         else
@@ -938,22 +950,44 @@ uint32_t tagged_tree_t::find_indexed(uint32_t object, std::string_view key) cons
 }
 
 uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const {
+    // Every kind of key, and large objects: out of the way of the usual keys below, which need no call.
+    auto general = [this, object, key]() __attribute__((noinline)) {
+        const node_t& o = nodes_[object];
+        if (o.word > small_object)
+            return find_indexed(object, key);
+        uint32_t m = o.last;
+        for (uint32_t i = 0; i < o.word; ++i) {
+            m = next(m);
+            std::string_view k = key_of(nodes_[m].key);
+            if (k.size() == key.size() && same_text(k.data(), key))
+                return m;
+        }
+        return uint32_t(0);
+    };
     const node_t& o = nodes_[object];
-    if (o.word > small_object)
-        return find_indexed(object, key);
+    if (o.word > small_object || key.size() > 16)
+        return general();
     uint32_t m = o.last;
     for (uint32_t i = 0; i < o.word; ++i) {
         m = next(m);
         uint32_t ref = nodes_[m].key;
-        // The usual key, a short text in the document, compared in place.
-        if (!(ref & key_stored) && base_[ref] == (0x10 | tag_text)) {
-            const uint8_t* p = base_ + ref;
-            if (p[1] == key.size() && same_text(reinterpret_cast<const char*>(p + 2), key))
-                return m;
-            continue;
+        if (ref & key_stored)
+            return general();
+        // The usual keys: a short text in the document, compared in place, or a pooled text.
+        const uint8_t* p = base_ + ref;
+        const char* text;
+        size_t size;
+        if (*p == (0x10 | tag_text)) {
+            text = reinterpret_cast<const char*>(p + 2);
+            size = p[1];
+        } else if (*p == tag_pooled || *p == (0x10 | tag_pooled)) {
+            const auto& entry = pool_[*p == tag_pooled ? 0 : p[1]];
+            text = reinterpret_cast<const char*>(entry.data());
+            size = entry.size();
+        } else {
+            return general();
         }
-        std::string_view k = key_of(ref);
-        if (k.size() == key.size() && same_text(k.data(), key))
+        if (size == key.size() && same_text(text, key))
             return m;
     }
     return 0;
