@@ -688,7 +688,7 @@ frame:
         const uint32_t from = used;
         while (count < small_object) {
             key_t& k = keys[count];
-            if ((le_u64(p) & k.mask) != k.raw) {
+            if ((le_u64(p) & k.mask) != k.raw) [[unlikely]] {
                 // Not the key the object before at this depth had here: a text of up to eight bytes, or a
                 // pooled one.
                 uint64_t head, bit;
