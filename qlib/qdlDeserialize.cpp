@@ -238,6 +238,12 @@ class tagged_reader_t {
     };
 
     template <bool lower> const uint8_t* run(const uint8_t* p);
+    // A node with no last member, written as two words.
+    static void store_node(node_t* node, uint32_t word, uint32_t key, uint32_t link) {
+        uint64_t halves[2] = {uint64_t(key) << 32 | word, link};
+        static_assert(sizeof(halves) == sizeof(node_t));
+        std::memcpy(node, halves, sizeof(halves));
+    }
     bool step(const uint8_t*& p, bool merged);
     uint32_t add(uint32_t word, uint32_t key, uint32_t kind);
     frame_t* push(uint32_t node, bool object, uint32_t next);
@@ -658,7 +664,7 @@ frame:
             } else if (!extent) {
                 break;
             }
-            nodes[used] = {uint32_t(p - base), no_key, used + 1, 0};
+            store_node(nodes + used, uint32_t(p - base), no_key, used + 1);
             ++used;
             p += extent;
             t = *p;
@@ -748,7 +754,7 @@ frame:
                 t = *p;
                 goto frame;
             }
-            nodes[used] = {uint32_t(v - base), uint32_t(p - base), used + 1, 0};
+            store_node(nodes + used, uint32_t(v - base), uint32_t(p - base), used + 1);
             ++used;
             ++count;
             seen = k.seen;
