@@ -957,14 +957,14 @@ uint32_t tagged_tree_t::find_indexed(uint32_t object, std::string_view key) cons
 
 uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const {
     // Every kind of key, and large objects: out of the way of the usual keys below, which need no call.
-    auto general = [this, object, key]() __attribute__((noinline)) {
-        const node_t& o = nodes_[object];
+    auto general = [](const tagged_tree_t& tree, uint32_t object, std::string_view key) __attribute__((noinline)) {
+        const node_t& o = tree.nodes_[object];
         if (o.word > small_object)
-            return find_indexed(object, key);
+            return tree.find_indexed(object, key);
         uint32_t m = o.last;
         for (uint32_t i = 0; i < o.word; ++i) {
-            m = next(m);
-            std::string_view k = key_of(nodes_[m].key);
+            m = tree.next(m);
+            std::string_view k = tree.key_of(tree.nodes_[m].key);
             if (k.size() == key.size() && same_text(k.data(), key))
                 return m;
         }
@@ -972,13 +972,13 @@ uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const
     };
     const node_t& o = nodes_[object];
     if (o.word > small_object || key.size() > 16)
-        return general();
+        return general(*this, object, key);
     uint32_t m = o.last;
     for (uint32_t i = 0; i < o.word; ++i) {
         m = next(m);
         uint32_t ref = nodes_[m].key;
         if (ref & key_stored)
-            return general();
+            return general(*this, object, key);
         // The usual keys: a short text in the document, compared in place, or a pooled text.
         const uint8_t* p = base_ + ref;
         const char* text;
@@ -991,7 +991,7 @@ uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const
             text = reinterpret_cast<const char*>(entry.data());
             size = entry.size();
         } else {
-            return general();
+            return general(*this, object, key);
         }
         if (size == key.size() && same_text(text, key))
             return m;
