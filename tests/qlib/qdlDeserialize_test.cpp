@@ -13,11 +13,13 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qdlDeserialize_test {
 
@@ -286,7 +288,7 @@ void expect_consistent_members(tagged_value_t node, const std::string& what) {
 // 0 or 200 elements after it (read one way while much of the document follows, another near its end).
 struct object_case_t {
     const char* what;
-    void (*body)(tagged_writer_t&);
+    std::function<void(tagged_writer_t&)> body;
     std::u16string expected; // the object's print
 };
 
@@ -401,7 +403,7 @@ TEST(TaggedReader, ReadsTheSameTreeFarFromTheEndOfADocumentAsNearIt) {
 }
 
 // A member "name" holding an object of the given keys with the values 1, 2, ...
-void record(tagged_writer_t& o, const char* name, std::initializer_list<const char*> keys) {
+void record(tagged_writer_t& o, const char* name, const std::vector<const char*>& keys) {
     o.put_string(name);
     auto r = o.begin_child(tagged_writer_t::object);
     int value = 0;
@@ -411,56 +413,37 @@ void record(tagged_writer_t& o, const char* name, std::initializer_list<const ch
     }
 }
 
+// The members "r1", "r2", ... holding objects of the given keys.
+std::function<void(tagged_writer_t&)> records(std::vector<std::vector<const char*>> objects) {
+    return [objects](tagged_writer_t& o) {
+        int n = 0;
+        for (const auto& keys : objects)
+            record(o, ("r" + std::to_string(++n)).c_str(), keys);
+    };
+}
+
 TEST(TaggedReader, ReadsEachObjectsKeysWhateverKeysTheObjectBeforeItHad) {
     // Objects after an object at the same depth whose keys they share in part: in another order, one key
     // other, fewer or more keys, a key repeated where the one before had another, nested objects, a close
     // taken with the next key, keys of seven to nine bytes, objects of sixteen and seventeen keys.
     const object_case_t cases[] = {
-        {"the same keys in the same order",
-         [](tagged_writer_t& o) {
-             record(o, "r1", {"a", "b", "c"});
-             record(o, "r2", {"a", "b", "c"});
-             record(o, "r3", {"a", "b", "c"});
-         },
+        {"the same keys in the same order", records({{"a", "b", "c"}, {"a", "b", "c"}, {"a", "b", "c"}}),
          u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"a\":1,\"b\":2,\"c\":3},"
          u"\"r3\":{\"a\":1,\"b\":2,\"c\":3}}"},
         {"one key other, then the first keys again",
-         [](tagged_writer_t& o) {
-             record(o, "r1", {"a", "b", "c"});
-             record(o, "r2", {"a", "x", "c"});
-             record(o, "r3", {"a", "b", "c"});
-             record(o, "r4", {"a", "b", "x"});
-         },
+         records({{"a", "b", "c"}, {"a", "x", "c"}, {"a", "b", "c"}, {"a", "b", "x"}}),
          u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"a\":1,\"x\":2,\"c\":3},"
          u"\"r3\":{\"a\":1,\"b\":2,\"c\":3},\"r4\":{\"a\":1,\"b\":2,\"x\":3}}"},
-        {"the same keys in another order",
-         [](tagged_writer_t& o) {
-             record(o, "r1", {"a", "b", "c"});
-             record(o, "r2", {"b", "a", "c"});
-             record(o, "r3", {"a", "c", "b"});
-         },
+        {"the same keys in another order", records({{"a", "b", "c"}, {"b", "a", "c"}, {"a", "c", "b"}}),
          u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"b\":1,\"a\":2,\"c\":3},"
          u"\"r3\":{\"a\":1,\"c\":2,\"b\":3}}"},
         {"fewer and more keys",
-         [](tagged_writer_t& o) {
-             record(o, "r1", {"a", "b", "c"});
-             record(o, "r2", {"a", "b"});
-             record(o, "r3", {"a", "b", "c", "d"});
-             record(o, "r4", {"a"});
-             record(o, "r5", {});
-             record(o, "r6", {"a", "b", "c", "d"});
-         },
+         records({{"a", "b", "c"}, {"a", "b"}, {"a", "b", "c", "d"}, {"a"}, {}, {"a", "b", "c", "d"}}),
          u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"a\":1,\"b\":2},"
          u"\"r3\":{\"a\":1,\"b\":2,\"c\":3,\"d\":4},\"r4\":{\"a\":1},\"r5\":{},"
          u"\"r6\":{\"a\":1,\"b\":2,\"c\":3,\"d\":4}}"},
         {"a key repeated where the object before had another",
-         [](tagged_writer_t& o) {
-             record(o, "r1", {"a", "b", "c"});
-             record(o, "r2", {"a", "b", "a"});
-             record(o, "r3", {"b"});
-             record(o, "r4", {"b", "b", "c"});
-             record(o, "r5", {"a", "a", "b"});
-         },
+         records({{"a", "b", "c"}, {"a", "b", "a"}, {"b"}, {"b", "b", "c"}, {"a", "a", "b"}}),
          u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"a\":1,\"b\":2},\"r3\":{\"b\":1},"
          u"\"r4\":{\"b\":1,\"c\":3},\"r5\":{\"a\":1,\"b\":3}}"},
         {"nested objects",
@@ -498,24 +481,22 @@ TEST(TaggedReader, ReadsEachObjectsKeysWhateverKeysTheObjectBeforeItHad) {
          },
          u"{\"r1\":{\"a\":[1],\"b\":2},\"r2\":{\"a\":[1]},\"b\":5}"},
         {"keys of seven to nine bytes",
-         [](tagged_writer_t& o) {
-             record(o, "r1", {"abcdefg", "abcdefgh", "abcdefghi"});
-             record(o, "r2", {"abcdefg", "abcdefgh", "abcdefghi"});
-             record(o, "r3", {"abcdefgh", "abcdefgh", "abcdefg"});
-         },
+         records({{"abcdefg", "abcdefgh", "abcdefghi"},
+                  {"abcdefg", "abcdefgh", "abcdefghi"},
+                  {"abcdefgh", "abcdefgh", "abcdefg"}}),
          u"{\"r1\":{\"abcdefg\":1,\"abcdefgh\":2,\"abcdefghi\":3},"
          u"\"r2\":{\"abcdefg\":1,\"abcdefgh\":2,\"abcdefghi\":3},\"r3\":{\"abcdefgh\":1,\"abcdefg\":3}}"},
         {"sixteen and seventeen keys",
-         [](tagged_writer_t& o) {
-             record(o, "r1", {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "kA", "kB", "kC", "kD",
-                              "kE", "kF", "kG"});
-             record(o, "r2", {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "kA", "kB", "kC", "kD",
-                              "kE", "kF", "k0"});
-             record(o, "r3", {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "kA", "kB", "kC", "kD",
-                              "kE", "kF"});
-             record(o, "r4", {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "kA", "kB", "kC", "kD",
-                              "kE", "kF", "kG"});
-         },
+         [] {
+             std::vector<const char*> sixteen = {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7",
+                                                 "k8", "k9", "kA", "kB", "kC", "kD", "kE", "kF"};
+             auto with = [&](const char* key) {
+                 auto keys = sixteen;
+                 keys.push_back(key);
+                 return keys;
+             };
+             return records({with("kG"), with("k0"), sixteen, with("kG")});
+         }(),
          [] {
              // The first sixteen keys, then r1's and r4's seventeenth.
              std::u16string sixteen;
