@@ -208,10 +208,20 @@ class tagged_reader_t {
         bool object;
         uint64_t seen; // key_bit of every key of a small object
     };
-    // A key of a small open object (the member's node holds its reference).
+    // A key of a small open object (the member's node holds its reference). The entries of a depth are
+    // left as they are when its object closes: the next object at that depth whose keys come in the same
+    // order takes each of them by its bytes in the document (`raw`, the bytes under `mask`), without
+    // reading it again or testing it against the keys before it. An entry taken so has every entry
+    // before it taken so in the same object; whoever writes an entry other than by its bytes writes it
+    // with a raw that matches nothing and leaves the entry after it the same, so that an entry only
+    // matches while the entries before it are the ones it was read after (all different keys).
     struct key_t {
-        uint64_t head;
-        uint32_t length;
+        uint64_t head = 0;
+        uint64_t raw = 1; // matches no bytes while mask is 0
+        uint64_t mask = 0;
+        uint64_t seen = 0; // key_bit of this key and of every key before it
+        uint32_t length = 0;
+        uint32_t extent = 0; // the key's bytes in the document
     };
     struct read_key_t {
         uint32_t ref;
@@ -228,16 +238,29 @@ class tagged_reader_t {
     };
 
     template <bool lower> const uint8_t* run(const uint8_t* p);
+    // A node with no last member, written as two words.
+    static void store_node(node_t* node, uint32_t word, uint32_t key, uint32_t link) {
+        uint64_t halves[2] = {uint64_t(key) << 32 | word, link};
+        static_assert(sizeof(halves) == sizeof(node_t));
+        std::memcpy(node, halves, sizeof(halves));
+    }
     bool step(const uint8_t*& p, bool merged);
     uint32_t add(uint32_t word, uint32_t key, uint32_t kind);
     frame_t* push(uint32_t node, bool object, uint32_t next);
     void grow_keys();
     void enter_again(uint32_t node, bool object);
     void close(const frame_t& frame, uint32_t next);
-    // The keys of a small open object: small_object entries for each depth of nesting.
-    key_t* keys_of(const frame_t* frame) { return frame_keys_.data() + size_t(frame - bottom_) * small_object; }
+    // The keys of a small open object: key_slots entries for each depth of nesting.
+    static constexpr size_t key_slots = small_object + 1;
+    key_t* keys_of(const frame_t* frame) { return frame_keys_.data() + size_t(frame - bottom_) * key_slots; }
     const key_t* keys_of(const frame_t* frame) const {
-        return frame_keys_.data() + size_t(frame - bottom_) * small_object;
+        return frame_keys_.data() + size_t(frame - bottom_) * key_slots;
+    }
+    // Writes a small object's key at i other than by its bytes (see key_t).
+    static void set_key(key_t* keys, uint32_t i, uint64_t head, uint32_t length, uint64_t seen) {
+        keys[i] = {head, 1, 0, seen, length, 0};
+        keys[i + 1].raw = 1;
+        keys[i + 1].mask = 0;
     }
 
     const uint8_t* read_pool(const uint8_t* p, const uint8_t* limit);
@@ -358,8 +381,8 @@ uint32_t tagged_reader_t::scan_frame(const frame_t& frame, const read_key_t& key
 // Notes the key of the member just added to an object.
 inline void tagged_reader_t::remember_key(frame_t& frame, uint32_t member, const read_key_t& key) {
     if (frame.count <= small_object) [[likely]] {
-        keys_of(&frame)[frame.count - 1] = {key.head, uint32_t(key.text.size())};
         frame.seen |= key.bit;
+        set_key(keys_of(&frame), frame.count - 1, key.head, uint32_t(key.text.size()), frame.seen);
         return;
     }
     index_large(frame, member, key);
@@ -413,7 +436,7 @@ inline uint32_t tagged_reader_t::add(uint32_t word, uint32_t key, uint32_t kind)
 // Room for the keys of one more level of nesting (twice the levels so far).
 void tagged_reader_t::grow_keys() {
     size_t levels = std::min(size_t(keys_end_ - bottom_) * 2, max_nesting);
-    frame_keys_.resize(levels * small_object);
+    frame_keys_.resize(levels * key_slots);
     keys_end_ = bottom_ + levels;
 }
 
@@ -434,8 +457,8 @@ void tagged_reader_t::enter_again(uint32_t node, bool object) {
             std::string_view key = doc_.key_of(doc_.nodes_[m].key);
             const uint8_t* first = reinterpret_cast<const uint8_t*>(key.data());
             uint64_t head = key_head(first, key.size(), first + key.size());
-            keys[i] = {head, uint32_t(key.size())};
             frame->seen |= key_bit(head, key.size());
+            set_key(keys, i, head, uint32_t(key.size()), frame->seen);
         }
     }
 }
@@ -581,6 +604,9 @@ template <bool lower> const uint8_t* tagged_reader_t::run(const uint8_t* p) {
     const uint8_t* const fast_end = size_t(limit - p) > fast_margin ? limit - fast_margin : p;
     const pool_key_t* const pool = pool_keys_.data();
     const size_t pool_size = pool_keys_.size();
+    frame_t* const bottom = bottom_;
+    // A container here has no room for one more level of nesting.
+    frame_t* const deepest = bottom_ + max_nesting - 1;
 
     node_t* nodes;
     uint32_t used;
@@ -597,6 +623,15 @@ template <bool lower> const uint8_t* tagged_reader_t::run(const uint8_t* p) {
         run_end = p < fast_end ? p + std::min(size_t(fast_end - p), size_t(capacity_ - used_)) : p;
         t = *p;
     };
+    // Opens the container at `node` one level deeper, its first member the next node. The current
+    // frame is kept here alone while the loop runs (cur_ is set when it leaves).
+    auto enter = [&](uint32_t node, bool object) {
+        frame_t* frame = cur + 1;
+        if (frame == keys_end_) [[unlikely]]
+            grow_keys();
+        *frame = {node, used, used, 0, object, 0};
+        cur = frame;
+    };
     if (!(p < limit))
         return p;
     load();
@@ -605,8 +640,14 @@ template <bool lower> const uint8_t* tagged_reader_t::run(const uint8_t* p) {
 slow:
     used_ = used;
     cur_ = cur;
-    if (!step(p, t != *p) || !(p < limit))
-        return p;
+    {
+        // Through a copy, so that p itself never has its address taken and stays in a register.
+        const uint8_t* at = p;
+        bool more = step(at, t != *p);
+        p = at;
+        if (!more || !(p < limit))
+            return p;
+    }
     load();
 
 frame:
@@ -623,7 +664,7 @@ frame:
             } else if (!extent) {
                 break;
             }
-            nodes[used] = {uint32_t(p - base), no_key, used + 1, 0};
+            store_node(nodes + used, uint32_t(p - base), no_key, used + 1);
             ++used;
             p += extent;
             t = *p;
@@ -636,13 +677,13 @@ frame:
         }
         if (!(p < run_end))
             goto slow;
-        if ((t == tag_array || t == tag_object) && size_t(cur - bottom_) + 1 < max_nesting) {
+        if ((t == tag_array || t == tag_object) && cur < deepest) {
             bool object = t == tag_object;
             nodes[used] = {0, no_key, (object ? object_link : array_link) | (used + 1), 0};
             ++cur->count;
             cur->last = used;
             ++used;
-            cur = push(used - 1, object, used);
+            enter(used - 1, object);
             t = *++p;
             goto frame;
         }
@@ -651,36 +692,46 @@ frame:
         uint32_t count = cur->count;
         uint64_t seen = cur->seen;
         const uint32_t from = used;
-        uint8_t entered = 0; // the tag of a container taken as the last member, to enter
         while (count < small_object) {
-            // The key: a text of up to eight bytes, or a pooled one.
-            uint64_t head, bit;
-            uint32_t length;
-            const uint8_t* v;
-            if (t == (0x10 | tag_text)) {
-                length = p[1];
-                if (length > 8)
+            key_t& k = keys[count];
+            if ((le_u64(p) & k.mask) != k.raw) [[unlikely]] {
+                // Not the key the object before at this depth had here: a text of up to eight bytes, or a
+                // pooled one.
+                uint64_t head, bit;
+                uint32_t length;
+                size_t key_extent;
+                if (t == (0x10 | tag_text)) {
+                    length = p[1];
+                    if (length > 8)
+                        break;
+                    head = le_u64(p + 2) & low_bytes[length];
+                    if ((head & high_bits) || (lower && word_has_upper(head)))
+                        break;
+                    bit = key_bit(head, length);
+                    key_extent = 2 + length;
+                } else if (tag_code(t) == tag_pooled && t <= 0x2B) {
+                    size_t w = tag_width(tag_size_class(t));
+                    size_t index = le_u16(p + 1) & low_bytes[w];
+                    if (index >= pool_size || (pool[index].flags & refuse))
+                        break;
+                    head = pool[index].head;
+                    bit = pool[index].bit;
+                    length = pool[index].length;
+                    key_extent = 1 + w;
+                } else {
                     break;
-                head = le_u64(p + 2) & low_bytes[length];
-                if ((head & high_bits) || (lower && word_has_upper(head)))
-                    break;
-                bit = key_bit(head, length);
-                v = p + 2 + length;
-            } else if (tag_code(t) == tag_pooled && t <= 0x2B) {
-                size_t w = tag_width(tag_size_class(t));
-                size_t index = le_u16(p + 1) & low_bytes[w];
-                if (index >= pool_size || (pool[index].flags & refuse))
-                    break;
-                head = pool[index].head;
-                bit = pool[index].bit;
-                length = pool[index].length;
-                v = p + 1 + w;
-            } else {
-                break;
+                }
+                if (seen & bit)
+                    break; // maybe a repeated key
+                // The key's bytes, its tag without a close bit taken with the container before.
+                uint64_t mask = key_extent <= 8 ? low_bytes[key_extent] : 0;
+                uint64_t raw = key_extent <= 8 ? ((le_u64(p) & ~uint64_t(0xFF)) | t) & mask : 1;
+                k = {head, raw, mask, seen | bit, length, uint32_t(key_extent)};
+                keys[count + 1].raw = 1;
+                keys[count + 1].mask = 0;
             }
-            if (seen & bit)
-                break; // maybe a repeated key
             // The value.
+            const uint8_t* v = p + k.extent;
             uint8_t vt = *v;
             size_t extent = member_extent[vt];
             if (extent & 0x80) {
@@ -689,33 +740,28 @@ frame:
                     break;
             } else if (!extent) {
                 // A container (the close bit does not count after a key).
-                if ((vt & 0x7E) != tag_array || size_t(cur - bottom_) + 1 >= max_nesting)
+                if ((vt & 0x7E) != tag_array || cur >= deepest)
                     break;
-                entered = vt & 0x7F;
-                nodes[used] = {0, uint32_t(p - base), (entered == tag_object ? object_link : array_link) | (used + 1),
-                               0};
+                // Taken as the object's last member for now, and entered.
+                bool object = (vt & 0x7F) == tag_object;
+                nodes[used] = {0, uint32_t(p - base), (object ? object_link : array_link) | (used + 1), 0};
+                cur->count = count + 1;
+                cur->seen = k.seen;
+                cur->last = used;
                 ++used;
-                keys[count++] = {head, length};
-                seen |= bit;
+                enter(used - 1, object);
                 p = v + 1;
-                break;
+                t = *p;
+                goto frame;
             }
-            nodes[used] = {uint32_t(v - base), uint32_t(p - base), used + 1, 0};
+            store_node(nodes + used, uint32_t(v - base), uint32_t(p - base), used + 1);
             ++used;
-            keys[count++] = {head, length};
-            seen |= bit;
+            ++count;
+            seen = k.seen;
             p = v + extent;
             t = *p;
             if (!(p < run_end))
                 break;
-        }
-        if (entered) {
-            cur->count = count;
-            cur->seen = seen;
-            cur->last = used - 1;
-            cur = push(used - 1, entered == tag_object, used);
-            t = *p;
-            goto frame;
         }
         cur->count = count;
         cur->seen = seen;
@@ -725,9 +771,9 @@ frame:
             goto slow;
     }
     // The close of an inner container, alone or starting the next member of the container below.
-    if ((t & tag_close_bit) && cur != bottom_ && (t == tag_close_bit || tag_code(t))) {
+    if ((t & tag_close_bit) && cur != bottom && (t == tag_close_bit || tag_code(t))) {
         close(*cur, used);
-        cur_ = --cur;
+        --cur;
         if (t == tag_close_bit)
             t = *++p;
         else
@@ -758,7 +804,7 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
     bottom_ = frames_.get();
     cur_ = bottom_;
     *cur_ = {0, used_, used_, 0, root_object, 0};
-    frame_keys_.resize(4 * small_object);
+    frame_keys_.resize(4 * key_slots);
     keys_end_ = bottom_ + 4;
     ++p;
     p = lower_ ? run<true>(p) : run<false>(p);
@@ -910,22 +956,44 @@ uint32_t tagged_tree_t::find_indexed(uint32_t object, std::string_view key) cons
 }
 
 uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const {
+    // Every kind of key, and large objects: out of the way of the usual keys below, which need no call.
+    auto general = [](const tagged_tree_t& tree, uint32_t object, std::string_view key) __attribute__((noinline)) {
+        const node_t& o = tree.nodes_[object];
+        if (o.word > small_object)
+            return tree.find_indexed(object, key);
+        uint32_t m = o.last;
+        for (uint32_t i = 0; i < o.word; ++i) {
+            m = tree.next(m);
+            std::string_view k = tree.key_of(tree.nodes_[m].key);
+            if (k.size() == key.size() && same_text(k.data(), key))
+                return m;
+        }
+        return uint32_t(0);
+    };
     const node_t& o = nodes_[object];
-    if (o.word > small_object)
-        return find_indexed(object, key);
+    if (o.word > small_object || key.size() > 16)
+        return general(*this, object, key);
     uint32_t m = o.last;
     for (uint32_t i = 0; i < o.word; ++i) {
         m = next(m);
         uint32_t ref = nodes_[m].key;
-        // The usual key, a short text in the document, compared in place.
-        if (!(ref & key_stored) && base_[ref] == (0x10 | tag_text)) {
-            const uint8_t* p = base_ + ref;
-            if (p[1] == key.size() && same_text(reinterpret_cast<const char*>(p + 2), key))
-                return m;
-            continue;
+        if (ref & key_stored)
+            return general(*this, object, key);
+        // The usual keys: a short text in the document, compared in place, or a pooled text.
+        const uint8_t* p = base_ + ref;
+        const char* text;
+        size_t size;
+        if (*p == (0x10 | tag_text)) {
+            text = reinterpret_cast<const char*>(p + 2);
+            size = p[1];
+        } else if (*p == tag_pooled || *p == (0x10 | tag_pooled)) {
+            const auto& entry = pool_[*p == tag_pooled ? 0 : p[1]];
+            text = reinterpret_cast<const char*>(entry.data());
+            size = entry.size();
+        } else {
+            return general(*this, object, key);
         }
-        std::string_view k = key_of(ref);
-        if (k.size() == key.size() && same_text(k.data(), key))
+        if (size == key.size() && same_text(text, key))
             return m;
     }
     return 0;

@@ -12,6 +12,15 @@
 
 namespace quillon::data {
 
+namespace {
+
+// The general conversion, out of the way of the usual small integers (which then need no stack frame).
+[[gnu::noinline]] int64_t int64_of(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
+    return to_int64(tag, limit, pool).value;
+}
+
+} // namespace
+
 tagged_value_t::iterator& tagged_value_t::iterator::operator++() {
     index_ = index_ == last_ ? 0 : doc_->next(index_);
     return *this;
@@ -164,7 +173,7 @@ int64_t tagged_value_t::as_int64() const {
             break;
         }
     }
-    return to_int64(t, limit, pool()).value;
+    return int64_of(t, limit, pool());
 }
 
 uint64_t tagged_value_t::as_uint64() const {

@@ -13,10 +13,13 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qdlDeserialize_test {
 
@@ -281,17 +284,47 @@ void expect_consistent_members(tagged_value_t node, const std::string& what) {
     EXPECT_EQ(count, node.size()) << what;
 }
 
+// An object written by `body` as the first element of a root array, read with and without a pool and with
+// 0 or 200 elements after it (read one way while much of the document follows, another near its end).
+struct object_case_t {
+    const char* what;
+    std::function<void(tagged_writer_t&)> body;
+    std::u16string expected; // the object's print
+};
+
+void expect_objects_read(const object_case_t* cases, size_t count) {
+    for (const object_case_t& c : std::span(cases, count)) {
+        for (bool pool : {false, true}) {
+            for (int padding : {0, 200}) {
+                auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+                if (pool)
+                    root.attach_pool();
+                {
+                    auto object = root.begin_child(tagged_writer_t::object);
+                    c.body(object);
+                }
+                for (int i = 0; i < padding; ++i)
+                    root.write_int(i);
+                bytes_t doc;
+                root.finish(doc);
+                auto document = read(doc);
+                std::string what = std::string(c.what) + (pool ? ", pooled" : "") +
+                                   (padding ? ", far from the end" : ", near the end");
+                ASSERT_EQ(document.root().size(), uint32_t(1 + padding)) << what;
+                expect_consistent_members(document.root(), what);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                EXPECT_EQ(document.root().at(0).print(), c.expected) << what;
+            }
+        }
+    }
+}
+
 TEST(TaggedReader, ReadsTheSameTreeFarFromTheEndOfADocumentAsNearIt) {
     // Objects whose members are read one way while much of the document follows and another way near its
     // end: containers joined again under a repeated key before further members, closes merged into the
     // next key or element, keys of eight and nine bytes, empty containers; with and without a pool.
-    using body_t = void (*)(tagged_writer_t&);
-    struct case_t {
-        const char* what;
-        body_t body;
-        std::u16string expected;
-    };
-    const case_t cases[] = {
+    const object_case_t cases[] = {
         {"an array joined again before other members",
          [](tagged_writer_t& o) {
              o.put_string("a");
@@ -366,31 +399,118 @@ TEST(TaggedReader, ReadsTheSameTreeFarFromTheEndOfADocumentAsNearIt) {
          },
          u"{\"e\":[],\"f\":{},\"g\":[[],{}]}"},
     };
-    for (const case_t& c : cases) {
-        for (bool pool : {false, true}) {
-            for (int padding : {0, 200}) {
-                auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
-                if (pool)
-                    root.attach_pool();
-                {
-                    auto object = root.begin_child(tagged_writer_t::object);
-                    c.body(object);
-                }
-                for (int i = 0; i < padding; ++i)
-                    root.write_int(i);
-                bytes_t doc;
-                root.finish(doc);
-                auto document = read(doc);
-                std::string what = std::string(c.what) + (pool ? ", pooled" : "") +
-                                   (padding ? ", far from the end" : ", near the end");
-                ASSERT_EQ(document.root().size(), uint32_t(1 + padding)) << what;
-                expect_consistent_members(document.root(), what);
-                if (HasFatalFailure())
-                    return;
-                EXPECT_EQ(document.root().at(0).print(), c.expected) << what;
-            }
-        }
+    expect_objects_read(cases, std::size(cases));
+}
+
+// A member "name" holding an object of the given keys with the values 1, 2, ...
+void record(tagged_writer_t& o, const char* name, const std::vector<const char*>& keys) {
+    o.put_string(name);
+    auto r = o.begin_child(tagged_writer_t::object);
+    int value = 0;
+    for (const char* key : keys) {
+        r.put_string(key);
+        r.write_int(++value);
     }
+}
+
+// The members "r1", "r2", ... holding objects of the given keys.
+std::function<void(tagged_writer_t&)> records(std::vector<std::vector<const char*>> objects) {
+    return [objects](tagged_writer_t& o) {
+        int n = 0;
+        for (const auto& keys : objects)
+            record(o, ("r" + std::to_string(++n)).c_str(), keys);
+    };
+}
+
+TEST(TaggedReader, ReadsEachObjectsKeysWhateverKeysTheObjectBeforeItHad) {
+    // Objects after an object at the same depth whose keys they share in part: in another order, one key
+    // other, fewer or more keys, a key repeated where the one before had another, nested objects, a close
+    // taken with the next key, keys of seven to nine bytes, objects of sixteen and seventeen keys.
+    const object_case_t cases[] = {
+        {"the same keys in the same order", records({{"a", "b", "c"}, {"a", "b", "c"}, {"a", "b", "c"}}),
+         u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"a\":1,\"b\":2,\"c\":3},"
+         u"\"r3\":{\"a\":1,\"b\":2,\"c\":3}}"},
+        {"one key other, then the first keys again",
+         records({{"a", "b", "c"}, {"a", "x", "c"}, {"a", "b", "c"}, {"a", "b", "x"}}),
+         u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"a\":1,\"x\":2,\"c\":3},"
+         u"\"r3\":{\"a\":1,\"b\":2,\"c\":3},\"r4\":{\"a\":1,\"b\":2,\"x\":3}}"},
+        {"the same keys in another order", records({{"a", "b", "c"}, {"b", "a", "c"}, {"a", "c", "b"}}),
+         u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"b\":1,\"a\":2,\"c\":3},"
+         u"\"r3\":{\"a\":1,\"c\":2,\"b\":3}}"},
+        {"fewer and more keys",
+         records({{"a", "b", "c"}, {"a", "b"}, {"a", "b", "c", "d"}, {"a"}, {}, {"a", "b", "c", "d"}}),
+         u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"a\":1,\"b\":2},"
+         u"\"r3\":{\"a\":1,\"b\":2,\"c\":3,\"d\":4},\"r4\":{\"a\":1},\"r5\":{},"
+         u"\"r6\":{\"a\":1,\"b\":2,\"c\":3,\"d\":4}}"},
+        {"a key repeated where the object before had another",
+         records({{"a", "b", "c"}, {"a", "b", "a"}, {"b"}, {"b", "b", "c"}, {"a", "a", "b"}}),
+         u"{\"r1\":{\"a\":1,\"b\":2,\"c\":3},\"r2\":{\"a\":1,\"b\":2},\"r3\":{\"b\":1},"
+         u"\"r4\":{\"b\":1,\"c\":3},\"r5\":{\"a\":1,\"b\":3}}"},
+        {"nested objects",
+         [](tagged_writer_t& o) {
+             for (const char* name : {"r1", "r2", "r3"}) {
+                 o.put_string(name);
+                 auto r = o.begin_child(tagged_writer_t::object);
+                 record(r, "a", {"x", "y"});
+                 r.put_string("b");
+                 r.write_int(3);
+             }
+             o.put_string("r4");
+             auto r = o.begin_child(tagged_writer_t::object);
+             record(r, "a", {"y", "x"});
+             record(r, "b", {"x", "x"});
+         },
+         u"{\"r1\":{\"a\":{\"x\":1,\"y\":2},\"b\":3},\"r2\":{\"a\":{\"x\":1,\"y\":2},\"b\":3},"
+         u"\"r3\":{\"a\":{\"x\":1,\"y\":2},\"b\":3},\"r4\":{\"a\":{\"y\":1,\"x\":2},\"b\":{\"x\":1}}}"},
+        {"a close taken with the next key",
+         [](tagged_writer_t& o) {
+             // r1's "b" shares its first byte with r1's array close; r2 closes where r1 had "b", and the
+             // close comes with the key "b" of the object around them.
+             for (const char* name : {"r1", "r2"}) {
+                 o.put_string(name);
+                 auto r = o.begin_child(tagged_writer_t::object);
+                 r.put_string("a");
+                 r.begin_child(tagged_writer_t::array).write_int(1);
+                 if (name[1] == '1') {
+                     r.put_string("b");
+                     r.write_int(2);
+                 }
+             }
+             o.put_string("b");
+             o.write_int(5);
+         },
+         u"{\"r1\":{\"a\":[1],\"b\":2},\"r2\":{\"a\":[1]},\"b\":5}"},
+        {"keys of seven to nine bytes",
+         records({{"abcdefg", "abcdefgh", "abcdefghi"},
+                  {"abcdefg", "abcdefgh", "abcdefghi"},
+                  {"abcdefgh", "abcdefgh", "abcdefg"}}),
+         u"{\"r1\":{\"abcdefg\":1,\"abcdefgh\":2,\"abcdefghi\":3},"
+         u"\"r2\":{\"abcdefg\":1,\"abcdefgh\":2,\"abcdefghi\":3},\"r3\":{\"abcdefgh\":1,\"abcdefg\":3}}"},
+        {"sixteen and seventeen keys",
+         [] {
+             std::vector<const char*> sixteen = {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7",
+                                                 "k8", "k9", "kA", "kB", "kC", "kD", "kE", "kF"};
+             auto with = [&](const char* key) {
+                 auto keys = sixteen;
+                 keys.push_back(key);
+                 return keys;
+             };
+             return records({with("kG"), with("k0"), sixteen, with("kG")});
+         }(),
+         [] {
+             // The first sixteen keys, then r1's and r4's seventeenth.
+             std::u16string sixteen;
+             const char16_t* names[] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7",
+                                        u"8", u"9", u"A", u"B", u"C", u"D", u"E", u"F"};
+             for (int i = 0; i < 16; ++i)
+                 sixteen += (i ? u",\"k" : u"\"k") + std::u16string(names[i]) + u"\":" +
+                            std::u16string(1, char16_t(u'0' + (i + 1) / 10)).substr((i + 1) < 10) +
+                            std::u16string(1, char16_t(u'0' + (i + 1) % 10));
+             return u"{\"r1\":{" + sixteen + u",\"kG\":17},\"r2\":{" + sixteen + u"},\"r3\":{" + sixteen +
+                    u"},\"r4\":{" + sixteen + u",\"kG\":17}}";
+         }()},
+    };
+    expect_objects_read(cases, std::size(cases));
 }
 
 TEST(TaggedReader, SkipsTheWholeContainerOfARepeatedKeyWhoseFirstValueIsAScalar) {
