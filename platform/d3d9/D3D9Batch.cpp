@@ -189,6 +189,7 @@ void Device::fenceFrame() {
             break;
         }
     }
+    keepNamesAtHand();
     ++frame_;
 }
 

@@ -127,27 +127,46 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
 
 namespace {
 
-constexpr GLsizei kNamesAsked = 64;
+// Names asked for at a time during a frame, and kept at hand after each Present.
+constexpr size_t kNamesAsked = 64, kNamesKept = 256;
+
+void TopUpNames(std::vector<GLuint>& spare, size_t count, void (*generate)(GLsizei, GLuint*)) {
+    if (spare.size() >= count)
+        return;
+    const size_t had = spare.size();
+    spare.resize(count);
+    generate((GLsizei)(count - had), spare.data() + had);
+}
 
 GLuint TakeName(std::vector<GLuint>& spare, void (*generate)(GLsizei, GLuint*)) {
-    if (spare.empty()) {
-        spare.resize(kNamesAsked);
-        generate(kNamesAsked, spare.data());
-        std::reverse(spare.begin(), spare.end()); // given out in the order GL made them
-    }
+    if (spare.empty())
+        TopUpNames(spare, kNamesAsked, generate);
     const GLuint name = spare.back();
     spare.pop_back();
     return name;
 }
 
+void GenerateTextures(GLsizei n, GLuint* names) {
+    glGenTextures(n, names);
+}
+
+void GenerateBuffers(GLsizei n, GLuint* names) {
+    glGenBuffers(n, names);
+}
+
 } // namespace
 
 GLuint Device::newTextureName() {
-    return TakeName(spareTextureNames_, [](GLsizei n, GLuint* names) { glGenTextures(n, names); });
+    return TakeName(spareTextureNames_, GenerateTextures);
 }
 
 GLuint Device::newBufferName() {
-    return TakeName(spareBufferNames_, [](GLsizei n, GLuint* names) { glGenBuffers(n, names); });
+    return TakeName(spareBufferNames_, GenerateBuffers);
+}
+
+void Device::keepNamesAtHand() {
+    TopUpNames(spareTextureNames_, kNamesKept, GenerateTextures);
+    TopUpNames(spareBufferNames_, kNamesKept, GenerateBuffers);
 }
 
 void Device::applySwapInterval() {

@@ -639,6 +639,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // just done, so it is asked there and not during a frame.
     uint64_t doneFrame_ = 0;
     std::vector<GLuint> spareTextureNames_, spareBufferNames_; // names asked for, not given out yet
+    // Asks for names while a GL thread has nothing queued (at Present), so a frame rarely has to.
+    void keepNamesAtHand();
     // Waits until the draws of `frame` are done; false when that cannot be known.
     bool waitForFrame(uint64_t frame);
     void fenceFrame();
