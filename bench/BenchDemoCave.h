@@ -31,6 +31,7 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -126,9 +127,10 @@ class DemoCave : public battletest::BattleSimulation {
             body_->Update(kStep);
     }
 
-    // Frame() by the main thread's processor time, with the driver idle before and after.
+    // Frame() by the main thread's processor time, with the driver idle before and after; `wall` (when
+    // given) gets the frame's wall time until the driver is done with it.
     // Kept out of line, so that a profiler can collect it alone.
-    [[gnu::noinline]] double TimedFrame() {
+    [[gnu::noinline]] double TimedFrame(double* wall = nullptr) {
         IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
         d3d9test::Finish(device);
         const uint64_t draws = d3d9test::DrawCount(device), glDraws = d3d9test::GLDrawCount(device);
@@ -136,6 +138,7 @@ class DemoCave : public battletest::BattleSimulation {
             CALLGRIND_START_INSTRUMENTATION;
             instrumented_ = true;
         }
+        const auto wallStart = std::chrono::steady_clock::now();
         const double start = benchfx::ThreadCpuSeconds();
         CALLGRIND_TOGGLE_COLLECT;
         Frame();
@@ -144,6 +147,8 @@ class DemoCave : public battletest::BattleSimulation {
         draws_ += d3d9test::DrawCount(device) - draws;
         glDraws_ += d3d9test::GLDrawCount(device) - glDraws;
         d3d9test::Finish(device);
+        if (wall)
+            *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         return spent;
     }
 

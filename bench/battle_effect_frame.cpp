@@ -7,6 +7,12 @@
 // battle's update and draw and the present, by the main thread's processor time, the driver idle before and
 // after), then the same battle's frame without the effect; the iteration's time is what the effect adds to
 // the frame.
+//
+// Two figures for each effect. The GL driver works on a thread of its own, so the main thread's processor
+// time is what the game's own thread pays for the effect (what is left of a frame for the game's logic),
+// while the driver's share runs beside it, which that figure alone would hide. The second figure is the
+// frame's wall time from its start until the driver has finished drawing it (its pixels are done): what
+// the player waits for on the frame. Both are differences with the same frame without the effect.
 #include "bench/BenchDemoCave.h"
 #include "bench/BenchFigure.h"
 #include "effects/Effect.h"
@@ -33,6 +39,16 @@ BENCH_FIGURE(
     "effects: the lightning storm's busiest frame in the cave's battle, llvmpipe, main-thread CPU it "
     "adds (id 429)",
     "BusiestEffectFrame/429/manual_time", "1ms", 1.0);
+BENCH_FIGURE(
+    "effects: the curse rain's busiest frame in the cave's battle, llvmpipe, wall time it adds until the "
+    "driver is done (id 422)",
+    "BusiestEffectFrameUntilDrawn/422/manual_time", "1ms", 1.0);
+BENCH_FIGURE("effects: the lightning storm's busiest frame in the cave's battle, llvmpipe, wall time it adds "
+             "until the driver is done (id 429)",
+             "BusiestEffectFrameUntilDrawn/429/manual_time", "1ms", 1.0);
+
+// Which time an iteration reports.
+enum class Timing { MainThread, UntilDrawn };
 
 // Every effect goes, then the effect `id` is asked for afresh with the same draws on the ground under the
 // point the battle's camera looks at (after the last drawn frame), in the middle of the picture.
@@ -56,8 +72,8 @@ void Advance(DemoCave& cave, int id, int frames) {
         cave.Update();
 }
 
-// Argument: the effect id.
-void BusiestEffectFrame(benchmark::State& state) {
+// Argument: the effect id. The iteration's time is what the effect adds by `timing`.
+void TimeBusiestEffectFrame(benchmark::State& state, Timing timing) {
     DemoCave cave;
     if (const std::string why = cave.Build(); !why.empty()) {
         state.SkipWithError(why.c_str());
@@ -77,13 +93,14 @@ void BusiestEffectFrame(benchmark::State& state) {
     CEffect::ClearAll();
     cave.Frame();
     IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
-    double withEffect = 0, without = 0;
+    double withEffect = 0, without = 0, withWall = 0, withoutWall = 0;
     uint64_t draws = 0, glDraws = 0;
     for (auto _ : state) {
         Advance(cave, id, busiest - 1);
         const uint64_t drawsBefore = d3d9test::DrawCount(device),
                        glDrawsBefore = d3d9test::GLDrawCount(device);
-        const double busy = cave.TimedFrame();
+        double busyWall = 0, idleWall = 0;
+        const double busy = cave.TimedFrame(&busyWall);
         draws = d3d9test::DrawCount(device) - drawsBefore;
         glDraws = d3d9test::GLDrawCount(device) - glDrawsBefore;
         // The same battle's frame without the effect, after frames updated without drawing too (the first
@@ -91,10 +108,12 @@ void BusiestEffectFrame(benchmark::State& state) {
         CEffect::ClearAll();
         cave.Update();
         cave.Update();
-        const double idle = cave.TimedFrame();
+        const double idle = cave.TimedFrame(&idleWall);
         withEffect += busy;
         without += idle;
-        state.SetIterationTime(busy - idle);
+        withWall += busyWall;
+        withoutWall += idleWall;
+        state.SetIterationTime(timing == Timing::MainThread ? busy - idle : busyWall - idleWall);
     }
     state.counters["frame"] = busiest;
     state.counters["live"] = (double)most;
@@ -102,11 +121,29 @@ void BusiestEffectFrame(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["with_ms"] = n > 0 ? withEffect / n * 1e3 : 0;
     state.counters["without_ms"] = n > 0 ? without / n * 1e3 : 0;
+    // The same by wall time until the driver is done.
+    state.counters["with_wall_ms"] = n > 0 ? withWall / n * 1e3 : 0;
+    state.counters["without_wall_ms"] = n > 0 ? withoutWall / n * 1e3 : 0;
     // The frame's draw calls with the effect and the draws GL was given for them.
     state.counters["draws"] = (double)draws;
     state.counters["gl_draws"] = (double)glDraws;
 }
+
+void BusiestEffectFrame(benchmark::State& state) {
+    TimeBusiestEffectFrame(state, Timing::MainThread);
+}
+
+void BusiestEffectFrameUntilDrawn(benchmark::State& state) {
+    TimeBusiestEffectFrame(state, Timing::UntilDrawn);
+}
+
 BENCHMARK(BusiestEffectFrame)
+    ->Arg(422)
+    ->Arg(429)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BusiestEffectFrameUntilDrawn)
     ->Arg(422)
     ->Arg(429)
     ->UseManualTime()

@@ -133,12 +133,40 @@ void Device::makeRing(StreamRing* ring, GLenum target, size_t size) {
     ring->size = size;
     glGenBuffers(1, &ring->buffer);
     glBindBuffer(target, ring->buffer);
-    glBufferData(target, (GLsizeiptr)size, nullptr, GL_STREAM_DRAW);
+    allocateRing(*ring);
+}
+
+void Device::allocateRing(StreamRing& ring) {
+    if (!bufferStorage_) {
+        glBufferData(ring.target, (GLsizeiptr)ring.size, nullptr, GL_STREAM_DRAW);
+        return;
+    }
+    if (ring.fixed) {
+        // Storage of fixed size: the old buffer goes (GL keeps it for the draws that read it) and a new one
+        // comes, perhaps under the same name, which the vertex attributes must then be pointed at again.
+        if (ring.mapped)
+            glUnmapBuffer(ring.target);
+        glDeleteBuffers(1, &ring.buffer);
+        glGenBuffers(1, &ring.buffer);
+        glBindBuffer(ring.target, ring.buffer);
+        ring.mapped = nullptr;
+        boundVertexBuffer_ = 0;
+    }
+    constexpr GLbitfield kAccess = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    glBufferStorage(ring.target, (GLsizeiptr)ring.size, nullptr, kAccess);
+    ring.fixed = true;
+    ring.mapped = static_cast<uint8_t*>(glMapBufferRange(ring.target, 0, (GLsizeiptr)ring.size, kAccess));
 }
 
 void Device::dropRing(StreamRing* ring) {
+    if (ring->mapped) {
+        glBindBuffer(ring->target, ring->buffer);
+        glUnmapBuffer(ring->target);
+        ring->mapped = nullptr;
+    }
     glDeleteBuffers(1, &ring->buffer);
     ring->buffer = 0;
+    ring->fixed = false;
 }
 
 void Device::fenceFrame() {
@@ -150,11 +178,23 @@ void Device::fenceFrame() {
         glDeleteSync(fence);
     }
     fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Fences signal in order: the newest of the earlier frames found done vouches for those before it.
+    for (uint64_t frame = frame_ - 1; frame > doneFrame_ && frame + kFrameFences > frame_; --frame) {
+        GLsync earlier = frameFences_[frame % kFrameFences];
+        if (earlier == nullptr)
+            break;
+        const GLenum state = glClientWaitSync(earlier, 0, 0);
+        if (state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED) {
+            doneFrame_ = frame;
+            break;
+        }
+    }
+    keepNamesAtHand();
     ++frame_;
 }
 
 bool Device::waitForFrame(uint64_t frame) {
-    if (frame + kFrameFences < frame_)
+    if (frame + kFrameFences < frame_ || frame <= doneFrame_)
         return true;
     GLsync fence = frameFences_[frame % kFrameFences];
     if (fence == nullptr)
@@ -163,7 +203,7 @@ bool Device::waitForFrame(uint64_t frame) {
     return waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
 }
 
-size_t Device::streamUpload(StreamRing& ring, const void* data, size_t size, size_t alignment) {
+size_t Device::streamReserve(StreamRing& ring, size_t size, size_t alignment) {
     constexpr int kSegments = StreamRing::kSegments;
     constexpr size_t kLargestRing = 64u << 20;
     glBindBuffer(ring.target, ring.buffer);
@@ -184,13 +224,23 @@ size_t Device::streamUpload(StreamRing& ring, const void* data, size_t size, siz
                 ring.size *= 2;
             while (size > ring.size / kSegments)
                 ring.size *= 2;
-            glBufferData(ring.target, (GLsizeiptr)ring.size, nullptr, GL_STREAM_DRAW);
+            allocateRing(ring);
             std::fill(std::begin(ring.written), std::end(ring.written), 0);
             ring.segment = 0;
             offset = 0;
         }
     }
     ring.written[ring.segment] = frame_;
+    ring.head = offset + size;
+    return offset;
+}
+
+size_t Device::streamUpload(StreamRing& ring, const void* data, size_t size, size_t alignment) {
+    const size_t offset = streamReserve(ring, size, alignment);
+    if (ring.mapped) {
+        std::memcpy(ring.mapped + offset, data, size);
+        return offset;
+    }
     void* mapped =
         glMapBufferRange(ring.target, (GLintptr)offset, (GLsizeiptr)size,
                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
@@ -200,8 +250,35 @@ size_t Device::streamUpload(StreamRing& ring, const void* data, size_t size, siz
     } else {
         glBufferSubData(ring.target, (GLintptr)offset, (GLsizeiptr)size, data);
     }
-    ring.head = offset + size;
     return offset;
+}
+
+bool Device::stageTexels(const uint8_t* first, size_t rowBytes, size_t pitch, size_t rows, size_t* offset) {
+    // The ring grows to what a frame's uploads need up to a limit; past it (pictures loaded by the hundred
+    // in one frame, or a large one) the pixels go from memory, as the wait is then small beside the copies.
+    constexpr size_t kLargestRing = 16u << 20, kAlignment = 16;
+    StreamRing& ring = unpackRing_;
+    const size_t size = rowBytes * rows;
+    if (ring.buffer == 0 || size > kLargestRing / StreamRing::kSegments)
+        return false;
+    if (ring.size >= kLargestRing) {
+        const size_t segment = ring.size / StreamRing::kSegments;
+        const size_t head = (ring.head + kAlignment - 1) / kAlignment * kAlignment;
+        const int next = (ring.segment + 1) % StreamRing::kSegments;
+        const uint64_t last = ring.written[next];
+        const bool free = last != frame_ && (last == 0 || last <= doneFrame_ || last + kFrameFences < frame_);
+        if (head + size > (size_t)(ring.segment + 1) * segment && !free)
+            return false;
+    }
+    *offset = streamReserve(ring, size, kAlignment);
+    if (ring.mapped == nullptr) { // storage made anew without a mapping: GL ran out
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        return false;
+    }
+    uint8_t* to = ring.mapped + *offset;
+    for (size_t row = 0; row < rows; ++row, to += rowBytes, first += pitch)
+        std::memcpy(to, first, rowBytes);
+    return true;
 }
 
 // The vertices of one draw in the ring; returns the first vertex to draw from with the attributes as bound.

@@ -90,18 +90,24 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     glBindVertexArray(vao_);
     glGenFramebuffers(1, &framebuffer_);
     glGenFramebuffers(1, &blitFramebuffer_);
+    textureStorage_ = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+    bufferStorage_ = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage");
     // The rings start small and grow to what a frame uploads: the software renderer clears every byte of new
     // storage, page by page, and a 2D screen uploads a few kilobytes a frame.
     makeRing(&vertexRing_, GL_ARRAY_BUFFER, 1u << 20);
     makeRing(&indexRing_, GL_ELEMENT_ARRAY_BUFFER, 256u << 10);
     makeRing(&slotRing_, GL_ARRAY_BUFFER, 64u << 10);
+    if (bufferStorage_) {
+        makeRing(&unpackRing_, GL_PIXEL_UNPACK_BUFFER, 256u << 10);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    }
     // A slot holds at most 108 vertex uniform components (world-view, normal, world and four texture
     // matrices); the rest of a program needs well under a thousand.
     GLint attributes = 0, components = 0;
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
     glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
     drawSlotCapacity_ = attributes <= kDrawSlotLocation ? 0
-                        : components >= 16384           ? 64
+                        : components >= 16384           ? kMaxDrawSlots
                         : components >= 4096            ? 32
                                                         : 0;
     glGenSamplers(kSamplers, samplers_);
@@ -117,6 +123,50 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     Clear(0, nullptr, D3DCLEAR_TARGET | (autoDepth_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
     beginFrame(NewContentId(), false);
     return D3D_OK;
+}
+
+namespace {
+
+// Names asked for at a time during a frame, and kept at hand after each Present.
+constexpr size_t kNamesAsked = 64, kNamesKept = 256;
+
+void TopUpNames(std::vector<GLuint>& spare, size_t count, void (*generate)(GLsizei, GLuint*)) {
+    if (spare.size() >= count)
+        return;
+    const size_t had = spare.size();
+    spare.resize(count);
+    generate((GLsizei)(count - had), spare.data() + had);
+}
+
+GLuint TakeName(std::vector<GLuint>& spare, void (*generate)(GLsizei, GLuint*)) {
+    if (spare.empty())
+        TopUpNames(spare, kNamesAsked, generate);
+    const GLuint name = spare.back();
+    spare.pop_back();
+    return name;
+}
+
+void GenerateTextures(GLsizei n, GLuint* names) {
+    glGenTextures(n, names);
+}
+
+void GenerateBuffers(GLsizei n, GLuint* names) {
+    glGenBuffers(n, names);
+}
+
+} // namespace
+
+GLuint Device::newTextureName() {
+    return TakeName(spareTextureNames_, GenerateTextures);
+}
+
+GLuint Device::newBufferName() {
+    return TakeName(spareBufferNames_, GenerateBuffers);
+}
+
+void Device::keepNamesAtHand() {
+    TopUpNames(spareTextureNames_, kNamesKept, GenerateTextures);
+    TopUpNames(spareBufferNames_, kNamesKept, GenerateBuffers);
 }
 
 void Device::applySwapInterval() {
@@ -192,9 +242,13 @@ Device::~Device() {
         dropRing(&vertexRing_);
         dropRing(&indexRing_);
         dropRing(&slotRing_);
+        if (unpackRing_.buffer != 0)
+            dropRing(&unpackRing_);
         for (GLsync fence : frameFences_)
             if (fence)
                 glDeleteSync(fence);
+        glDeleteTextures((GLsizei)spareTextureNames_.size(), spareTextureNames_.data());
+        glDeleteBuffers((GLsizei)spareBufferNames_.size(), spareBufferNames_.data());
         glDeleteFramebuffers(1, &framebuffer_);
         glDeleteFramebuffers(1, &blitFramebuffer_);
         glDeleteVertexArrays(1, &vao_);

@@ -230,6 +230,10 @@ Program* Device::programFor(const ProgramKey& key) {
     p.uSlotNormalMatrix = loc("u_slotNormalMatrix");
     p.uSlotWorld = loc("u_slotWorld");
     p.uSlotTexMatrix = loc("u_slotTexMatrix");
+    for (int part = 0; part < (int)std::size(p.uSlotTexMatrixParts); ++part) {
+        const std::string element = "u_slotTexMatrix[" + std::to_string(part * Program::kUniformPart) + "]";
+        p.uSlotTexMatrixParts[part] = p.uSlotTexMatrix >= 0 ? loc(element.c_str()) : -1;
+    }
     p.uSlotTextureSet = loc("u_slotTextureSet");
     p.uSlotPretransformed = loc("u_slotPretransformed");
     glUseProgram(id);
@@ -360,8 +364,11 @@ void Device::uploadSlotMatrices(Program& p) {
         glUniformMatrix3fv(p.uSlotNormalMatrix, (GLsizei)n, GL_FALSE, normals.data());
     if (p.uSlotWorld >= 0)
         glUniformMatrix4fv(p.uSlotWorld, (GLsizei)n, GL_FALSE, &worlds[0]._11);
-    if (p.uSlotTexMatrix >= 0)
-        glUniformMatrix4fv(p.uSlotTexMatrix, (GLsizei)(n * kFixedStages), GL_FALSE, &textures[0]._11);
+    for (size_t first = 0, part = 0; first < n * kFixedStages && p.uSlotTexMatrixParts[part] >= 0;
+         first += Program::kUniformPart, ++part)
+        glUniformMatrix4fv(p.uSlotTexMatrixParts[part],
+                           (GLsizei)std::min<size_t>(Program::kUniformPart, n * kFixedStages - first),
+                           GL_FALSE, &textures[first]._11);
 }
 
 void Device::setFramebuffer(Surface* color, Surface* depth) {

@@ -208,6 +208,18 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // Unchanged frames (D3D9Frames.cpp). A resource's memory is about to be written (any thread): a frame
     // being recorded that named it is drawn first.
     void beforeContentWrite(ContentState& content);
+    // Names for new textures and buffers, asked of GL some at a time: asking GL for names makes a GL thread
+    // catch up with the calls queued before, so it is done seldom. Device thread only.
+    GLuint newTextureName();
+    GLuint newBufferName();
+    // GL makes a texture's storage in one call with nothing to read (immutable storage); other ways of
+    // making storage with no pixels to copy still make a GL thread catch up.
+    bool textureStorage() const { return textureStorage_; }
+    // Copies `rows` rows of `rowBytes` bytes, `pitch` apart from `first` on, into a buffer GL reads texels
+    // from in its own time, and leaves that buffer bound for unpacking with `offset` the rows' place in it.
+    // False (nothing bound) where there is no such buffer or the rows are too many: GL then takes the
+    // pixels from memory at the call, which makes a GL thread catch up first.
+    bool stageTexels(const uint8_t* first, size_t rowBytes, size_t pitch, size_t rows, size_t* offset);
     // Frames recorded and found to be the picture already shown, so neither drawn nor presented.
     uint64_t skippedFrames() const { return skippedFrames_; }
     // Frames drawn only inside the rectangle where they differ from the picture shown, and the last
@@ -362,17 +374,25 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // last wrote it; writing it again waits for the fence that frame's Present left (long done, as a rule),
     // so the storage is reused instead of being given up and made anew, which the software renderer pays
     // in fresh pages every frame. A segment written earlier in the same frame has no fence yet: the ring
-    // then takes new storage, twice as large up to a limit.
+    // then takes new storage, twice as large up to a limit. Where GL has buffer storage the ring stays
+    // mapped for its life, so an upload is a copy with no GL call (and no wait for a GL thread).
     struct StreamRing {
         static constexpr int kSegments = 4;
         GLenum target = GL_ARRAY_BUFFER;
         GLuint buffer = 0;
+        uint8_t* mapped = nullptr; // the storage, when mapped for its life
+        bool fixed = false;        // the storage is of fixed size (buffer storage)
         size_t size = 0, head = 0;
         int segment = 0;
         uint64_t written[kSegments] = {}; // the frame that last wrote each segment, from 1 (0: never)
     };
     void makeRing(StreamRing* ring, GLenum target, size_t size);
     void dropRing(StreamRing* ring);
+    // Storage of ring.size bytes for the bound ring buffer: a new buffer mapped for its life where GL has
+    // buffer storage, else the same buffer's storage given up for a new one.
+    void allocateRing(StreamRing& ring);
+    // Room for `size` bytes in the ring (bound) at a multiple of `alignment`; returns its offset.
+    size_t streamReserve(StreamRing& ring, size_t size, size_t alignment);
     // Copies `size` bytes into the ring at a multiple of `alignment`; returns their offset.
     size_t streamUpload(StreamRing& ring, const void* data, size_t size, size_t alignment);
     void bindUtilityTarget(Surface* surface);
@@ -608,10 +628,19 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     GLint copyFromLocation_ = -1, copyToLocation_ = -1;
     void makeCopyProgram();
     StreamRing vertexRing_, indexRing_, slotRing_; // grown when a draw needs more
+    // Texels on their way to textures, where the rings stay mapped (no buffer otherwise).
+    StreamRing unpackRing_;
     // Frames are counted from 1 by Present, which leaves a fence behind each; the last few are kept.
     static constexpr int kFrameFences = 8;
     uint64_t frame_ = 1;
     GLsync frameFences_[kFrameFences] = {};
+    // The last frame whose draws are known done, as Present last found (0: none). Asking GL whether a fence
+    // has signalled makes a GL thread catch up with the calls queued before, which Present's own fence has
+    // just done, so it is asked there and not during a frame.
+    uint64_t doneFrame_ = 0;
+    std::vector<GLuint> spareTextureNames_, spareBufferNames_; // names asked for, not given out yet
+    // Asks for names while a GL thread has nothing queued (at Present), so a frame rarely has to.
+    void keepNamesAtHand();
     // Waits until the draws of `frame` are done; false when that cannot be known.
     bool waitForFrame(uint64_t frame);
     void fenceFrame();
@@ -630,8 +659,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     UINT boundStride_ = 0;
     GLuint samplers_[kSamplers] = {};
     GLuint setSamplers_[kTextureSets] =
-        {};                   // a batch's texture sets sampled under other states than the first
-    bool anisotropy_ = false; // the GL knows anisotropic filtering (asked once)
+        {};                       // a batch's texture sets sampled under other states than the first
+    bool anisotropy_ = false;     // the GL knows anisotropic filtering (asked once)
+    bool bufferStorage_ = false;  // the GL has immutable buffer storage that stays mapped (asked once)
+    bool textureStorage_ = false; // the GL has immutable texture storage (asked once)
     // Texture names bound on the sampling units, so unchanged ones are not bound again. Textures made or
     // filled for other reasons are bound on the utility unit, which sampling never uses.
     GLuint boundTextures_[kSamplers] = {};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 // Our own identifiers: unique inside this program, nothing outside compares them.
 #define VELMORRA_IID(name, n)                                                                                \
@@ -48,6 +49,14 @@ HRESULT Direct3DCreate9On12Ex(UINT, D3D9ON12_ARGS*, UINT, IDirect3D9Ex** ppOutpu
 namespace d3d9gl {
 
 namespace {
+
+// The GL driver does its work on a thread of its own (Mesa's GL thread): the calls the device makes are
+// queued and the driver's vertex processing, clipping and triangle set-up run beside the game's thread
+// instead of on it. Mesa reads the setting from the environment when a display is first opened, which a
+// window or a headless context may do at any time after the program starts, so it is set while the
+// program's static objects are made, before any thread could read the environment beside the change. A
+// value set before the program started is left as it is.
+[[maybe_unused]] const bool g_driverThreadAsked = setenv("mesa_glthread", "true", 0) == 0;
 
 struct RendererStrings {
     bool known = false;

@@ -180,10 +180,14 @@ GLuint Surface::glObject() {
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)desc_.Width,
                               (GLsizei)desc_.Height);
     } else if (kind_ == Kind::RenderTarget) {
-        glGenTextures(1, &gl_);
+        gl_ = device_->newTextureName();
         glBindTexture(GL_TEXTURE_2D, gl_);
-        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)format_->internalFormat, (GLsizei)desc_.Width,
-                     (GLsizei)desc_.Height, 0, format_->glFormat, format_->glType, nullptr);
+        if (device_->textureStorage())
+            glTexStorage2D(GL_TEXTURE_2D, 1, format_->internalFormat, (GLsizei)desc_.Width,
+                           (GLsizei)desc_.Height);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, (GLint)format_->internalFormat, (GLsizei)desc_.Width,
+                         (GLsizei)desc_.Height, 0, format_->glFormat, format_->glType, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     }
     return gl_;
@@ -281,7 +285,7 @@ GLuint TextureBase::glTexture() {
         return gl_;
     storageMade_ = true;
     GLenum target = glTarget();
-    glGenTextures(1, &gl_);
+    gl_ = device_->newTextureName();
     glBindTexture(target, gl_);
     const FormatInfo& f = *format_;
     UINT width = levels_[0]->desc().Width, height = levels_[0]->desc().Height;
@@ -291,7 +295,10 @@ GLuint TextureBase::glTexture() {
         for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
             ++storedLevels;
     }
-    for (UINT face = 0; face < faces_; ++face) {
+    const bool storage = device_->textureStorage() && !f.compressed;
+    if (storage)
+        glTexStorage2D(target, (GLsizei)storedLevels, f.internalFormat, (GLsizei)width, (GLsizei)height);
+    for (UINT face = 0; face < (storage ? 0 : faces_); ++face) {
         GLenum faceTarget = faces_ == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
         for (UINT level = 0; level < storedLevels; ++level) {
             GLsizei w = (GLsizei)std::max(1u, width >> level), h = (GLsizei)std::max(1u, height >> level);
@@ -337,9 +344,18 @@ GLuint TextureBase::bindForSampling() {
                 continue;
             }
             UINT bytesPerPixel = f.bitsPerPixel / 8;
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(s->pitch() / bytesPerPixel));
             const uint8_t* first =
                 s->pixels().data() + (size_t)r.top * s->pitch() + (size_t)r.left * bytesPerPixel;
+            const size_t rowBytes = (size_t)(r.right - r.left) * bytesPerPixel;
+            if (size_t offset = 0;
+                device_->stageTexels(first, rowBytes, s->pitch(), (size_t)(r.bottom - r.top), &offset)) {
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+                glTexSubImage2D(faceTarget, (GLint)level, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                f.glFormat, f.glType, reinterpret_cast<const void*>(offset));
+                glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+                continue;
+            }
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(s->pitch() / bytesPerPixel));
             glTexSubImage2D(faceTarget, (GLint)level, r.left, r.top, r.right - r.left, r.bottom - r.top,
                             f.glFormat, f.glType, first);
         }
@@ -525,7 +541,7 @@ HRESULT BufferData::unlock() {
 
 GLuint BufferData::bind(GLenum target) {
     if (gl_ == 0)
-        glGenBuffers(1, &gl_);
+        gl_ = device_->newBufferName();
     glBindBuffer(target, gl_);
     std::lock_guard<std::mutex> lock(mutex_);
     if (dirty_) {

@@ -218,6 +218,7 @@ struct ProgramKey {
 // The attribute location of a vertex's draw slot in programs with draw slots: the point size's, which no
 // generated program reads (a layout giving point sizes does not batch under several slots).
 constexpr int kDrawSlotLocation = AS_PSIZE;
+constexpr int kMaxDrawSlots = 64; // the most draws one slotted batch holds
 // Stage-0 textures one batch may sample: the first on unit 0, the others on the units after the fixed
 // stages'.
 constexpr int kTextureSets = 8;
@@ -244,6 +245,11 @@ struct Program {
     GLint uWorld = -1, uClipPlane0 = -1, uTexMatrix = -1;
     // The per-slot matrices of a program with draw slots.
     GLint uSlotWorldView = -1, uSlotNormalMatrix = -1, uSlotWorld = -1, uSlotTexMatrix = -1;
+    // The texture matrices of the slots are sent in parts of kUniformPart matrices: a GL thread queues a call
+    // of a few kilobytes, while a larger one makes the caller wait until the thread has caught up. The
+    // location of the first matrix of each part (-1 past the array's end).
+    static constexpr int kUniformPart = 64;
+    GLint uSlotTexMatrixParts[kMaxDrawSlots * kFixedStages / kUniformPart] = {};
     GLint uSlotTextureSet = -1; // the stage-0 texture of each slot
     GLint uSlotPretransformed = -1; // whether each slot's vertices are pre-transformed
 };

@@ -852,6 +852,60 @@ TEST_F(Batches, DrawsOverrunningTheStreamRingsInOneFrameAndOverManyFramesKeepThe
     device->SetRenderState(D3DRS_ALPHAREF, 0);
 }
 
+TEST_F(Batches, TexturesFilledManyInAFrameAndAgainOverManyFramesAreSampledWithTheirOwnTexels) {
+    struct Case {
+        const char* name;
+        int textures;
+        UINT size;
+        int frames;
+    } cases[] = {
+        {"120 textures of 4 x 4 made and drawn in one frame", 120, 4, 1},
+        {"one texture of 16 x 16 filled anew in each of 40 frames", 1, 16, 40},
+        {"six textures of 1024 x 1024 filled in one frame (24 MB)", 6, 1024, 1},
+        {"a texture of 1100 x 1100", 1, 1100, 1},
+    };
+    auto texel = [](int frame, int texture, UINT x, UINT y) -> uint32_t {
+        return 0xFF000000u | (uint32_t)(texture * 29 + frame * 53) % 256 << 16 | (x * 13 + y * 5) % 256 << 8 |
+               (uint32_t)(y * 17 + frame) % 256;
+    };
+    constexpr int kCell = 4, kCells = (int)kWidth / kCell;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<IDirect3DTexture9*> textures((size_t)c.textures, nullptr);
+        for (IDirect3DTexture9*& texture : textures)
+            ASSERT_EQ(device->CreateTexture(c.size, c.size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                            nullptr),
+                      S_OK);
+        for (int frame = 0; frame < c.frames; ++frame) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            for (int t = 0; t < c.textures; ++t) {
+                D3DLOCKED_RECT locked{};
+                ASSERT_EQ(textures[(size_t)t]->LockRect(0, &locked, nullptr, 0), S_OK);
+                for (UINT y = 0; y < c.size; ++y)
+                    for (UINT x = 0; x < c.size; ++x)
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) +
+                                                    y * locked.Pitch)[x] = texel(frame, t, x, y);
+                textures[(size_t)t]->UnlockRect(0);
+                device->SetTexture(0, textures[(size_t)t]);
+                TexturedQuad(t % kCells * kCell, t / kCells * kCell, kCell, (float)c.size);
+            }
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            const std::vector<uint32_t> pixels = ReadBack();
+            size_t differing = 0;
+            for (int t = 0; t < c.textures; ++t)
+                for (UINT y = 0; y < kCell; ++y)
+                    for (UINT x = 0; x < kCell; ++x) {
+                        const size_t at = (size_t)(t / kCells * kCell + y) * kWidth + t % kCells * kCell + x;
+                        differing += (pixels[at] & 0xFFFFFF) != (texel(frame, t, x, y) & 0xFFFFFF);
+                    }
+            EXPECT_EQ(differing, 0u) << "frame " << frame;
+        }
+        device->SetTexture(0, nullptr);
+        for (IDirect3DTexture9* texture : textures)
+            texture->Release();
+    }
+}
+
 } // namespace
 
 } // namespace d3d9_batch_gl_test
