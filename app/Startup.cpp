@@ -24,7 +24,7 @@
 #include "app/WndProc.h"
 #include "platform/user/display.h"
 #include "platform/win32/locale.h"
-#include "platform/win32/memory.h"
+#include "platform/win32/heapwarm.h"
 #include "platform/win32/startupmarks.h"
 #include "platform/win32/time.h"
 #include "qlib/FileName.h"
@@ -54,8 +54,8 @@ namespace {
 IStartupServices g_defaultStartup;
 IStartupServices* g_startup = &g_defaultStartup;
 
-// At most this much heap is faulted in while the GL driver loads: less than the device and the title's first
-// frame grow the heap by, so none of it stays unused.
+// At most this much heap is faulted in while the GL driver loads: about what the device's set-up then takes
+// from the heap (13 MiB at 1280 x 720, most of it its programs' compiling).
 constexpr size_t kHeapWarmedBesideTheDriver = 16u << 20;
 
 IDirect3DDevice9Ex* Device() {
@@ -738,8 +738,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetFrameServices(&g_frameServices);
     SetShellServices(&g_shellServices);
     // Until the GL driver's libraries have loaded, making the window only waits for them. The wait goes to
-    // faulting in the heap that the device's set-up and the first frame then fill with their smaller blocks
-    // (the programs' compiling, vertex uploads, small pictures), page faults that would otherwise be theirs.
+    // faulting in the heap that the device's set-up then fills with its smaller blocks (the programs'
+    // compiling above all), page faults that would otherwise be on the way to the first frame.
     platform::WarmHeap(kHeapWarmedBesideTheDriver, [] { return platform::GraphicsDriverPreloading(); });
     HWND hwnd = CreateMainWindow();
     if (!hwnd)

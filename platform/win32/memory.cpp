@@ -1,5 +1,6 @@
 // Heap blocks behind LocalAlloc/GlobalAlloc, with a small header that records size and lock count.
 #include "platform/win32/memory.h"
+#include "platform/win32/heapwarm.h"
 
 #include "platform/win32/lasterror.h"
 

@@ -4,9 +4,6 @@
 
 #include "platform/win32/windef.h"
 
-#include <cstddef>
-#include <functional>
-
 #define LMEM_FIXED 0x0000u
 #define LMEM_MOVEABLE 0x0002u
 #define LMEM_ZEROINIT 0x0040u
@@ -47,11 +44,5 @@ constexpr int kHeapTrimThreshold = 512 << 20;
 // shrinks only past kHeapTrimThreshold of free top; blocks from kHeapMmapThreshold up get pages of their own.
 // Runs at program start; true when the C library took both.
 bool KeepFreedMemoryForReuse();
-// Block by block (each below the mapping threshold), faults in up to `bytes` of the calling thread's heap for
-// as long as `worthIt` holds, then frees it; the heap keeps it (see KeepFreedMemoryForReuse), so the thread's
-// next smaller allocations take pages already in place. For a thread that would otherwise only wait: a page
-// faulted in and zeroed on first touch costs tens of microseconds on some virtual machines. Returns the bytes
-// faulted in.
-size_t WarmHeap(size_t bytes, const std::function<bool()>& worthIt);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // LocalAlloc/GlobalAlloc blocks: zeroing, sizes, lock counts and freeing; the heap keeping freed memory.
 #include "platform/win32/memory.h"
+#include "platform/win32/heapwarm.h"
 #include "platform/win32/lasterror.h"
 
 #include <gtest/gtest.h>
