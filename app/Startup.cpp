@@ -24,6 +24,7 @@
 #include "app/WndProc.h"
 #include "platform/user/display.h"
 #include "platform/win32/locale.h"
+#include "platform/win32/heapwarm.h"
 #include "platform/win32/startupmarks.h"
 #include "platform/win32/time.h"
 #include "qlib/FileName.h"
@@ -52,6 +53,10 @@ namespace {
 
 IStartupServices g_defaultStartup;
 IStartupServices* g_startup = &g_defaultStartup;
+
+// At most this much heap is faulted in while the GL driver loads: about what the device's set-up then takes
+// from the heap (13 MiB at 1280 x 720, most of it its programs' compiling).
+constexpr size_t kHeapWarmedBesideTheDriver = 16u << 20;
 
 IDirect3DDevice9Ex* Device() {
     D3DApplication* app = D3DApplication::Get();
@@ -732,6 +737,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RegWriteDword(1, u"main", u"SafetyQuit");
     SetFrameServices(&g_frameServices);
     SetShellServices(&g_shellServices);
+    // Until the GL driver's libraries have loaded, making the window only waits for them. The wait goes to
+    // faulting in the heap that the device's set-up then fills with its smaller blocks (the programs'
+    // compiling above all), page faults that would otherwise be on the way to the first frame.
+    platform::WarmHeap(kHeapWarmedBesideTheDriver, [] { return platform::GraphicsDriverPreloading(); });
     HWND hwnd = CreateMainWindow();
     if (!hwnd)
         return Exit();

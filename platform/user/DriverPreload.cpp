@@ -126,4 +126,10 @@ std::vector<std::string> WaitForGraphicsDriverPreload() {
     return state.loaded;
 }
 
+bool GraphicsDriverPreloading() {
+    PreloadState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.started && !state.done;
+}
+
 } // namespace platform

@@ -19,4 +19,6 @@ void PreloadGraphicsDriver();
 // Waits until the loading that PreloadGraphicsDriver started has ended and returns what it loaded (names as
 // opened); empty when it never started or had nothing to load.
 std::vector<std::string> WaitForGraphicsDriverPreload();
+// True while the loading that PreloadGraphicsDriver started goes on; never waits.
+bool GraphicsDriverPreloading();
 } // namespace platform

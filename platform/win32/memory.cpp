@@ -1,5 +1,6 @@
 // Heap blocks behind LocalAlloc/GlobalAlloc, with a small header that records size and lock count.
 #include "platform/win32/memory.h"
+#include "platform/win32/heapwarm.h"
 
 #include "platform/win32/lasterror.h"
 
@@ -25,6 +26,26 @@ bool KeepFreedMemoryForReuse() {
     const bool mapped = mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold) != 0;
     const bool trimmed = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) != 0;
     return mapped && trimmed;
+}
+
+size_t WarmHeap(size_t bytes, const std::function<bool()>& worthIt) {
+    constexpr size_t kBlock = 256 << 10, kPage = 4096, kMostBlocks = 256;
+    static_assert(kBlock < size_t(kHeapMmapThreshold), "warmed blocks come from the heap");
+    void* blocks[kMostBlocks];
+    size_t count = 0;
+    while (count < kMostBlocks && (count + 1) * kBlock <= bytes && worthIt()) {
+        void* block = std::malloc(kBlock);
+        if (block == nullptr)
+            break;
+        auto* bytesOf = static_cast<volatile unsigned char*>(block);
+        for (size_t at = 0; at < kBlock; at += kPage)
+            bytesOf[at] = 0;
+        blocks[count++] = block;
+    }
+    // Last made first: each one freed joins the free top.
+    for (size_t i = count; i-- > 0;)
+        std::free(blocks[i]);
+    return count * kBlock;
 }
 
 } // namespace platform

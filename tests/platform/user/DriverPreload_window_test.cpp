@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace DriverPreload_window_test {
@@ -37,8 +38,16 @@ TEST(DriverPreload, TheWindowsContextUsesTheLibrariesLoadedAheadAndLoadsNoOtherD
     ASSERT_TRUE(platform::DisplayReachable(&why)) << why;
     ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     EXPECT_TRUE(platform::WaitForGraphicsDriverPreload().empty()) << "nothing loaded before it is asked for";
+    EXPECT_FALSE(platform::GraphicsDriverPreloading()) << "loading before it is asked for";
 
     platform::PreloadGraphicsDriver();
+    // Once it no longer says it is loading, the driver is there (the loading ended, it did not stop short).
+    while (platform::GraphicsDriverPreloading())
+        std::this_thread::yield();
+    void* driver = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(driver, nullptr) << "no longer loading, and the driver is not loaded";
+    if (driver)
+        dlclose(driver);
     const std::vector<std::string> loaded = platform::WaitForGraphicsDriverPreload();
     ASSERT_GE(loaded.size(), 3u);
     EXPECT_EQ(loaded[0], "libGL.so.1");
