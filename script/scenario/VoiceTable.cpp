@@ -133,6 +133,12 @@ void WriteRememberedSpeakers() {
     Speakers().Write();
 }
 
+void ForgetRememberedSpeakersForTesting() {
+    SpeakerStore& store = Speakers();
+    store.names.clear();
+    store.loaded = false;
+}
+
 int GetCharacterVoiceVolume(const char16_t* name, bool remember) {
     if (!name || !*name)
         return 0;

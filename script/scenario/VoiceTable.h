@@ -51,6 +51,9 @@ void ReadVoiceSettings();
 std::map<int, std::u16string>& RememberedSpeakers();
 // Writes the remembered speakers to the settings now (exit does the same).
 void WriteRememberedSpeakers();
+// Forgets the remembered speakers without writing them (read again on next use), so that a test's run leaves
+// nothing to be written at the process's exit, when its settings folder is long removed.
+void ForgetRememberedSpeakersForTesting();
 
 // Volume 0..100 of a voice file name (0 = silent); remembers the speaker when asked.
 int GetCharacterVoiceVolume(const char16_t* name, bool remember);
