@@ -47,10 +47,16 @@ class StandInModels : public IEffectGraphics {
     int token_ = 0;
 };
 
+// The holy spiral's request and spawn frame, its first in a scene: the pieces are made, their textures made
+// from the pictures the image cache holds (one untimed request first reads them from the game folder, as the
+// game's earlier requests have), updated and drawn.
 void BM_HolySpiralSpawnFramePerPartFakeDevice(benchmark::State& state) {
     benchfx::CatalogOnFakeDevice run(state);
     if (!run.ready())
         return;
+    Seed();
+    Request(421);
+    benchfx::Frame(kLayers);
     size_t parts = 0;
     for (auto _ : state) {
         state.PauseTiming();
