@@ -1,14 +1,23 @@
 // The application's device for the effect benchmarks, made and dropped per benchmark: the fake device (the
 // effect code's own CPU time: it counts the calls instead of recording their text, and makes textures from
 // pictures as the game's device does) or the headless GL device, 1280 x 720, a camera at the origin looking
-// down +z with a 45-degree view. Under `valgrind --tool=callgrind --collect-atstart=no` only the timed
-// frames are counted.
+// down +z with a 45-degree view. The catalog's fake-device benchmarks run in the game folder, as the game
+// does, so their pieces find their pictures and models whatever ran before them. Under
+// `valgrind --tool=callgrind --collect-atstart=no` only the timed frames are counted.
 #pragma once
 
 #include "app/D3DApplication.h"
+#include "app/ImageCache.h"
+#include "bench/BenchDevice.h"
 #include "effects/Effect.h"
+#include "effects/EffectGraphics.h"
+#include "effects/EffectResources.h"
 #include "effects/VertexMgr.h"
 #include "effects/catalog/CatalogEffects.h"
+#include "graphics/field/FieldMap.h"
+#include "graphics/mesh/Model.h"
+#include "platform/d3dx9/d3dx9fieldfx.h"
+#include "program/EffectGraphicsServices.h"
 #include "tests/support/platform/FakeDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -18,13 +27,56 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace benchfx {
+
+// The game's files and effect graphics for the length of a benchmark, as in a battle: the game folder's
+// pictures and meshes (the program folder and the file tables), the effect graphics services, the field
+// models and effects and the image cache in use. At its end the environment, the services, the field models
+// and the cache switch are put back, the image cache is emptied and the effects' resolved paths forgotten, so
+// the next benchmark starts from the same state whichever it is.
+class GameEffectFiles {
+  public:
+    explicit GameEffectFiles(const char* gameDir) {
+        for (auto& [name, value] : saved_)
+            if (const char* now = std::getenv(name))
+                value = now;
+        CEffectResources::Get().ReleaseAll();
+        benchdevice::UseGameFolder(gameDir);
+        D3DXRegisterFieldEffects();
+        InstallFieldModels();
+        program::InstallEffectGraphicsServices();
+        EnableImageCache = 1;
+    }
+    ~GameEffectFiles() {
+        CEffectResources::Get().ReleaseAll();
+        EnableImageCache = imageCache_;
+        ImageCache::Instance().Clear();
+        SetEffectGraphics(nullptr);
+        SetModelFieldHooks({});
+        SetFieldModels(nullptr);
+        for (const auto& [name, value] : saved_)
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+    }
+    GameEffectFiles(const GameEffectFiles&) = delete;
+    GameEffectFiles& operator=(const GameEffectFiles&) = delete;
+
+  private:
+    std::pair<const char*, std::optional<std::string>> saved_[2] = {{"VELMORRA_PROGRAM_DIR", std::nullopt},
+                                                                    {"XDG_CONFIG_HOME", std::nullopt}};
+    int32_t imageCache_ = EnableImageCache;
+};
 
 inline testsupport::FakeDirect3D*& Fake() {
     static testsupport::FakeDirect3D* fake = nullptr;
@@ -70,7 +122,8 @@ inline void DropDevice(bool fake) {
 
 // The fake device (the effect code's own CPU time) or the headless GL device (as the game draws effects on
 // llvmpipe) with the effect catalog installed, for the length of a benchmark; `ready()` is false (and the
-// benchmark skipped with an error) when the device cannot be made.
+// benchmark skipped with an error) when the device cannot be made. The fake's catalog runs in the game folder
+// (`GameEffectFiles`), made before the device and put back after it.
 class CatalogOnDevice {
   public:
     CatalogOnDevice(benchmark::State& state, bool fake) : fake_(fake), ready_(MakeDevice(fake)) {
@@ -95,9 +148,30 @@ class CatalogOnDevice {
     bool ready_;
 };
 
-struct CatalogOnFakeDevice : CatalogOnDevice {
-    explicit CatalogOnFakeDevice(benchmark::State& state) : CatalogOnDevice(state, true) {}
+// For the programs given the game folder (bench/CMakeLists.txt: every effect_catalog program).
+#ifdef VELMORRA_GAME_DIR
+struct CatalogOnFakeDevice : GameEffectFiles, CatalogOnDevice {
+    explicit CatalogOnFakeDevice(benchmark::State& state)
+        : GameEffectFiles(VELMORRA_GAME_DIR), CatalogOnDevice(state, true) {}
 };
+
+// The fake device alone in the game folder (no catalog installed), for the length of a benchmark.
+struct FakeDeviceInGameFolder : GameEffectFiles {
+    explicit FakeDeviceInGameFolder(benchmark::State& state) : GameEffectFiles(VELMORRA_GAME_DIR) {
+        ready_ = MakeDevice(true);
+        if (!ready_)
+            state.SkipWithError("no fake device");
+    }
+    ~FakeDeviceInGameFolder() {
+        if (ready_)
+            DropDevice(true);
+    }
+    bool ready() const { return ready_; }
+
+  private:
+    bool ready_ = false;
+};
+#endif
 
 // The processor time the calling thread has used, in seconds.
 inline double ThreadCpuSeconds() {

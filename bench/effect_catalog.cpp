@@ -2,9 +2,10 @@
 // piece's texture, as every spawner does it) against the same rings given a texture already held, on the
 // headless GL device where the pictures load; the texture stays held by the benchmark, as a preloading
 // effect holds it, so both sides find it in the cache. Busy frames of catalog effects at 60 fps on the
-// counting fake device (the effects' own CPU time): update pass and draw of the layers they use. A busy
-// frame is reached through tens of frames off the clock, which the minimum time does not count, so those
-// benchmarks run a fixed 30 iterations (the median of the repetitions is taken over their means).
+// counting fake device in the game folder (the effects' own CPU time, their pictures and models loaded as
+// the game loads them): update pass and draw of the layers they use. A busy frame is reached through tens of
+// frames off the clock, which the minimum time does not count, so those benchmarks run a fixed 30 iterations
+// (the median of the repetitions is taken over their means).
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
 #include "effects/Billboard.h"
@@ -79,10 +80,9 @@ BENCH_FIGURE("catalog: 1,000 rings spawned by texture name vs with a held textur
 // end are replaced, as a battle full of hits keeps making them. Argument 0: the update pass alone; 1: with
 // the draw of layer 5 (about 300 live cone models and 2,700 quads).
 void BM_FiftyUpwardBlowsFakeDevice(benchmark::State& state) {
-    if (!benchfx::MakeDevice(true)) {
-        state.SkipWithError("no fake device");
+    benchfx::FakeDeviceInGameFolder run(state);
+    if (!run.ready())
         return;
-    }
     std::vector<EffectRef<efEffect::CUpper>> blows(50);
     auto refill = [&blows] {
         for (size_t i = 0; i < blows.size(); ++i)
@@ -111,7 +111,6 @@ void BM_FiftyUpwardBlowsFakeDevice(benchmark::State& state) {
         CALLGRIND_TOGGLE_COLLECT;
     }
     state.counters["quads"] = (double)CVertexMgr::ForLayer(5)->LiveCount();
-    benchfx::DropDevice(true);
 }
 BENCHMARK(BM_FiftyUpwardBlowsFakeDevice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("catalog: 50 live upward blows, one frame at 60 fps (fake device)",
@@ -163,8 +162,7 @@ namespace {
 // four storms) and its silent form (700) once their streaks and flakes have piled up, the large thunder storm
 // (540) among its strikes and thunder balls, and the planet spark (105) just after its burst of two thunder
 // bombs and two fireball shells amid four thunder beams. Frame `range(1)` after the request, updated and
-// drawn. No picture loads on the fake device: each strip looks for its missing default picture once, and a
-// thunder ball once for all the bolts and sparks it makes.
+// drawn.
 void BM_BusiestIceThunderFrameFakeDevice(benchmark::State& state) {
     benchfx::CatalogOnFakeDevice run(state);
     if (!run.ready())
@@ -232,10 +230,9 @@ BENCH_FIGURE("catalog: the falling ice field's busiest frame at 60 fps (fake dev
 
 // One ice crystal model made (its sphere mesh, texture and tracks) and deleted, on the fake device.
 void BM_IceCrystalModelFakeDevice(benchmark::State& state) {
-    if (!benchfx::MakeDevice(true)) {
-        state.SkipWithError("no fake device");
+    benchfx::FakeDeviceInGameFolder run(state);
+    if (!run.ready())
         return;
-    }
     IceCrystalShape shape;
     shape.place = D3DXVECTOR3(0, 0, 20);
     shape.width = 3;
@@ -250,7 +247,6 @@ void BM_IceCrystalModelFakeDevice(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations());
-    benchfx::DropDevice(true);
 }
 BENCHMARK(BM_IceCrystalModelFakeDevice)->Unit(benchmark::kMicrosecond);
 

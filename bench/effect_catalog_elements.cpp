@@ -2,22 +2,16 @@
 // CPU time): the smoke screen's 600 puffs and the rock field's 25 spikes, each requested and carried through
 // its first frame (factory, update and draw of the layers they use).
 #include "app/D3DApplication.h"
-#include "app/ImageCache.h"
-#include "bench/BenchDevice.h"
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
 #include "effects/Effect.h"
 #include "effects/EffectGraphics.h"
 #include "effects/EffectRequest.h"
 #include "effects/catalog/CatalogEffects.h"
-#include "program/EffectGraphicsServices.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <initializer_list>
-#include <optional>
-#include <string>
 
 namespace bench_effect_catalog_elements {
 
@@ -33,8 +27,8 @@ void RequestFrame(int id, std::initializer_list<int> layers) {
     benchfx::Frame(layers);
 }
 
-// The smoke screen (id 4) on the fake device alone: no picture is there to load, so each texture name is
-// looked up once and every puff is drawn untextured.
+// The smoke screen (id 4): each request makes its puffs' textures from the pictures the image cache holds
+// (the first request read them from the game folder) and draws its 600 puffs.
 void BM_ElementRequestFrameFakeDevice(benchmark::State& state) {
     benchfx::CatalogOnFakeDevice run(state);
     if (!run.ready())
@@ -50,42 +44,12 @@ BENCHMARK(BM_ElementRequestFrameFakeDevice)->Arg(4)->Unit(benchmark::kMicrosecon
 BENCH_FIGURE("catalog: the smoke screen's request and first frame, 600 puffs (fake device)",
              "BM_ElementRequestFrameFakeDevice/4", "1ms", 1.0);
 
-// The game's files and effect graphics for the length of a benchmark: the game folder's pictures and meshes,
-// the effect graphics services and the image cache in use, as in a battle; the program folder, the services
-// and the cache switch are put back at its end.
-class GameEffectFiles {
-  public:
-    GameEffectFiles() {
-        if (const char* dir = std::getenv("VELMORRA_PROGRAM_DIR"))
-            programDir_ = dir;
-        benchdevice::UseGameFolder(VELMORRA_GAME_DIR);
-        program::InstallEffectGraphicsServices();
-        EnableImageCache = 1;
-    }
-    ~GameEffectFiles() {
-        EnableImageCache = imageCache_;
-        ImageCache::Instance().Clear();
-        SetEffectGraphics(nullptr);
-        if (programDir_)
-            setenv("VELMORRA_PROGRAM_DIR", programDir_->c_str(), 1);
-        else
-            unsetenv("VELMORRA_PROGRAM_DIR");
-    }
-    GameEffectFiles(const GameEffectFiles&) = delete;
-    GameEffectFiles& operator=(const GameEffectFiles&) = delete;
-
-  private:
-    std::optional<std::string> programDir_;
-    int32_t imageCache_ = EnableImageCache;
-};
-
 // The rock field (id 56) as a battle meets it: 25 spikes, each loading the shared rock mesh, its flame cones'
 // and ground ring's pictures, and drawing the rock (layer 0) among its pieces (layers 2 and 5). One untimed
 // request first reads the pictures into the image cache, as the game's earlier requests have; each timed
 // request then makes its textures from the cached pictures and reads its mesh again, as one does in a battle
 // once the rock field before it has ended and let them go.
 void BM_RockFieldRequestFrameFakeDevice(benchmark::State& state) {
-    GameEffectFiles files;
     benchfx::CatalogOnFakeDevice run(state);
     if (!run.ready())
         return;

@@ -4,7 +4,6 @@
 // is the frame's time scaled to the 1,600 quads of that frame. Apart from these: the private copy of a stone
 // model each rising stone loads (33 a second while the catastrophe's stones rise), from the demo's mesh.
 #include "app/D3DApplication.h"
-#include "bench/BenchDevice.h"
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
 #include "effects/Effect.h"
@@ -12,10 +11,7 @@
 #include "effects/EffectRequest.h"
 #include "effects/EffectResources.h"
 #include "effects/catalog/CatalogEffects.h"
-#include "graphics/field/FieldMap.h"
-#include "platform/d3dx9/d3dx9fieldfx.h"
 #include "program/EffectGraphicsServices.h"
-#include "qlib/FileName.h"
 #include "qlib/Xorshift.h"
 
 #include <benchmark/benchmark.h>
@@ -51,10 +47,16 @@ class StandInModels : public IEffectGraphics {
     int token_ = 0;
 };
 
+// The holy spiral's request and spawn frame, its first in a scene: the pieces are made, their textures made
+// from the pictures the image cache holds (one untimed request first reads them from the game folder, as the
+// game's earlier requests have), updated and drawn.
 void BM_HolySpiralSpawnFramePerPartFakeDevice(benchmark::State& state) {
     benchfx::CatalogOnFakeDevice run(state);
     if (!run.ready())
         return;
+    Seed();
+    Request(421);
+    benchfx::Frame(kLayers);
     size_t parts = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -123,7 +125,7 @@ void BM_CatastropheBusiestFramePerPartFakeDevice(benchmark::State& state) {
     state.counters["frame"] = busiest;
     state.counters["parts"] = (double)most;
     CEffect::ClearAll();
-    SetEffectGraphics(nullptr);
+    program::InstallEffectGraphicsServices();
 }
 BENCHMARK(BM_CatastropheBusiestFramePerPartFakeDevice)
     ->Unit(benchmark::kMicrosecond)
@@ -132,14 +134,11 @@ BENCHMARK(BM_CatastropheBusiestFramePerPartFakeDevice)
 BENCH_FIGURE("catalog: the catastrophe's busiest frame per part vs the effect frame per quad (fake device)",
              "BM_CatastropheBusiestFramePerPartFakeDevice/manual_time", "BM_EffectFrameFakeDevice", 1.0);
 
+// The stone's model read from the game folder into a private copy, and dropped.
 void BM_StonePrivateModelCopy(benchmark::State& state) {
-    benchdevice::UseGameFolder(VELMORRA_GAME_DIR);
     benchfx::CatalogOnFakeDevice run(state);
     if (!run.ready())
         return;
-    D3DXRegisterFieldEffects();
-    InstallFieldModels();
-    program::InstallEffectGraphicsServices();
     for (auto _ : state) {
         SEffectField stone;
         if (!stone.Load(u"effect\\space_stone01", 20, true)) {
@@ -147,7 +146,6 @@ void BM_StonePrivateModelCopy(benchmark::State& state) {
             break;
         }
     }
-    SetEffectGraphics(nullptr);
 }
 BENCHMARK(BM_StonePrivateModelCopy)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE(

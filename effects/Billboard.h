@@ -6,6 +6,7 @@
 
 #include "app/TextureRef.h"
 #include "effects/EaseCurves.h"
+#include "effects/PiecePool.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
 
@@ -64,6 +65,9 @@ class CBillboard {
     CBillboard(const CBillboard& other) = default;
     CBillboard& operator=(const CBillboard& other) = default;
     virtual ~CBillboard();
+    // Pieces of every kind come and go by the thousand: their blocks are kept for the next ones.
+    static void* operator new(std::size_t size) { return AllocatePiece(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ReleasePiece(block, size); }
 
     // Advances the tracks for the time already moved on by the owner; false when finished.
     virtual bool Update(double dt);

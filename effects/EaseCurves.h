@@ -56,8 +56,9 @@ template <class V> struct STrack {
     V a{};
     V b{};
     bool IsNone() const { return func == &TrackNone<V>; }
+    // A track that does nothing (most of a piece's seven) is not called.
     bool Run(V* out, const V* initial, double t, double d) const {
-        return func(out, initial, t, d, &ease, &a, &b);
+        return IsNone() || func(out, initial, t, d, &ease, &a, &b);
     }
 };
 

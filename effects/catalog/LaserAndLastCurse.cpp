@@ -237,7 +237,7 @@ CEffectModel* SpawnPulseCone(const D3DXVECTOR3& position, D3DCOLOR colour, float
     auto* cone = new CEffectModel(duration, &p, layer);
     if (!cone->model.CreateCone(12, topRadius, 1.0f))
         return cone;
-    LoadEffectTexture(&cone->texture, u"effect01");
+    TextureByName(&cone->texture, u"effect01");
     cone->initial.topColor = WithAlpha(cone->initial.topColor, 0);
     cone->scaleTrack.func = &TrackHop;
     cone->scaleTrack.a = D3DXVECTOR3(width, height, width);
