@@ -163,10 +163,12 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     }
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
+    // The source's storage before any framebuffer is bound: making it may clear it through one.
+    const GLuint sourceName = src->glObject();
     if (src != dst && copiesDrawn_ && DrawCopyReads(src)) {
         bindUtilityTarget(dst);
         const float to[4] = {(float)d.left, (float)d.top, (float)d.right, (float)d.bottom};
-        drawCopy(src->glObject(), src->desc().Width, src->desc().Height, s, to, (int)dst->desc().Width,
+        drawCopy(sourceName, src->desc().Width, src->desc().Height, s, to, (int)dst->desc().Width,
                  (int)dst->desc().Height, filter == D3DTEXF_LINEAR);
         return D3D_OK;
     }
@@ -176,7 +178,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     GLuint readFbo = 0;
     glGenFramebuffers(1, &readFbo);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, src->glTarget(), src->glObject(),
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, src->glTarget(), sourceName,
                            src->kind() == Surface::Kind::TextureLevel ? (GLint)src->level() : 0);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
@@ -474,6 +476,19 @@ bool PackColor(const FormatInfo& f, D3DCOLOR c, uint8_t out[16], UINT* bytes) {
 }
 
 } // namespace
+
+void Device::clearNewTarget(GLuint texture, UINT levels) {
+    glBindFramebuffer(GL_FRAMEBUFFER, blitFramebuffer_);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    for (UINT level = 0; level < levels; ++level) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, (GLint)level);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    dirty_ |= DG_SCISSOR | DG_COLORMASK;
+}
 
 void Device::fillRect(Surface* surface, const RECT& r, D3DCOLOR color) {
     bindUtilityTarget(surface);

@@ -164,6 +164,38 @@ GLuint Device::newBufferName() {
     return TakeName(spareBufferNames_, GenerateBuffers);
 }
 
+void Device::keepSpareTargets() {
+    if (garbage_->targets.empty())
+        return;
+    // Kept while they fit, the oldest going first; the rest are deleted with the garbage.
+    spareTargets_.insert(spareTargets_.end(), garbage_->targets.begin(), garbage_->targets.end());
+    garbage_->targets.clear();
+    size_t bytes = 0;
+    for (const SpareTarget& target : spareTargets_)
+        bytes += target.bytes;
+    size_t dropped = 0;
+    for (; bytes > kSpareTargetBytes; ++dropped) {
+        bytes -= spareTargets_[dropped].bytes;
+        garbage_->textures.push_back(spareTargets_[dropped].name);
+    }
+    spareTargets_.erase(spareTargets_.begin(), spareTargets_.begin() + (ptrdiff_t)dropped);
+}
+
+GLuint Device::takeSpareTarget(const SpareTarget& wanted) {
+    {
+        std::lock_guard<std::mutex> lock(garbage_->mutex);
+        keepSpareTargets();
+    }
+    for (auto it = spareTargets_.rbegin(); it != spareTargets_.rend(); ++it)
+        if (it->format == wanted.format && it->width == wanted.width && it->height == wanted.height &&
+            it->levels == wanted.levels) {
+            const GLuint name = it->name;
+            spareTargets_.erase(std::next(it).base());
+            return name;
+        }
+    return 0;
+}
+
 void Device::keepNamesAtHand() {
     TopUpNames(spareTextureNames_, kNamesKept, GenerateTextures);
     TopUpNames(spareBufferNames_, kNamesKept, GenerateBuffers);
@@ -231,6 +263,8 @@ Device::~Device() {
     releaseSizeDependent();
     if (current) {
         collectGarbage();
+        for (const SpareTarget& target : spareTargets_)
+            glDeleteTextures(1, &target.name);
         for (auto& entry : programs_)
             glDeleteProgram(entry.second->id);
         glDeleteSamplers(kSamplers, samplers_);
@@ -263,6 +297,7 @@ Device::~Device() {
 
 void Device::collectGarbage() {
     std::lock_guard<std::mutex> lock(garbage_->mutex);
+    keepSpareTargets();
     if (!garbage_->textures.empty()) {
         glDeleteTextures((GLsizei)garbage_->textures.size(), garbage_->textures.data());
         // A deleted name may be handed out again for another texture: nothing counts as bound any more.
@@ -321,6 +356,10 @@ void Device::releaseSizeDependent() {
         backBuffer_.reset();
     }
     autoDepth_.reset();
+    // Default-pool storage goes with a reset, kept or not.
+    for (const SpareTarget& target : spareTargets_)
+        garbage_->AddTexture(target.name);
+    spareTargets_.clear();
     garbage_->AddTexture(backBufferTexture_);
     backBufferTexture_ = 0;
     boundColor_ = boundDepth_ = nullptr;

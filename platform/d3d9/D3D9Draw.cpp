@@ -392,8 +392,9 @@ void Device::setFramebuffer(Surface* color, Surface* depth) {
 }
 
 void Device::bindUtilityTarget(Surface* surface) {
+    const GLuint name = surface->glObject(); // may bind a framebuffer of its own to clear new storage
     glBindFramebuffer(GL_FRAMEBUFFER, blitFramebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface->glTarget(), surface->glObject(),
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface->glTarget(), name,
                            surface->kind() == Surface::Kind::TextureLevel ? (GLint)surface->level() : 0);
 }
 
@@ -625,6 +626,8 @@ bool Device::flush(const VertexLayout& layout) {
         if (override_->apply)
             override_->apply(override_->user, override_->program);
         dirty_ &= ~(DG_PROGRAM | DG_UNIFORMS | DG_SAMPLERS | DG_TEXTURES);
+        if (dirty_ & (DG_SCISSOR | DG_COLORMASK)) // a render target sampled for the first time was cleared
+            flushFixedState();
         return true;
     }
     if ((dirty_ & DG_PROGRAM) || keyProgram_ == nullptr) {
@@ -646,6 +649,8 @@ bool Device::flush(const VertexLayout& layout) {
         if (key_.stages[i].textureKind != 0)
             bindSamplingTexture(i, AsTextureBase(textures_[i]));
     dirty_ &= ~(DG_PROGRAM | DG_UNIFORMS | DG_SAMPLERS | DG_TEXTURES);
+    if (dirty_ & (DG_SCISSOR | DG_COLORMASK)) // a render target sampled for the first time was cleared
+        flushFixedState();
     return true;
 }
 

@@ -211,6 +211,13 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // Names for new textures and buffers, asked of GL some at a time: asking GL for names makes a GL thread
     // catch up with the calls queued before, so it is done seldom. Device thread only.
     GLuint newTextureName();
+    // The storage of a render-target texture released before, made alike (0: none kept); its texels are
+    // the caller's to clear.
+    GLuint takeSpareTarget(const SpareTarget& wanted);
+    // Clears every level of a 2D texture to zero. Leaves the device's framebuffer bound and the scissor and
+    // colour mask to be flushed again; a texture's storage is therefore made before a framebuffer is bound
+    // for it.
+    void clearNewTarget(GLuint texture, UINT levels);
     GLuint newBufferName();
     // GL makes a texture's storage in one call with nothing to read (immutable storage); other ways of
     // making storage with no pixels to copy still make a GL thread catch up.
@@ -663,6 +670,13 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool anisotropy_ = false;     // the GL knows anisotropic filtering (asked once)
     bool bufferStorage_ = false;  // the GL has immutable buffer storage that stays mapped (asked once)
     bool textureStorage_ = false; // the GL has immutable texture storage (asked once)
+    // Render-target storage released, newest last, for textures made alike later: new storage costs the
+    // software renderer a zero fill of fresh pages, and the pages' return to the system when it goes. A
+    // backdrop's texture is made again each time a menu opens. At most kSpareTargetBytes are kept.
+    static constexpr size_t kSpareTargetBytes = 16u << 20;
+    std::vector<SpareTarget> spareTargets_;
+    // Takes in the render-target storage released since last time (the garbage's lock held).
+    void keepSpareTargets();
     // Texture names bound on the sampling units, so unchanged ones are not bound again. Textures made or
     // filled for other reasons are bound on the utility unit, which sampling never uses.
     GLuint boundTextures_[kSamplers] = {};

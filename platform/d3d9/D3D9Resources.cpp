@@ -11,6 +11,11 @@ void GLGarbage::AddTexture(GLuint name) {
     if (contextAlive && name)
         textures.push_back(name);
 }
+void GLGarbage::AddSpareTarget(const SpareTarget& target) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (contextAlive && target.name)
+        targets.push_back(target);
+}
 void GLGarbage::AddProgram(GLuint name) {
     std::lock_guard<std::mutex> lock(mutex);
     if (contextAlive && name)
@@ -240,8 +245,29 @@ TextureBase::TextureBase(Device* device, UINT width, UINT levels, DWORD usage, D
 }
 
 TextureBase::~TextureBase() {
+    SpareTarget spare;
+    if (gl_ != 0 && immutable_ && spareStorage(&spare)) {
+        spare.name = gl_;
+        garbage_->AddSpareTarget(spare);
+    } else {
+        garbage_->AddTexture(gl_);
+    }
     levels_.clear();
-    garbage_->AddTexture(gl_);
+}
+
+bool TextureBase::spareStorage(SpareTarget* spare) const {
+    // A 2D render target's immutable storage, the same for every texture made alike.
+    if (!isRenderTarget() || faces_ != 1 || autoGenMips() || format_->compressed)
+        return false;
+    spare->format = format_;
+    spare->width = levels_[0]->desc().Width;
+    spare->height = levels_[0]->desc().Height;
+    spare->levels = levelCount_;
+    spare->bytes = 0;
+    for (const auto& level : levels_)
+        spare->bytes +=
+            (size_t)RowPitch(*format_, level->desc().Width) * RowCount(*format_, level->desc().Height);
+    return true;
 }
 
 void TextureBase::markDirty(UINT face, UINT level, const RECT* rect) {
@@ -284,6 +310,16 @@ GLuint TextureBase::glTexture() {
     if (storageMade_)
         return gl_;
     storageMade_ = true;
+    SpareTarget wanted;
+    const bool storage = device_->textureStorage() && !format_->compressed;
+    immutable_ = storage;
+    if (storage && spareStorage(&wanted) && (gl_ = device_->takeSpareTarget(wanted)) != 0) {
+        // The storage of a render target released before, all zero as new storage reads, whatever was drawn
+        // into it.
+        device_->clearNewTarget(gl_, levelCount_);
+        glBindTexture(GL_TEXTURE_2D, gl_);
+        return gl_;
+    }
     GLenum target = glTarget();
     gl_ = device_->newTextureName();
     glBindTexture(target, gl_);
@@ -295,7 +331,6 @@ GLuint TextureBase::glTexture() {
         for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
             ++storedLevels;
     }
-    const bool storage = device_->textureStorage() && !f.compressed;
     if (storage)
         glTexStorage2D(target, (GLsizei)storedLevels, f.internalFormat, (GLsizei)width, (GLsizei)height);
     for (UINT face = 0; face < (storage ? 0 : faces_); ++face) {

@@ -32,12 +32,23 @@ namespace d3d9gl {
 
 class Device;
 
+// The storage of a released render-target texture, kept for the next one made alike (see
+// Device::takeSpareTarget).
+struct SpareTarget {
+    GLuint name = 0;
+    const FormatInfo* format = nullptr;
+    UINT width = 0, height = 0, levels = 0;
+    size_t bytes = 0;
+};
+
 // GL names released by resources (possibly on loader threads) wait here until the device thread deletes them.
 struct GLGarbage {
     std::mutex mutex;
     bool contextAlive = true;
     std::vector<GLuint> textures, buffers, renderbuffers, programs;
+    std::vector<SpareTarget> targets;
     void AddTexture(GLuint name);
+    void AddSpareTarget(const SpareTarget& target);
     void AddProgram(GLuint name);
     void AddBuffer(GLuint name);
     void AddRenderbuffer(GLuint name);
@@ -178,6 +189,9 @@ class TextureBase {
     ContentState frameContent;
 
   protected:
+    // Describes the texture's storage for the next render target made alike (false when it is not kept).
+    bool spareStorage(SpareTarget* spare) const;
+
     Device* device_;
     std::shared_ptr<GLGarbage> garbage_;
     DWORD usage_;
@@ -190,6 +204,7 @@ class TextureBase {
     std::atomic<bool> anyDirty_{true};
     GLuint gl_ = 0;
     bool storageMade_ = false;
+    bool immutable_ = false; // the storage was made by glTexStorage2D
 };
 
 class Texture2D final : public ComObject<IDirect3DTexture9, IID_IDirect3DResource9, IID_IDirect3DBaseTexture9,
