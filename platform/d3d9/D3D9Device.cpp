@@ -114,6 +114,7 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     glGenSamplers(kTextureSets, setSamplers_);
     anisotropy_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    indexedTextureSets_ = IndexesSamplersPerTriangle();
     forgetGLBindings();
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     createSizeDependent();

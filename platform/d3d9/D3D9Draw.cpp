@@ -108,6 +108,7 @@ void Device::buildKey(const VertexLayout& layout, ProgramKey* key) {
         key->alphaFunc = (uint8_t)rs[D3DRS_ALPHAFUNC];
     key->flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     key->floatTarget = renderTarget_ && IsFloatTarget(AsSurface(renderTarget_)->desc().Format);
+    key->indexedTextureSets = indexedTextureSets_ && !textureSetsByBranches_;
     for (int i = 0; i < kFixedStages; ++i) {
         const DWORD* ts = state_.stage[i];
         StageKey& s = key->stages[i];
@@ -185,6 +186,14 @@ void Device::buildKey(const VertexLayout& layout, ProgramKey* key) {
         key->clipPlanes = (uint8_t)(clip & D3DCLIPPLANE0);
 }
 
+void Device::setTextureSetsByBranches(bool on) {
+    Guard guard(this);
+    submitBatch();
+    textureSetsByBranches_ = on;
+    dirty_ |= DG_PROGRAM;
+    touchState(SG_BINDINGS);
+}
+
 Program* Device::programFor(const ProgramKey& key) {
     auto it = programs_.find(key);
     if (it != programs_.end())
@@ -243,9 +252,16 @@ Program* Device::programFor(const ProgramKey& key) {
         if (p.uSampler[i] >= 0)
             glUniform1i(p.uSampler[i], i);
     }
-    for (int set = 1; set < key.textureSets; ++set) {
-        std::string name = "u_textureSet" + std::to_string(set);
-        glUniform1i(loc(name.c_str()), kTextureSetUnit + set - 1);
+    if (key.indexedTextureSets && key.textureSets > 1) {
+        GLint units[kTextureSets] = {0};
+        for (int set = 1; set < key.textureSets; ++set)
+            units[set] = kTextureSetUnit + set - 1;
+        glUniform1iv(loc("u_textureSets"), key.textureSets, units);
+    } else {
+        for (int set = 1; set < key.textureSets; ++set) {
+            std::string name = "u_textureSet" + std::to_string(set);
+            glUniform1i(loc(name.c_str()), kTextureSetUnit + set - 1);
+        }
     }
     boundProgram_ = id;
     Program* raw = program.get();

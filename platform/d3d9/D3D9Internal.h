@@ -183,6 +183,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     size_t programCount() const { return programs_.size(); }
     // Off: every draw goes to GL by itself (the pixel tests compare both ways).
     void setBatching(bool on);
+    void setTextureSetsByBranches(bool on);
     // Reads a rectangle of a GPU surface into memory in Direct3D row order (device thread only).
     bool readSurface(Surface* surface, const RECT& rect, uint8_t* out, UINT outPitch);
     bool writeSurface(Surface* surface, const RECT& rect, const uint8_t* in, UINT inPitch);
@@ -668,6 +669,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     GLuint setSamplers_[kTextureSets] =
         {};                       // a batch's texture sets sampled under other states than the first
     bool anisotropy_ = false;     // the GL knows anisotropic filtering (asked once)
+    // Programs with several stage-0 textures may pick theirs from a sampler array by the draw's set (asked
+    // once); a test may have them take branches instead, as on other GLs.
+    bool indexedTextureSets_ = false;
+    bool textureSetsByBranches_ = false;
     bool bufferStorage_ = false;  // the GL has immutable buffer storage that stays mapped (asked once)
     bool textureStorage_ = false; // the GL has immutable texture storage (asked once)
     // Render-target storage released, newest last, for textures made alike later: new storage costs the

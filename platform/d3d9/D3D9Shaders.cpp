@@ -2,6 +2,7 @@
 // declarations.
 #include "platform/d3d9/D3D9Internal.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace d3d9gl {
@@ -531,8 +532,9 @@ std::string GenerateVertexShader(const ProgramKey& k) {
 }
 
 std::string GenerateFragmentShader(const ProgramKey& k) {
+    const bool indexed = k.indexedTextureSets && k.stages[0].textureKind == 1 && k.textureSets > 1;
     std::ostringstream s;
-    s << "#version 330 core\n";
+    s << (indexed ? "#version 400 core\n" : "#version 330 core\n");
     const char* flat = k.flatShade ? "flat " : "";
     s << flat << "in vec4 v_diffuse;\n" << flat << "in vec4 v_specular;\nin float v_fog;\n";
     const std::array<int, 8> widths = TexCoordWidths(k);
@@ -550,6 +552,10 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
       << "];\nuniform int u_alphaRef;\n"
          "uniform vec4 u_fogColor;\n";
     for (int i = 0; i < kFixedStages; ++i) {
+        if (i == 0 && indexed) {
+            s << "flat in int v_textureSet;\nuniform sampler2D u_textureSets[" << (int)k.textureSets << "];\n";
+            continue;
+        }
         if (k.stages[i].textureKind == 1)
             s << "uniform sampler2D u_tex" << i << ";\n";
         if (i == 0 && k.stages[i].textureKind == 1 && k.textureSets > 1) {
@@ -579,7 +585,12 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
             else // components beyond the count read as 0; those beyond what the texture reads never travel
                 coord = "vec4(" + coord + kKept[std::min(count, StageCoordWidth(st)) - 1];
         }
-        if (st.textureKind == 1 && i == 0 && k.textureSets > 1) {
+        if (i == 0 && indexed) {
+            // One sample of the draw's own texture. Branches would cost every set's sample where the pixel
+            // stage runs all paths under masks, as a software renderer does.
+            s << "    vec4 tex0 = v_textureSet >= 0 && v_textureSet < " << (int)k.textureSets
+              << " ? texture(u_textureSets[v_textureSet], " << coord << ".xy) : vec4(1.0);\n";
+        } else if (st.textureKind == 1 && i == 0 && k.textureSets > 1) {
             // The texture of the draw's slot: a triangle's pixels all take the same branch.
             s << "    vec4 tex0;\n    if (v_textureSet == 0) tex0 = texture(u_tex0, " << coord << ".xy);\n";
             for (int set = 1; set < k.textureSets; ++set)
@@ -643,6 +654,11 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
     }
     s << "    o_color = current;\n}\n";
     return s.str();
+}
+
+bool IndexesSamplersPerTriangle() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return epoxy_gl_version() >= 40 && renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
 }
 
 bool StageUsesTexture(const StageKey& stage) {

@@ -211,7 +211,10 @@ struct ProgramKey {
     uint8_t textureSets;
     // The render target holds floating-point values: GL writes what the pixel stage gives, unclamped.
     uint8_t floatTarget;
-    uint8_t spare[4];
+    // With texture sets: stage 0 picks its texture from a sampler array by the slot's set, in one sample
+    // (IndexesSamplersPerTriangle), instead of by branches.
+    uint8_t indexedTextureSets;
+    uint8_t spare[3];
     StageKey stages[kFixedStages];
 };
 
@@ -227,6 +230,11 @@ constexpr int kTextureSetUnit = kFixedStages; // the unit of the second texture
 bool StageUsesTexture(const StageKey& stage);
 std::string GenerateVertexShader(const ProgramKey& key);
 std::string GenerateFragmentShader(const ProgramKey& key);
+// Whether the current GL's pixel stage may pick a sampler from an array by a flat input: GLSL 4.00 allows
+// indices that are the same across what the GL runs together, and a renderer that shades one triangle's
+// pixels at a time (Mesa's llvmpipe) makes a flat input such an index. Elsewhere the pixels of several
+// triangles may run together, so the texture is chosen by branches.
+bool IndexesSamplersPerTriangle();
 // The vertex-stage helper every program (generated, effects) uses to leave Direct3D clip space: depth 0..1
 // becomes GL's -1..1 and rows are stored top row first.
 extern const char* const kClipSpaceHelperGLSL;

@@ -39,6 +39,11 @@ void SetBatching(IDirect3DDevice9* device, bool on) {
         d->setBatching(on);
 }
 
+void SetTextureSetsByBranches(IDirect3DDevice9* device, bool on) {
+    if (auto* d = d3d9gl::AsDevice(device))
+        d->setTextureSetsByBranches(on);
+}
+
 void SetFrameSkipping(IDirect3DDevice9* device, bool on) {
     if (auto* d = d3d9gl::AsDevice(device))
         d->setFrameSkipping(on);

@@ -23,6 +23,9 @@ size_t ProgramCount(IDirect3DDevice9* device);
 uint64_t GLDrawCount(IDirect3DDevice9* device);
 // Gathering consecutive UP draws into one GL draw, on by default; off, every draw goes to GL by itself.
 void SetBatching(IDirect3DDevice9* device, bool on);
+// Programs sampling several stage-0 textures in one batch pick each pixel's by branches, as on GLs that may
+// shade several triangles' pixels together; off by default (where the GL allows, they index an array).
+void SetTextureSetsByBranches(IDirect3DDevice9* device, bool on);
 // Skipping presents of frames that would draw the picture already shown, on by default; off, every frame is
 // drawn (benchmarks that time the same frame again and again).
 void SetFrameSkipping(IDirect3DDevice9* device, bool on);

@@ -353,6 +353,64 @@ TEST_F(Batches, ATextureAndVertexFormatSetAndSetBackBetweenDrawsKeepTheBatchAndA
     blue->Release();
 }
 
+// Slanted strips three pixels wide under eight textures in turn, so that the blocks of pixels a renderer
+// shades together hold pieces of two or three strips: in one batch each pixel still takes its own strip's
+// texture, as the strips drawn one by one show, whether the texture is picked by index or by branches.
+TEST_F(Batches, StripsOfEightTexturesMeetingInsideBlocksOfPixelsEachTakeTheirOwnTextureInOneBatch) {
+    static const uint32_t kColors[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00,
+                                        0xFFFF00FF, 0xFF00FFFF, 0xFF808080, 0xFFFFFFFF};
+    IDirect3DTexture9* textures[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &textures[i], nullptr), S_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(textures[i]->LockRect(0, &locked, nullptr, 0), S_OK);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                    kColors[i];
+        textures[i]->UnlockRect(0);
+    }
+    constexpr int kStrips = 16, kTop = 2, kBottom = 30, kSlant = 7;
+    auto run = [&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetFVF(kFvfTLTex);
+        const uint64_t before = d3d9test::GLDrawCount(device);
+        for (int s = 0; s < kStrips; ++s) {
+            const float l = 2.0f + 3 * s, r = l + 3;
+            TLTexVertex v[4] = {{l, kTop, 0, 1, 0xFFFFFFFF, 0, 0},
+                                {r, kTop, 0, 1, 0xFFFFFFFF, 1, 0},
+                                {l + kSlant, kBottom, 0, 1, 0xFFFFFFFF, 0, 1},
+                                {r + kSlant, kBottom, 0, 1, 0xFFFFFFFF, 1, 1}};
+            device->SetTexture(0, textures[s % 8]);
+            EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+        }
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        return std::make_pair(d3d9test::GLDrawCount(device) - before, ReadBack());
+    };
+    run(); // the textures' first draws upload them, which ends batches
+    for (bool branches : {false, true}) {
+        SCOPED_TRACE(branches ? "by branches" : "by index");
+        d3d9test::SetTextureSetsByBranches(device, branches);
+        auto [draws, batched] = run();
+        d3d9test::SetBatching(device, false);
+        auto [singleDraws, single] = run();
+        d3d9test::SetBatching(device, true);
+        EXPECT_EQ(draws, 1u);
+        EXPECT_EQ(singleDraws, (uint64_t)kStrips);
+        EXPECT_EQ(batched, single);
+        // Each strip's own colour along its middle, from top to bottom.
+        for (int s = 0; s < kStrips; ++s)
+            for (int y = kTop + 1; y < kBottom; y += 4) {
+                const int x = (int)std::floor(3.5f + 3 * s + kSlant * float(y - kTop) / (kBottom - kTop));
+                EXPECT_EQ(batched[y * kWidth + x], kColors[s % 8]) << "strip " << s << " row " << y;
+            }
+    }
+    d3d9test::SetTextureSetsByBranches(device, false);
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture9* texture : textures)
+        texture->Release();
+}
+
 TEST_F(Batches, ASamplerChangedBetweenDrawsFiltersOnlyTheLaterDraw) {
     IDirect3DTexture9* texture = MakeTexture(
         2, 1, D3DPOOL_DEFAULT, [](UINT x, UINT) -> uint32_t { return x ? 0xFF0000FF : 0xFFFF0000; });
