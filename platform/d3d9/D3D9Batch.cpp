@@ -255,11 +255,15 @@ size_t Device::streamUpload(StreamRing& ring, const void* data, size_t size, siz
 
 bool Device::stageTexels(const uint8_t* first, size_t rowBytes, size_t pitch, size_t rows, size_t* offset) {
     // The ring grows to what a frame's uploads need up to a limit; past it (pictures loaded by the hundred
-    // in one frame, or a large one) the pixels go from memory, as the wait is then small beside the copies.
-    constexpr size_t kLargestRing = 16u << 20, kAlignment = 16;
+    // in one frame) the pixels go from memory, as the wait is then small beside the copies. So do the rows
+    // of a large picture (a screen's backdrop, a window's frame): staged, they would be copied twice, and a
+    // ring grown to hold them costs four times their size in fresh storage that the software renderer zeroes
+    // page by page, many times the wait it would save; such a picture is loaded once, not streamed.
+    constexpr size_t kLargestRing = 16u << 20, kLargestStaged = 256u << 10, kAlignment = 16;
+    static_assert(kLargestStaged <= kLargestRing / StreamRing::kSegments, "a staged upload fits a segment");
     StreamRing& ring = unpackRing_;
     const size_t size = rowBytes * rows;
-    if (ring.buffer == 0 || size > kLargestRing / StreamRing::kSegments)
+    if (ring.buffer == 0 || size > kLargestStaged)
         return false;
     if (ring.size >= kLargestRing) {
         const size_t segment = ring.size / StreamRing::kSegments;

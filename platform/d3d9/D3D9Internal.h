@@ -181,6 +181,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     uint64_t drawCount() const { return drawCount_; }
     uint64_t glDrawCount() const { return glDrawCount_; }
     size_t programCount() const { return programs_.size(); }
+    size_t texelStagingSize() const { return unpackRing_.buffer != 0 ? unpackRing_.size : 0; }
     // Off: every draw goes to GL by itself (the pixel tests compare both ways).
     void setBatching(bool on);
     void setTextureSetsByBranches(bool on);

@@ -34,6 +34,11 @@ uint64_t GLDrawCount(IDirect3DDevice9* device) {
     return d ? d->glDrawCount() : 0;
 }
 
+size_t TexelStagingSize(IDirect3DDevice9* device) {
+    auto* d = d3d9gl::AsDevice(device);
+    return d ? d->texelStagingSize() : 0;
+}
+
 void SetBatching(IDirect3DDevice9* device, bool on) {
     if (auto* d = d3d9gl::AsDevice(device))
         d->setBatching(on);

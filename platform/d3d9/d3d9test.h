@@ -21,6 +21,8 @@ uint64_t DrawCount(IDirect3DDevice9* device);
 size_t ProgramCount(IDirect3DDevice9* device);
 // Draws a device handed to GL (a batch of UP draws counts once).
 uint64_t GLDrawCount(IDirect3DDevice9* device);
+// Bytes of the storage texel uploads are staged in (0 where GL has no buffer storage).
+size_t TexelStagingSize(IDirect3DDevice9* device);
 // Gathering consecutive UP draws into one GL draw, on by default; off, every draw goes to GL by itself.
 void SetBatching(IDirect3DDevice9* device, bool on);
 // Programs sampling several stage-0 textures in one batch pick each pixel's by branches, as on GLs that may

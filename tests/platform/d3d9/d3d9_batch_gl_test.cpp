@@ -964,6 +964,61 @@ TEST_F(Batches, TexturesFilledManyInAFrameAndAgainOverManyFramesAreSampledWithTh
     }
 }
 
+TEST_F(Batches, PicturesOver256KiBGoFromMemoryAndLeaveTheStagingStorageAsItWas) {
+    // Smaller pictures are staged for GL to read in its own time; larger ones are copied from memory at the
+    // call, since storage grown to hold them would cost far more than the wait. Either way the texels drawn
+    // are the picture's.
+    if (d3d9test::TexelStagingSize(device) == 0)
+        GTEST_SKIP() << "GL has no buffer storage here: nothing is staged";
+    struct Case {
+        const char* name;
+        UINT size;
+        bool staged;
+    } cases[] = {
+        {"128 x 128 (64 KiB)", 128, true},
+        {"256 x 256 (256 KiB)", 256, true},
+        {"257 x 257 (just over 256 KiB)", 257, false},
+        {"512 x 512 (1 MiB)", 512, false},
+        {"1024 x 1024 (4 MiB)", 1024, false},
+    };
+    auto texel = [](UINT x, UINT y) -> uint32_t {
+        return 0xFF000000u | (x * 7 % 256) << 16 | (y * 3 % 256) << 8 | (x ^ y) % 256;
+    };
+    constexpr int kCell = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(
+            device->CreateTexture(c.size, c.size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            S_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+        for (UINT y = 0; y < c.size; ++y)
+            for (UINT x = 0; x < c.size; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                    texel(x, y);
+        texture->UnlockRect(0);
+        const size_t before = d3d9test::TexelStagingSize(device);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetTexture(0, texture);
+        TexturedQuad(0, 0, kCell, (float)c.size);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        const size_t after = d3d9test::TexelStagingSize(device);
+        if (c.staged)
+            EXPECT_GE(after, size_t(c.size) * c.size * 4);
+        else
+            EXPECT_EQ(after, before);
+        const std::vector<uint32_t> pixels = ReadBack();
+        size_t differing = 0;
+        for (UINT y = 0; y < kCell; ++y)
+            for (UINT x = 0; x < kCell; ++x)
+                differing += (pixels[y * kWidth + x] & 0xFFFFFF) != (texel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(differing, 0u);
+        device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
+
 } // namespace
 
 } // namespace d3d9_batch_gl_test
