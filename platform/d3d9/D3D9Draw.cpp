@@ -381,7 +381,8 @@ void Device::uploadSlotMatrices(Program& p) {
     for (size_t first = 0, part = 0; first < n * kFixedStages && p.uSlotTexMatrixParts[part] >= 0;
          first += Program::kUniformPart, ++part) {
         const size_t count = std::min<size_t>(Program::kUniformPart, n * kFixedStages - first);
-        if (changed(Program::SA_TEXTURE, first * sizeof textures[0], &textures[first], count * sizeof textures[0]))
+        if (changed(Program::SA_TEXTURE, first * sizeof textures[0], &textures[first],
+                    count * sizeof textures[0]))
             glUniformMatrix4fv(p.uSlotTexMatrixParts[part], (GLsizei)count, GL_FALSE, &textures[first]._11);
     }
 }
