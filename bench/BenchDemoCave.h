@@ -132,7 +132,7 @@ class DemoCave : public battletest::BattleSimulation {
     // Kept out of line, so that a profiler can collect it alone.
     [[gnu::noinline]] double TimedFrame(double* wall = nullptr) {
         IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
-        d3d9test::Finish(device);
+        WaitForDriver(device);
         const uint64_t draws = d3d9test::DrawCount(device), glDraws = d3d9test::GLDrawCount(device);
         if (!instrumented_) {
             CALLGRIND_START_INSTRUMENTATION;
@@ -146,7 +146,7 @@ class DemoCave : public battletest::BattleSimulation {
         const double spent = benchfx::ThreadCpuSeconds() - start;
         draws_ += d3d9test::DrawCount(device) - draws;
         glDraws_ += d3d9test::GLDrawCount(device) - glDraws;
-        d3d9test::Finish(device);
+        WaitForDriver(device);
         if (wall)
             *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         return spent;
@@ -183,7 +183,20 @@ class DemoCave : public battletest::BattleSimulation {
         return false;
     }
 
+    // The waits for the driver around a timed frame leave the device comparing each frame with the last one,
+    // as between two frames of the game (which frames it finds unchanged or changed only in places, and the
+    // boxes and recordings that takes). Off, each wait counts as GL work from outside the device and every
+    // timed frame is drawn whole.
+    bool waitsAsInTheGame = false;
+
   private:
+    void WaitForDriver(IDirect3DDevice9Ex* device) const {
+        if (waitsAsInTheGame)
+            d3d9test::WaitForGL(device);
+        else
+            d3d9test::Finish(device);
+    }
+
     CProcess* body_ = nullptr;
     uint64_t draws_ = 0, glDraws_ = 0;
     double life_ = 0;

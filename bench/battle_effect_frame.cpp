@@ -75,6 +75,7 @@ void Advance(DemoCave& cave, int id, int frames) {
 // Argument: the effect id. The iteration's time is what the effect adds by `timing`.
 void TimeBusiestEffectFrame(benchmark::State& state, Timing timing) {
     DemoCave cave;
+    cave.waitsAsInTheGame = true;
     if (const std::string why = cave.Build(); !why.empty()) {
         state.SkipWithError(why.c_str());
         return;

@@ -868,6 +868,12 @@ bool Device::beginExternalGL(UINT* width, UINT* height) {
     return true;
 }
 
+void Device::waitForGL() {
+    Guard guard(this);
+    if (makeCurrent())
+        glFinish();
+}
+
 void Device::endExternalGL(bool touched) {
     if (touched)
         forgetGLBindings();

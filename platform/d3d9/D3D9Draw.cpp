@@ -371,20 +371,36 @@ void Device::uploadSlotMatrices(Program& p) {
         textureSets[i] = slot.textureSet;
         pretransformed[i] = slot.pretransformed ? 1 : 0;
     }
-    if (p.uSlotPretransformed >= 0)
+    // Each call is a hand-over to the GL thread; the texture and normal matrices are mostly the ones the
+    // program already holds.
+    auto changed = [&p](Program::SlotArray array, size_t first, const void* values, size_t bytes) {
+        std::vector<uint8_t>& held = p.slotValues[array];
+        if (held.size() >= first + bytes && std::memcmp(held.data() + first, values, bytes) == 0)
+            return false;
+        if (held.size() < first + bytes)
+            held.resize(first + bytes);
+        std::memcpy(held.data() + first, values, bytes);
+        return true;
+    };
+    if (p.uSlotPretransformed >= 0 &&
+        changed(Program::SA_PRETRANSFORMED, 0, pretransformed.data(), n * sizeof pretransformed[0]))
         glUniform1iv(p.uSlotPretransformed, (GLsizei)n, pretransformed.data());
-    if (p.uSlotTextureSet >= 0)
+    if (p.uSlotTextureSet >= 0 &&
+        changed(Program::SA_TEXTURE_SET, 0, textureSets.data(), n * sizeof textureSets[0]))
         glUniform1iv(p.uSlotTextureSet, (GLsizei)n, textureSets.data());
-    glUniformMatrix4fv(p.uSlotWorldView, (GLsizei)n, GL_FALSE, &worldViews[0]._11);
-    if (p.uSlotNormalMatrix >= 0)
+    if (changed(Program::SA_WORLD_VIEW, 0, worldViews.data(), n * sizeof worldViews[0]))
+        glUniformMatrix4fv(p.uSlotWorldView, (GLsizei)n, GL_FALSE, &worldViews[0]._11);
+    if (p.uSlotNormalMatrix >= 0 && changed(Program::SA_NORMAL, 0, normals.data(), n * 9 * sizeof normals[0]))
         glUniformMatrix3fv(p.uSlotNormalMatrix, (GLsizei)n, GL_FALSE, normals.data());
-    if (p.uSlotWorld >= 0)
+    if (p.uSlotWorld >= 0 && changed(Program::SA_WORLD, 0, worlds.data(), n * sizeof worlds[0]))
         glUniformMatrix4fv(p.uSlotWorld, (GLsizei)n, GL_FALSE, &worlds[0]._11);
     for (size_t first = 0, part = 0; first < n * kFixedStages && p.uSlotTexMatrixParts[part] >= 0;
-         first += Program::kUniformPart, ++part)
-        glUniformMatrix4fv(p.uSlotTexMatrixParts[part],
-                           (GLsizei)std::min<size_t>(Program::kUniformPart, n * kFixedStages - first),
-                           GL_FALSE, &textures[first]._11);
+         first += Program::kUniformPart, ++part) {
+        const size_t count = std::min<size_t>(Program::kUniformPart, n * kFixedStages - first);
+        if (changed(Program::SA_TEXTURE, first * sizeof textures[0], &textures[first],
+                    count * sizeof textures[0]))
+            glUniformMatrix4fv(p.uSlotTexMatrixParts[part], (GLsizei)count, GL_FALSE, &textures[first]._11);
+    }
 }
 
 void Device::setFramebuffer(Surface* color, Surface* depth) {

@@ -349,20 +349,34 @@ bool Device::bufferDrawBox(const BufferDraw& draw, RECT* box) {
     int64_t first = draw.first;
     uint64_t n = elements;
     if (draw.indexed) {
-        // The vertices the indices name lie between the lowest and the highest.
+        // The vertices the indices name lie between the lowest and the highest; the scan stops once they
+        // are more than a box is worked out for.
         const bool wide = indices_->format() == D3DFMT_INDEX32;
         const size_t size = wide ? 4 : 2;
         uint32_t lo = ~0u, hi = 0;
-        bool inside = false;
+        bool inside = false, spread = false;
+        auto scan = [&]<class Index>(const uint8_t* at) {
+            for (UINT i = 0; i < elements; ++i) {
+                Index index;
+                std::memcpy(&index, at + (size_t)i * sizeof index, sizeof index);
+                lo = std::min<uint32_t>(lo, index), hi = std::max<uint32_t>(hi, index);
+                if (hi - lo >= kBoundedVertices) {
+                    spread = true;
+                    return;
+                }
+            }
+        };
         indices_->data().read([&](const std::vector<uint8_t>& bytes) {
             inside = ((size_t)draw.first + elements) * size <= bytes.size();
-            for (UINT i = 0; inside && i < elements; ++i) {
-                uint32_t index = 0;
-                std::memcpy(&index, bytes.data() + ((size_t)draw.first + i) * size, size);
-                lo = std::min(lo, index), hi = std::max(hi, index);
-            }
+            if (!inside)
+                return;
+            const uint8_t* at = bytes.data() + (size_t)draw.first * size;
+            if (wide)
+                scan.operator()<uint32_t>(at);
+            else
+                scan.operator()<uint16_t>(at);
         });
-        if (!inside || elements == 0)
+        if (!inside || spread || elements == 0)
             return false;
         first = (int64_t)draw.baseVertex + lo;
         n = (uint64_t)hi - lo + 1;
@@ -399,28 +413,33 @@ bool Device::transformedBox(const VertexLayout& layout, const uint8_t* vertices,
     // The program takes each position through the world-view and the projection matrix in single
     // precision; here in double, each value is given an error of 1e-5 of the magnitudes summed into it,
     // far more than single precision's rounding.
+    // The two products are taken together: the position goes through their product, the magnitudes through
+    // the product of their magnitudes (the sum of |in[k] * worldView[k][m]| * |projection[m][j]| over k and
+    // m is sum over k of |in[k]| times that of |worldView[k][m] * projection[m][j]| over m).
     constexpr double kError = 1e-5;
     const D3DMATRIX worldView = MultiplyMatrices(state_.world[0], state_.view);
     const D3DMATRIX& projection = state_.projection;
+    double toClip[4][4], toClipSize[4][4];
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j) {
+            toClip[k][j] = toClipSize[k][j] = 0;
+            for (int m = 0; m < 4; ++m) {
+                toClip[k][j] += (double)worldView.m[k][m] * projection.m[m][j];
+                toClipSize[k][j] += std::fabs((double)worldView.m[k][m]) * std::fabs(projection.m[m][j]);
+            }
+        }
     const D3DVIEWPORT9& vp = state_.viewport;
     double left = 0, top = 0, right = 0, bottom = 0;
     for (UINT i = 0; i < count; ++i) {
         float p[3];
         std::memcpy(p, vertices + (size_t)i * stride + layout.offset[AS_POSITION], sizeof p);
         const double in[4] = {p[0], p[1], p[2], 1.0};
-        double eye[4], eyeSize[4], clip[4], clipSize[4];
-        for (int j = 0; j < 4; ++j) {
-            eye[j] = eyeSize[j] = 0;
-            for (int k = 0; k < 4; ++k) {
-                eye[j] += in[k] * worldView.m[k][j];
-                eyeSize[j] += std::fabs(in[k] * worldView.m[k][j]);
-            }
-        }
+        double clip[4], clipSize[4];
         for (int j = 0; j < 4; ++j) {
             clip[j] = clipSize[j] = 0;
             for (int k = 0; k < 4; ++k) {
-                clip[j] += eye[k] * projection.m[k][j];
-                clipSize[j] += eyeSize[k] * std::fabs(projection.m[k][j]);
+                clip[j] += in[k] * toClip[k][j];
+                clipSize[j] += std::fabs(in[k]) * toClipSize[k][j];
             }
         }
         // Near or behind the eye, clipping can put the primitive's pixels anywhere.

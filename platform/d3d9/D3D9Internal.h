@@ -207,6 +207,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // device stays locked until endExternalGL; `touched` says GL state was changed behind the device's back.
     bool beginExternalGL(UINT* width, UINT* height);
     void endExternalGL(bool touched);
+    // Waits until GL has carried out what it was given, as a pause between two frames would: nothing is
+    // drawn, so the frames before and after are compared as any two frames are.
+    void waitForGL();
     // Unchanged frames (D3D9Frames.cpp). A resource's memory is about to be written (any thread): a frame
     // being recorded that named it is drawn first.
     void beforeContentWrite(ContentState& content);

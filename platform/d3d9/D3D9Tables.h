@@ -260,6 +260,18 @@ struct Program {
     GLint uSlotTexMatrixParts[kMaxDrawSlots * kFixedStages / kUniformPart] = {};
     GLint uSlotTextureSet = -1; // the stage-0 texture of each slot
     GLint uSlotPretransformed = -1; // whether each slot's vertices are pre-transformed
+    // The values the program's slot arrays hold (GL keeps them with the program), as far as they were set,
+    // by SlotArray: an upload of values they already hold is left out.
+    enum SlotArray {
+        SA_PRETRANSFORMED,
+        SA_TEXTURE_SET,
+        SA_WORLD_VIEW,
+        SA_NORMAL,
+        SA_WORLD,
+        SA_TEXTURE,
+        SA_COUNT
+    };
+    std::vector<uint8_t> slotValues[SA_COUNT];
 };
 
 GLuint CompileProgram(const std::string& vs, const std::string& fs, std::string* log);

@@ -93,6 +93,11 @@ void Finish(IDirect3DDevice9* device) {
     }
 }
 
+void WaitForGL(IDirect3DDevice9* device) {
+    if (auto* d = d3d9gl::AsDevice(device))
+        d->waitForGL();
+}
+
 namespace {
 
 const char* const kVertexShader = R"(

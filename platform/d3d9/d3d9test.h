@@ -44,8 +44,12 @@ std::vector<RECT> LastDamageRects(IDirect3DDevice9* device);
 // The pixels drawing a frame once more is reckoned to cost when its changed boxes are joined into rectangles
 // (boxes farther apart than that are drawn in rectangles of their own); negative: the device's own reckoning.
 void SetDamagePassCost(IDirect3DDevice9* device, int64_t pixels);
-// Hands every draw made so far to GL and waits until GL has carried them out.
+// Hands every draw made so far to GL and waits until GL has carried them out. The wait counts as GL work
+// from outside the device: the next frame is not compared with the one before it.
 void Finish(IDirect3DDevice9* device);
+// Waits until GL has carried out every draw it was given (a frame's after its Present), leaving the
+// device's comparison of frames as it is: between two frames of the game nothing else touches GL either.
+void WaitForGL(IDirect3DDevice9* device);
 
 // Quads drawn by plain OpenGL in one indexed draw on the device's own context, into its current render
 // target: 4 vertices a quad in two-triangle-strip order, laid out as FVF XYZRHW|DIFFUSE|TEX1, the texture
