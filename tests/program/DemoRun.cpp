@@ -7,7 +7,6 @@
 #include "program/Services.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
-#include "script/scenario/VoiceTable.h"
 #include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/SdlEvents.h"
 #include "tests/support/platform/XScreen.h"
@@ -41,9 +40,6 @@ void DemoGameTest::SetUp() {
 }
 
 void DemoGameTest::TearDown() {
-    // The speakers the run remembered are written back when a process ends, long after this home is removed:
-    // the write would make its folder again.
-    scenario::ForgetRememberedSpeakersForTesting();
     SetStartupServices(nullptr);
     testsupport::ParkPointer();
 }

@@ -5,7 +5,7 @@
 
 #include "platform/windows.h"
 #include "tests/support/app/SteppedRun.h"
-#include "tests/support/platform/TempDir.h"
+#include "tests/support/script/GameHome.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ class DemoGameTest : public ::testing::Test {
     // environment.
     virtual DWORD Language() const { return 0; }
 
-    testsupport::TempDir home;
+    scripttest::GameHome home;
 };
 
 using steppedrun::CountOf;

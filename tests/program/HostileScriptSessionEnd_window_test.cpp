@@ -5,9 +5,9 @@
 // log.
 #include "tests/support/app/SteppedRun.h"
 #include "tests/support/platform/ChildProgram.h"
-#include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ArchiveFixtures.h"
 #include "tests/support/qlib/ProgramHome.h"
+#include "tests/support/script/GameHome.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(HostileScriptSessionEnd, SigtermWhileTheMainScriptIsStuckEndsTheProgramInOr
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path program = bin / "velmorra_2";
     ASSERT_TRUE(fs::exists(program)) << program;
-    testsupport::TempDir home;
+    scripttest::GameHome home;
     ASSERT_TRUE(steppedrun::PrepareGameHome(home, VELMORRA_GAME_DIR));
     home.write("game/demo.pak", HostilePak(std::getenv("VELMORRA_TEST_SOURCE")));
     testsupport::UseProgramHome(home.path());

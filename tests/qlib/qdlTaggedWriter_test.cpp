@@ -235,6 +235,79 @@ TEST(TaggedWriter, HandedOverDocumentHasTheCopiedBytes) {
     }
 }
 
+// A close merges into the next tag whatever value ended the container: every kind of value, closed once or
+// twice, then a sibling, at every place in the buffer across its first growths (the prefix of k one-byte
+// values moves the value across each boundary).
+TEST(TaggedWriter, ClosesMergeIntoTheNextTagAfterEveryKindOfValue) {
+    struct row_t {
+        const char* name;
+        void (*put)(tagged_writer_t&);
+        bytes_t value;     // the value's bytes
+        bytes_t pool = {}; // the document's pool, where the value is pooled
+    };
+    bytes_t long_text = {0x27, 0x2C, 0x01};
+    long_text.insert(long_text.end(), 300, 'x');
+    const row_t rows[] = {
+        {"null", [](tagged_writer_t& w) { w.write_null(); }, {0x01}},
+        {"true", [](tagged_writer_t& w) { w.write_bool(true); }, {0x03}},
+        {"int8 -1", [](tagged_writer_t& w) { w.write_int(-1); }, {0x14, 0xFF}},
+        {"int16 -200", [](tagged_writer_t& w) { w.write_int(-200); }, {0x24, 0x38, 0xFF}},
+        {"int32 -70000", [](tagged_writer_t& w) { w.write_int(-70000); }, {0x34, 0x90, 0xEE, 0xFE, 0xFF}},
+        {"int64 -2^40", [](tagged_writer_t& w) { w.write_int(-(int64_t(1) << 40)); },
+         {0x44, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF}},
+        {"uint32", [](tagged_writer_t& w) { w.write_uint(0xFFFFFFFFu); }, {0x35, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"uint64", [](tagged_writer_t& w) { w.write_uint(uint64_t(0x8000000000000001ull)); },
+         {0x45, 0x01, 0, 0, 0, 0, 0, 0, 0x80}},
+        {"single", [](tagged_writer_t& w) { w.write_float(0.5f); }, {0x36, 0, 0, 0, 0x3F}},
+        {"double", [](tagged_writer_t& w) { w.write_double(0.37); },
+         {0x46, 0xAE, 0x47, 0xE1, 0x7A, 0x14, 0xAE, 0xD7, 0x3F}},
+        {"empty text", [](tagged_writer_t& w) { w.put_string(""); }, {0x07}},
+        {"text of 2", [](tagged_writer_t& w) { w.put_string("ab"); }, {0x17, 0x02, 'a', 'b'}},
+        {"text of 5", [](tagged_writer_t& w) { w.put_string("abcde"); }, {0x17, 0x05, 'a', 'b', 'c', 'd', 'e'}},
+        {"text of 11", [](tagged_writer_t& w) { w.put_string("abcdefghijk"); },
+         {0x17, 0x0B, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k'}},
+        {"text of 300", [](tagged_writer_t& w) { w.put_string(std::string(300, 'x').c_str()); }, long_text},
+        {"UTF-8 text", [](tagged_writer_t& w) { w.put_utf8("\xC3\xA9", 2); }, {0x17, 0x02, 0xC3, 0xA9}},
+        {"binary", [](tagged_writer_t& w) {
+             const uint8_t b[] = {1, 2, 3};
+             w.put_binary(b, b + 3);
+         },
+         {0x1A, 0x03, 1, 2, 3}},
+        {"pooled text", [](tagged_writer_t& w) { w.put_string("key"); }, {0x0B}, {0x00, 0x03, 'k', 'e', 'y', 0x00}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int k = 0; k <= 600; ++k) {
+            for (int depth : {1, 2}) {
+                auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+                if (!row.pool.empty())
+                    root.attach_pool();
+                for (int i = 0; i < k; ++i)
+                    root.write_bool(true);
+                {
+                    auto outer = root.begin_child(tagged_writer_t::array);
+                    if (depth == 1) {
+                        row.put(outer);
+                    } else {
+                        auto inner = outer.begin_child(tagged_writer_t::array);
+                        row.put(inner);
+                    }
+                }
+                root.write_int(1);
+                bytes_t expected = row.pool;
+                expected.push_back(0x08);
+                expected.insert(expected.end(), size_t(k), 0x03);
+                expected.insert(expected.end(), size_t(depth), 0x08);
+                expected.insert(expected.end(), row.value.begin(), row.value.end());
+                expected.insert(expected.end(), size_t(depth - 1), 0x80);
+                expected.insert(expected.end(), {0x94, 0x01, 0x80});
+                tagged_bytes_t document = root.finish();
+                ASSERT_EQ(document.to_vector(), expected) << "after " << k << " values, depth " << depth;
+            }
+        }
+    }
+}
+
 TEST(TaggedWriter, DocumentBytesMoveAndCopyAsOneOwner) {
     auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
     root.write_int(300);

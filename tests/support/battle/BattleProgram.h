@@ -6,6 +6,7 @@
 #include "platform/windows.h"
 #include "tests/support/app/SteppedRun.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/script/GameHome.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ class BattleProgramTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    testsupport::TempDir home;
+    scripttest::GameHome home;
 };
 
 // The program's services every demo run uses from the modules below the battle (the program's own start-up

@@ -6,7 +6,7 @@
 
 #include "platform/windows.h"
 #include "tests/support/app/SteppedRun.h"
-#include "tests/support/platform/TempDir.h"
+#include "tests/support/script/GameHome.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ class CampProgramTest : public ::testing::Test {
     // demo.pak from the demo's script folder; a non-empty `trial` replaces "trial.lua".
     void WritePak(const std::string& trial = std::string());
 
-    testsupport::TempDir home;
+    scripttest::GameHome home;
 };
 
 // The program's services a game run uses, battles included: the battle run's and the camp's own wiring
