@@ -41,14 +41,9 @@ void tagged_writer_t::grow(state_t& s, size_t n) {
     void* grown = std::realloc(body.data, capacity);
     if (!grown)
         throw std::bad_alloc();
-    const bool was_full = body.cursor == body.end;
     body.data = static_cast<uint8_t*>(grown);
     body.cursor = body.data + used;
     body.end = body.data + capacity;
-    body.limit = body.end - std::min(capacity, small_room);
-    // The byte at the cursor was past the old buffer: nothing pending there.
-    if (was_full)
-        *body.cursor = 0;
 }
 
 void tagged_writer_t::too_long() {
@@ -94,7 +89,7 @@ void tagged_writer_t::take_document(std::vector<uint8_t>& out, bool append) {
     end();
     pool_t* pool = state_->pool.get();
     body_t& body = state_->body;
-    size_t used = written(body);
+    size_t used = size_t(body.cursor - body.data);
     if (!append)
         out.clear();
     size_t head = pool && !pool->buffer.empty() ? pool->buffer.size() + 1 : 0;
@@ -107,21 +102,21 @@ void tagged_writer_t::take_document(std::vector<uint8_t>& out, bool append) {
         pool->buffer.clear();
         pool->index.clear();
     }
-    out.insert(out.end(), body.data, body.data + used);
+    out.insert(out.end(), body.data, body.cursor);
     body.cursor = body.data;
-    if (body.data)
-        *body.data = 0;
+    state_->pending_close = false;
 }
 
 tagged_bytes_t tagged_writer_t::finish() {
     end();
+    state_->pending_close = false;
     body_t& body = state_->body;
-    size_t used = written(body);
+    size_t used = size_t(body.cursor - body.data);
     pool_t* pool = state_->pool.get();
     if (!pool || pool->buffer.empty()) {
         // The body is the document: hand the block over as it stands (like a vector, it may hold spare room).
         tagged_bytes_t document(body.data, used);
-        body.data = body.cursor = body.end = body.limit = nullptr;
+        body.data = body.cursor = body.end = nullptr;
         return document;
     }
     // The pool goes first: one new block for both.
@@ -137,7 +132,6 @@ tagged_bytes_t tagged_writer_t::finish() {
     pool->buffer.clear();
     pool->index.clear();
     body.cursor = body.data;
-    *body.data = 0;
     return tagged_bytes_t(block, head + used);
 }
 

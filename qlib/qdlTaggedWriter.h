@@ -89,14 +89,10 @@ class tagged_writer_t {
         std::vector<uint8_t> buffer;
     };
     // The value stream: a buffer grown in place where the allocator can, as documents can be large.
-    // The byte at the cursor is 0, or a close that the next tag merges into (the cursor stays on a close
-    // until something follows it): every write leaves a zero just past its bytes, so the next one merges by
-    // OR-ing in the byte it finds, without a flag to test and clear. At the end of the buffer the byte is 0.
     struct body_t {
         uint8_t* data = nullptr;
-        uint8_t* cursor = nullptr; // where the next byte goes (or a pending close)
+        uint8_t* cursor = nullptr; // where the next byte goes
         uint8_t* end = nullptr;    // the end of the buffer
-        uint8_t* limit = nullptr;  // small_room bytes before the end (the buffer's start while it is empty)
         body_t() = default;
         body_t(const body_t&) = delete;
         ~body_t();
@@ -104,6 +100,7 @@ class tagged_writer_t {
     struct state_t {
         std::unique_ptr<pool_t> pool;
         body_t body;
+        bool pending_close = false; // the last byte is a close that the next tag merges into
     };
 
     static tagged_writer_t begin_root(container_t kind);
@@ -173,12 +170,11 @@ class tagged_writer_t {
             return;
         open_ = false;
         state_t& s = *state_;
-        // A close already pending stays as a byte of its own. A word store (room made for it) rather than a
-        // byte store, which the compiler would have to assume changes the state too.
-        uint8_t* p = room(s, 9);
-        p += (*p & tag_close_bit) != 0;
-        store_le_u64(p, tag_close_bit);
-        s.body.cursor = p;
+        // A word store (room made for it) rather than a byte store, which the compiler would have to
+        // assume changes the state too.
+        store_le_u64(room(s, 8), tag_close_bit);
+        s.body.cursor += 1;
+        s.pending_close = true;
     }
     // Closes the root and hands the document over in the writer's own block, without copying the body.
     tagged_bytes_t finish();
@@ -204,35 +200,27 @@ class tagged_writer_t {
         : owned_(std::move(owned)), state_(shared), open_(true) {}
 
     // The writing steps work on the shared state only, so that scopes stay in registers.
-    // Room for n more bytes at the end of the body. Writes of a known size up to small_room (tags and
-    // numbers, short keys) test one bound kept for them.
-    static constexpr size_t small_room = 16;
+    // Room for n more bytes at the end of the body.
     static uint8_t* room(state_t& s, size_t n) {
-        if (__builtin_constant_p(n) && n <= small_room) {
-            if (s.body.cursor >= s.body.limit) [[unlikely]]
-                grow(s, small_room + 1);
-        } else if (size_t(s.body.end - s.body.cursor) < n) {
+        if (size_t(s.body.end - s.body.cursor) < n)
             grow(s, n);
-        }
         return s.body.cursor;
     }
     static void grow(state_t& s, size_t n);
-    // The bytes written so far, a pending close included.
-    static size_t written(const body_t& body) {
-        size_t used = size_t(body.cursor - body.data);
-        return used + (body.cursor != body.end && (*body.cursor & tag_close_bit));
-    }
-    // The tag, merged into a pending close, then the low width(s) bytes of v and a zero. The tag and up to
-    // seven bytes go out as one 8-byte store into the room made for them.
+    // The tag, merged into a close byte written just before it, then the low width(s) bytes of v. The
+    // tag and up to seven bytes go out as one 8-byte store into the room made for them.
     static void put_tag_number(state_t& s, unsigned type, unsigned size_class, uint64_t v) {
-        uint8_t* p = room(s, 10);
+        uint8_t* p = room(s, 9);
+        uint64_t tag = (size_class << 4) | type;
+        if (s.pending_close) {
+            --p;
+            tag |= tag_close_bit;
+            s.pending_close = false;
+        }
         size_t w = (size_t(1) << size_class) >> 1;
-        if (w < 8)
-            v &= (uint64_t(1) << (8 * w)) - 1;
-        uint64_t tag = uint64_t((size_class << 4) | type) | uint64_t(*p);
         store_le_u64(p, tag | (v << 8));
         if (w == 8)
-            store_le_u64(p + 2, v >> 8);
+            store_le_u64(p + 1, v);
         s.body.cursor = p + 1 + w;
     }
     // A little-endian 8-byte store that is not a character access, so that the compiler may keep the
@@ -278,10 +266,8 @@ class tagged_writer_t {
             too_long();
         put_tag_unsigned(s, type, uint32_t(n));
         if (n) {
-            uint8_t* p = room(s, n + 1);
-            std::memcpy(p, bytes, n);
-            p[n] = 0;
-            s.body.cursor = p + n;
+            std::memcpy(room(s, n), bytes, n);
+            s.body.cursor += n;
         }
     }
     static void put_ansi(state_t& s, const char* text, int length) {
@@ -294,9 +280,10 @@ class tagged_writer_t {
         if (s.pool || n >= 0x100)
             return put_long_ansi(s, text, n);
         uint8_t* p = room(s, n + 2 + 8);
-        const uint64_t close = *p;
-        // Whole words, the last overlapping the one before, and a zero word past them; texts shorter than a
-        // word in two halves or bytes. The room made has a word to spare past the text.
+        bool merge = s.pending_close;
+        p -= merge;
+        // Whole words, the last overlapping the one before; texts shorter than a word in two halves or
+        // bytes. The room made has a word to spare past the text.
         uint64_t high;
         if (n >= 8) {
             high = 0;
@@ -308,7 +295,6 @@ class tagged_writer_t {
             uint64_t last = le_u64(src + n - 8);
             high |= last;
             store_le_u64(p + 2 + n - 8, last);
-            store_le_u64(p + 2 + n, 0);
         } else if (n >= 4) {
             uint32_t a = le_u32(src), b = le_u32(src + n - 4);
             high = a | b;
@@ -322,7 +308,8 @@ class tagged_writer_t {
         }
         if (high & 0x8080808080808080u)
             return put_long_ansi(s, text, n);
-        store_le_u16(p, uint16_t(uint64_t((n ? 0x10 : 0) | tag_text | (n << 8)) | close));
+        store_le_u16(p, uint16_t((merge ? tag_close_bit : 0) | (n ? 0x10 : 0) | tag_text | (n << 8)));
+        s.pending_close = false;
         s.body.cursor = p + (n ? 2 + n : 1);
     }
     // Pooled, long or not ASCII: converted to UTF-8 where needed.
