@@ -76,6 +76,35 @@ class D3D9DeviceTest : public ::testing::Test {
         Quad(x0 - 0.5f, y0 - 0.5f, x1 - 0.5f, y1 - 0.5f, color);
     }
 
+    IDirect3DTexture9* MakeTexture(UINT width, UINT height, D3DPOOL pool, uint32_t (*texel)(UINT x, UINT y)) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, pool, &texture, nullptr), S_OK);
+        Fill(texture, RECT{0, 0, (LONG)width, (LONG)height}, texel);
+        return texture;
+    }
+
+    static void Fill(IDirect3DTexture9* texture, const RECT& rect, uint32_t (*texel)(UINT x, UINT y),
+                     DWORD flags = 0) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, &rect, flags), S_OK);
+        for (LONG y = rect.top; y < rect.bottom; ++y)
+            for (LONG x = rect.left; x < rect.right; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) +
+                                            (y - rect.top) * locked.Pitch)[x - rect.left] = texel(x, y);
+        texture->UnlockRect(0);
+    }
+
+    // A textured square over the pixels [x, x + size) x [y, y + size), texels one to one from (u0, v0).
+    void TexturedQuad(int x, int y, int size, float texels, D3DCOLOR color = 0xFFFFFFFF, float u0 = 0.0f) {
+        float l = x - 0.5f, t = y - 0.5f, r = l + size, b = t + size;
+        TLTexVertex v[4] = {{l, t, 0, 1, color, u0, 0},
+                            {r, t, 0, 1, color, u0 + size / texels, 0},
+                            {l, b, 0, 1, color, u0, size / texels},
+                            {r, b, 0, 1, color, u0 + size / texels, size / texels}};
+        device->SetFVF(kFvfTLTex);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    }
+
     std::unique_ptr<testsupport::HeadlessDevice> headless;
     IDirect3D9Ex* d3d = nullptr;
     IDirect3DDevice9Ex* device = nullptr;
