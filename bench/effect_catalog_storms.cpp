@@ -2,8 +2,9 @@
 // and drawn at once) and of the catastrophe's busiest frame (rising stones, fire blasts and explosion
 // sprites) on the counting fake device, each set against the steady effect frame's cost per quad: the manual
 // time is the frame's time scaled to the 1,600 quads of that frame, which this program times beside them
-// (benchfx::TimeSteadyFrame), interleaved with them as `make bench` runs. Apart from these: the private copy of a stone
-// model each rising stone loads (33 a second while the catastrophe's stones rise), from the demo's mesh.
+// (benchfx::TimeSteadyFrame), interleaved with them as `make bench` runs. Apart from these: the private copy
+// of a stone model each rising stone loads (33 a second while the catastrophe's stones rise), from the demo's
+// mesh.
 #include "app/D3DApplication.h"
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
@@ -88,7 +89,8 @@ BENCHMARK(BM_HolySpiralSpawnFramePerPartFakeDevice)
     ->UseManualTime()
     ->Iterations(50);
 BENCH_FIGURE("catalog: the holy spiral's spawn frame per part vs the effect frame per quad (fake device)",
-             "BM_HolySpiralSpawnFramePerPartFakeDevice/manual_time", "BM_StormsPeerEffectFrameFakeDevice", 1.0);
+             "BM_HolySpiralSpawnFramePerPartFakeDevice/manual_time", "BM_StormsPeerEffectFrameFakeDevice",
+             1.0);
 
 void ReplayCatastrophe(int frames) {
     CEffect::ClearAll();
