@@ -9,6 +9,7 @@
 #include "app/D3DApplication.h"
 #include "app/ImageCache.h"
 #include "bench/BenchDevice.h"
+#include "effects/Billboard.h"
 #include "effects/Effect.h"
 #include "effects/EffectGraphics.h"
 #include "effects/EffectResources.h"
@@ -118,6 +119,70 @@ inline void DropDevice(bool fake) {
         Fake()->Release();
         Fake() = nullptr;
     }
+}
+
+// The steady effect frame the per-quad figures are set against: 200 live effects of 8 billboards each
+// (1,600 quads on layers 2 and 5, turning and fading), their update and the draw of both layers. Each program
+// whose figures are set against it times it itself (`TimeSteadyFrame`), so the figure's two sides run in
+// the same program, interleaved, on the same kind of device, and a change of the machine's load meets both.
+constexpr int kSteadyQuads = 1600;
+
+// A controller on the logic layer that hands its billboards to the managers and lives on.
+class SteadyEmitter : public CEffect {
+  public:
+    explicit SteadyEmitter(int index) : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 1) {
+        const int layer = index % 2 ? 5 : 2;
+        for (int i = 0; i < 8; ++i) {
+            SBillboardParam p(0.1f * i,
+                              D3DXVECTOR3((index % 20) - 10.0f, (index / 20) - 5.0f + 0.1f * i, 20.0f),
+                              D3DXVECTOR2(0.5f, 0.5f), 0xFFFFFFFF, D3DXVECTOR4(0, 0, 1, 1));
+            CBillboard* b = new CBillboard(1e9, &p, layer);
+            b->rotationTrack.func = &TrackRateFloat;
+            b->rotationTrack.a = 1.0f;
+            b->alphaTrack.func = &TrackFadeEnvelope;
+            b->alphaTrack.a = 0.0f;
+            b->alphaTrack.b = 1.0f;
+            CVertexMgr::AddPrimitive(b);
+        }
+    }
+    bool Update(double) override { return true; }
+};
+
+inline void AddSteadyEmitters() {
+    for (int i = 0; i < kSteadyQuads / 8; ++i)
+        new SteadyEmitter(i);
+}
+
+// One steady frame on the device made: every effect's update and the draw of layers 2 and 5.
+inline void SteadyFrame(IDirect3DDevice9Ex* device) {
+    CEffect::UpdateAll(1.0 / 60);
+    device->BeginScene();
+    CEffect::DrawLayer(2, -1);
+    CEffect::DrawLayer(5, -1);
+    device->EndScene();
+}
+
+// Times the steady frame on the fake device, or on the headless GL device; `extra` adds more live work
+// after the emitters.
+inline void TimeSteadyFrame(benchmark::State& state, bool fake, const std::function<void()>& extra = {}) {
+    if (!MakeDevice(fake)) {
+        state.SkipWithError("no device");
+        return;
+    }
+    AddSteadyEmitters();
+    if (extra)
+        extra();
+    CEffect::UpdateAll(1.0 / 60);
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
+        SteadyFrame(device);
+        CALLGRIND_TOGGLE_COLLECT;
+        if (fake)
+            Fake()->device->ClearCalls();
+    }
+    state.counters["quads"] = kSteadyQuads;
+    DropDevice(fake);
 }
 
 // The fake device (the effect code's own CPU time) or the headless GL device (as the game draws effects on

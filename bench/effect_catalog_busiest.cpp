@@ -1,7 +1,8 @@
 // The cost of the busiest frame of held, thrust, strike and storm effects of the catalog at 60 frames per
 // second on the counting fake device (the effects' own CPU time): the frame of each effect's run with the
 // most live effects and pieces, its update and the draw of every drawn layer. (The curse rain and the
-// lightning storm as a player meets them, in a battle on llvmpipe: battle_effect_frame.cpp.)
+// lightning storm as a player meets them, in a battle on llvmpipe: battle_effect_frame.cpp.) The curse
+// rain's figure is set against the steady effect frame of 1,600 quads, which this program times beside it.
 #include "app/D3DApplication.h"
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
@@ -41,6 +42,12 @@ void Replay(int id, float scale, int frames) {
     }
 }
 
+// The curse rain's peer: the steady frame of 1,600 quads, in this program's run.
+void BM_BusiestPeerEffectFrameFakeDevice(benchmark::State& state) {
+    benchfx::TimeSteadyFrame(state, true);
+}
+BENCHMARK(BM_BusiestPeerEffectFrameFakeDevice)->Unit(benchmark::kMicrosecond);
+
 // Argument: the effect id; the scale is the one its callers use most (the fire storm's 35).
 void BM_CatalogBusiestFrameFakeDevice(benchmark::State& state) {
     benchfx::CatalogOnFakeDevice run(state);
@@ -76,7 +83,7 @@ BENCH_FIGURE("catalog: the fire storm's busiest frame (id 210, scale 35; fake de
 // The curse rain holds about 4,600 pieces and 1,600 cone models at its busiest: per piece no dearer than the
 // framework's frame of 1,600 quads per quad (1,600 / 4,600 of its time).
 BENCH_FIGURE("catalog: the curse rain's busiest frame per piece against 1,600 quads (id 422; fake device)",
-             "BM_CatalogBusiestFrameFakeDevice/422", "BM_EffectFrameFakeDevice", 0.35);
+             "BM_CatalogBusiestFrameFakeDevice/422", "BM_BusiestPeerEffectFrameFakeDevice", 0.35);
 BENCH_FIGURE("catalog: the lightning storm's busiest frame (id 429, thirty strikes; fake device)",
              "BM_CatalogBusiestFrameFakeDevice/429", "1ms", 1.0);
 BENCH_FIGURE("catalog: the galaxy ball's busiest frame (id 424, motes, crackle and strikes; fake device)",

@@ -1,8 +1,10 @@
 // The cost per part of the holy spiral's spawn frame (200 wind rings, 1,500 crosses and two cure lights made
 // and drawn at once) and of the catastrophe's busiest frame (rising stones, fire blasts and explosion
-// sprites) on the counting fake device, each set against the effect frame's cost per quad: the manual time
-// is the frame's time scaled to the 1,600 quads of that frame. Apart from these: the private copy of a stone
-// model each rising stone loads (33 a second while the catastrophe's stones rise), from the demo's mesh.
+// sprites) on the counting fake device, each set against the steady effect frame's cost per quad: the manual
+// time is the frame's time scaled to the 1,600 quads of that frame, which this program times beside them
+// (benchfx::TimeSteadyFrame), interleaved with them as `make bench` runs. Apart from these: the private copy
+// of a stone model each rising stone loads (33 a second while the catastrophe's stones rise), from the demo's
+// mesh.
 #include "app/D3DApplication.h"
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
@@ -24,7 +26,7 @@ namespace bench_effect_catalog_storms {
 namespace {
 
 constexpr std::initializer_list<int> kLayers = {2, 5, 6};
-constexpr double kPeerQuads = 1600;
+constexpr double kPeerQuads = benchfx::kSteadyQuads;
 
 void Seed() {
     quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
@@ -46,6 +48,12 @@ class StandInModels : public IEffectGraphics {
   private:
     int token_ = 0;
 };
+
+// The figures' peer: the steady frame of 1,600 quads, in this program's run.
+void BM_StormsPeerEffectFrameFakeDevice(benchmark::State& state) {
+    benchfx::TimeSteadyFrame(state, true);
+}
+BENCHMARK(BM_StormsPeerEffectFrameFakeDevice)->Unit(benchmark::kMicrosecond);
 
 // The holy spiral's request and spawn frame, its first in a scene: the pieces are made, their textures made
 // from the pictures the image cache holds (one untimed request first reads them from the game folder, as the
@@ -81,7 +89,8 @@ BENCHMARK(BM_HolySpiralSpawnFramePerPartFakeDevice)
     ->UseManualTime()
     ->Iterations(50);
 BENCH_FIGURE("catalog: the holy spiral's spawn frame per part vs the effect frame per quad (fake device)",
-             "BM_HolySpiralSpawnFramePerPartFakeDevice/manual_time", "BM_EffectFrameFakeDevice", 1.0);
+             "BM_HolySpiralSpawnFramePerPartFakeDevice/manual_time", "BM_StormsPeerEffectFrameFakeDevice",
+             1.0);
 
 void ReplayCatastrophe(int frames) {
     CEffect::ClearAll();
@@ -132,7 +141,8 @@ BENCHMARK(BM_CatastropheBusiestFramePerPartFakeDevice)
     ->UseManualTime()
     ->Iterations(20);
 BENCH_FIGURE("catalog: the catastrophe's busiest frame per part vs the effect frame per quad (fake device)",
-             "BM_CatastropheBusiestFramePerPartFakeDevice/manual_time", "BM_EffectFrameFakeDevice", 1.0);
+             "BM_CatastropheBusiestFramePerPartFakeDevice/manual_time", "BM_StormsPeerEffectFrameFakeDevice",
+             1.0);
 
 // The stone's model read from the game folder into a private copy, and dropped.
 void BM_StonePrivateModelCopy(benchmark::State& state) {

@@ -8,7 +8,6 @@
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
 #include "effects/Beam.h"
-#include "effects/Billboard.h"
 #include "effects/Effect.h"
 #include "effects/Lightning.h"
 #include "effects/SceneParticles.h"
@@ -16,41 +15,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace bench_effects {
 
 namespace {
-
-// A controller on the logic layer that hands its billboards to the managers and lives on.
-class Emitter : public CEffect {
-  public:
-    Emitter(int index) : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 1) {
-        const int layer = index % 2 ? 5 : 2;
-        for (int i = 0; i < 8; ++i) {
-            SBillboardParam p(0.1f * i,
-                              D3DXVECTOR3((index % 20) - 10.0f, (index / 20) - 5.0f + 0.1f * i, 20.0f),
-                              D3DXVECTOR2(0.5f, 0.5f), 0xFFFFFFFF, D3DXVECTOR4(0, 0, 1, 1));
-            CBillboard* b = new CBillboard(1e9, &p, layer);
-            b->rotationTrack.func = &TrackRateFloat;
-            b->rotationTrack.a = 1.0f;
-            b->alphaTrack.func = &TrackFadeEnvelope;
-            b->alphaTrack.a = 0.0f;
-            b->alphaTrack.b = 1.0f;
-            CVertexMgr::AddPrimitive(b);
-        }
-    }
-    bool Update(double) override { return true; }
-};
 
 class Quiet : public CEffect {
   public:
     Quiet() : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 1) {}
     bool Update(double) override { return false; }
 };
-
-using benchfx::DropDevice;
-using benchfx::MakeDevice;
 
 // 50 flickering 16-segment bolts and 50 trails of 64 points across the view, and fireflies at rate 4.
 void AddStripsAndParticles() {
@@ -72,46 +45,22 @@ void AddStripsAndParticles() {
     SceneExec(true);
 }
 
-void Frame(benchmark::State& state, bool fake, bool strips = false) {
-    if (!MakeDevice(fake)) {
-        state.SkipWithError("no device");
-        return;
-    }
-    for (int i = 0; i < 200; ++i)
-        new Emitter(i);
-    if (strips)
-        AddStripsAndParticles();
-    CEffect::UpdateAll(1.0 / 60);
-    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
-    for (auto _ : state) {
-        CEffect::UpdateAll(1.0 / 60);
-        device->BeginScene();
-        CEffect::DrawLayer(2, -1);
-        CEffect::DrawLayer(5, -1);
-        device->EndScene();
-        if (fake)
-            benchfx::Fake()->device->ClearCalls();
-    }
-    state.counters["quads"] = 1600;
-    DropDevice(fake);
-}
-
 void BM_EffectFrameFakeDevice(benchmark::State& state) {
-    Frame(state, true);
+    benchfx::TimeSteadyFrame(state, true);
 }
 BENCHMARK(BM_EffectFrameFakeDevice)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("effects: UpdateAll + two layers of 1,600 quads (fake device)", "BM_EffectFrameFakeDevice",
              "1ms", 1.0);
 
 void BM_EffectFrameWithStripsFakeDevice(benchmark::State& state) {
-    Frame(state, true, true);
+    benchfx::TimeSteadyFrame(state, true, &AddStripsAndParticles);
 }
 BENCHMARK(BM_EffectFrameWithStripsFakeDevice)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("effects: the same frame + 50 bolts, 50 trails and fireflies (fake device)",
              "BM_EffectFrameWithStripsFakeDevice", "1ms", 1.0);
 
 void BM_EffectFrameGlDevice(benchmark::State& state) {
-    Frame(state, false);
+    benchfx::TimeSteadyFrame(state, false);
 }
 BENCHMARK(BM_EffectFrameGlDevice)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 

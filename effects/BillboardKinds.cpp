@@ -126,6 +126,19 @@ D3DXMATRIX TurnYOnto(const D3DXVECTOR3& axis) {
     return m;
 }
 
+// D3DXMatrixRotationAxis about the axis (+0, 1, +0), which it normalises to itself, for a finite angle: with
+// t = 1 - c never below +0, every product of t by a zero is +0, so each entry is the general formula's sum
+// with those terms written as the zeros they are, and the matrix is the general one bit for bit.
+D3DXMATRIX TurnAboutUp(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+    return D3DXMATRIX(0.0f + c, 0.0f + s * 0.0f, 0.0f - s, 0, 0.0f - s * 0.0f, t + c, 0.0f + s * 0.0f, 0,
+                      0.0f + s, 0.0f - s * 0.0f, 0.0f + c, 0, 0, 0, 0, 1);
+}
+
+bool IsUp(const D3DXVECTOR3& axis) {
+    return axis.x == 0 && !std::signbit(axis.x) && axis.y == 1 && axis.z == 0 && !std::signbit(axis.z);
+}
+
 } // namespace
 
 D3DXMATRIX PrimitiveOrientation(float rotation, bool axisFlag, const D3DXVECTOR3& axis) {
@@ -137,6 +150,9 @@ D3DXMATRIX PrimitiveOrientation(float rotation, bool axisFlag, const D3DXVECTOR3
         return m;
     }
     if (!axisFlag) {
+        // Flat rings turn about the up axis: most primitives of a busy frame.
+        if (IsUp(axis) && std::isfinite(rotation))
+            return TurnAboutUp(rotation);
         D3DXMatrixRotationAxis(&m, &axis, rotation);
         return m;
     }

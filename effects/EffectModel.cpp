@@ -41,7 +41,12 @@ void ScaleRotateTranslate(D3DXMATRIX* out, const D3DXVECTOR3& scale, const D3DXQ
     }
     D3DXMATRIX m;
     D3DXMatrixScaling(&m, scale.x, scale.y, scale.z);
-    if (rotation) {
+    // A turn by nothing (zeros of either sign and w = 1, as a rotation by angle 0 makes) is the identity
+    // with signed zeros: each entry of the product has the scale or a +0 among its terms, so the product is
+    // the scaling bit for bit and is left out.
+    const bool turns =
+        rotation && !(rotation->x == 0 && rotation->y == 0 && rotation->z == 0 && rotation->w == 1);
+    if (turns) {
         D3DXMATRIX turn;
         D3DXMatrixRotationQuaternion(&turn, rotation);
         D3DXMatrixMultiply(&m, &m, &turn);

@@ -6,15 +6,6 @@
 #include <cfloat>
 #include <cmath>
 
-namespace quillon {
-
-float fx_random_real(const fx_real_range_t& range) {
-    const float h = static_cast<float>(Xorshift::global_rand());
-    return range.lo + (range.hi - range.lo) * (h / 4294967296.0f);
-}
-
-} // namespace quillon
-
 const quillon::fx_real_range_t kFxUnitFloat{0.0f, 0.99999994f};
 const quillon::fx_real_range_t kFxPositiveFloat{FLT_MIN, 0.99999994f};
 const EffectRealRange kEffectUnitDouble{0.0, 1.0};

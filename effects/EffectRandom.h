@@ -4,14 +4,18 @@
 #pragma once
 
 #include "platform/d3dx9/d3dx9math.h"
+#include "qlib/Xorshift.h"
 
 namespace quillon {
 
 struct fx_real_range_t {
     float lo, hi;
 };
-// One engine step h: lo + (hi - lo) * (h / 2^32), in float.
-float fx_random_real(const fx_real_range_t& range);
+// One engine step h: lo + (hi - lo) * (h / 2^32), in float. Inline: a spawner draws thousands at a time.
+inline float fx_random_real(const fx_real_range_t& range) {
+    const float h = static_cast<float>(Xorshift::global_rand());
+    return range.lo + (range.hi - range.lo) * (h / 4294967296.0f);
+}
 
 } // namespace quillon
 

@@ -6,7 +6,6 @@
 #include "effects/EffectResources.h"
 #include "effects/Lightning.h"
 #include "effects/VertexMgr.h"
-#include "qlib/Xorshift.h"
 
 #include <string>
 #include <string_view>
@@ -16,7 +15,6 @@ namespace catalogkit {
 
 namespace {
 
-const quillon::fx_real_range_t kUnit{0.0f, 1.0f};
 PieceGate g_gate = nullptr;
 
 // The textures pieces take by name, held in the scene's resources (so the scene's end lets them go): one
@@ -69,18 +67,6 @@ NamedTextures& Named() {
 }
 
 } // namespace
-
-float R() {
-    return quillon::fx_random_real(kUnit);
-}
-
-float RPrime() {
-    return quillon::fx_random_real(kFxUnitFloat);
-}
-
-uint32_t Raw() {
-    return quillon::Xorshift::global_rand();
-}
 
 D3DXVECTOR3 RandomDirection() {
     const float yaw = kEffectTwoPi * RPrime();

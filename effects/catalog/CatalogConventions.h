@@ -42,11 +42,17 @@ namespace catalogkit {
 
 // ---- Random draws (all from the program-wide generator, so their order is part of the behaviour) ----
 // R: a float in [0, 1).
-float R();
+inline float R() {
+    return quillon::fx_random_real({0.0f, 1.0f});
+}
 // R': a float in [0, 0.99999994) (angles of random directions and rings).
-float RPrime();
+inline float RPrime() {
+    return quillon::fx_random_real(kFxUnitFloat);
+}
 // A raw 32-bit draw.
-uint32_t Raw();
+inline uint32_t Raw() {
+    return quillon::Xorshift::global_rand();
+}
 // (cos yaw cos pitch, sin pitch, sin yaw cos pitch) for a yaw and then a pitch each drawn as 2 pi R'.
 D3DXVECTOR3 RandomDirection();
 

@@ -6,6 +6,7 @@
 #include "effects/VertexMgr.h"
 #include "tests/support/effects/EffectFixture.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -235,6 +236,27 @@ TEST(PrimitiveOrientation, TheLocalYAxisTurnsOntoTheFacingAxis) {
     D3DXVECTOR3 x(1, 0, 0);
     D3DXVec3TransformNormal(&out, &x, &about);
     EXPECT_NEAR(std::fabs(out.y), 1, 1e-5f);
+}
+
+TEST(PrimitiveOrientation, TurnsWithoutTheAxisFlagAreTheGeneralAxisTurnBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // Tiny angles whose cosine rounds to 1, denormals, quarter turns (where 1 - c + c is not 1), half and
+    // whole turns, huge and non-finite angles.
+    const float angles[] = {1e-5f,     -1e-5f,     1e-40f,        -1e-40f,        0.5f,         -0.5f,
+                            kEffectPi, -kEffectPi, kEffectHalfPi, -kEffectHalfPi, kEffectTwoPi, 1.25f,
+                            100.0f,    1e6f,       -3e38f,        FLT_MAX,        inf,          -inf,
+                            nan};
+    // The up axis in its forms, and axes that are not it.
+    const D3DXVECTOR3 axes[] = {{0, 1, 0}, {-0.0f, 1, 0}, {0, 1, -0.0f},
+                                {0, 2, 0}, {0, -1, 0},    {1e-30f, 1, 0}};
+    for (const D3DXVECTOR3& axis : axes)
+        for (float angle : angles) {
+            D3DXMATRIX expected;
+            D3DXMatrixRotationAxis(&expected, &axis, angle);
+            const D3DXMATRIX m = PrimitiveOrientation(angle, false, axis);
+            EXPECT_EQ(std::memcmp(&m, &expected, sizeof m), 0)
+                << "axis (" << axis.x << ", " << axis.y << ", " << axis.z << "), angle " << angle;
+        }
 }
 
 TEST_F(BillboardTest, FaceCameraPrimitivesTurnTheirFrontToTheEye) {

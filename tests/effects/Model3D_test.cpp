@@ -421,6 +421,7 @@ TEST_F(Model3DTest, WorldAndTextureMatricesAreTheTransformationChainsBitForBit) 
         float angle;
         D3DXVECTOR3 position;
         D3DXVECTOR4 uv;
+        D3DXVECTOR3 axis = {0.6f, 0.8f, 0};
     };
     const Case cases[] = {
         {{2, 3, 4}, 0.7f, {1, -2, 30}, {0, 0, 1, 1}},
@@ -433,6 +434,14 @@ TEST_F(Model3DTest, WorldAndTextureMatricesAreTheTransformationChainsBitForBit) 
         {{1e30f, 1e-30f, 7}, 3.0f, {1e20f, 0, -5}, {0, -0.0f, 1, 1}}, // extremes
         {{inf, 1, 1}, 0.5f, {0, 0, 1}, {0, 0, inf, 1}},
         {{1, nan, 1}, nan, {nan, 0, 1}, {nan, 0, 1, 1}},
+        // Turns by nothing, their quaternions' zeros of either sign: the chain is the scaling moved.
+        {{2, 3, 4}, 0.0f, {1, -2, 30}, {0, 0, 1, 1}, {-0.6f, 0.8f, -0.0f}},
+        {{0, 5.5f, 0}, -0.0f, {-0.0f, 0, 12}, {0, 0, 4, 1}, {-1, -1, -1}},
+        {{-1.5f, 2, -0.25f}, 0.0f, {3, -4, 5}, {0, 0, 1, 1}, {0, -1, 0}},
+        {{-0.0f, 1, 1}, -0.0f, {0, 0, 0}, {0, 0, 1, 1}, {1, 0, 0}},
+        {{1e-40f, 1e30f, 0}, 0.0f, {1e20f, -0.0f, -5}, {0, 0, 1, 1}, {0, 0, -2}},
+        // A turn so small that w rounds to 1 while x, y and z do not vanish: still a turn.
+        {{2, 3, 4}, 1e-5f, {1, -2, 30}, {0, 0, 1, 1}, {1, 1, 0}},
     };
     for (const Case& c : cases) {
         SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
@@ -440,7 +449,7 @@ TEST_F(Model3DTest, WorldAndTextureMatricesAreTheTransformationChainsBitForBit) 
         e.scale = c.scale;
         e.angle = c.angle;
         e.position = c.position;
-        e.rotationAxis = D3DXVECTOR3(0.6f, 0.8f, 0);
+        e.rotationAxis = c.axis;
         e.uv = c.uv;
         ASSERT_TRUE(e.model.CreateCone(4, 1, 1));
         D3DXQUATERNION q;
@@ -448,7 +457,8 @@ TEST_F(Model3DTest, WorldAndTextureMatricesAreTheTransformationChainsBitForBit) 
         D3DXMATRIX world, chain;
         D3DXMatrixTransformation(&chain, nullptr, nullptr, &c.scale, nullptr, &q, &c.position);
         e.BuildWorldMatrix(&world);
-        EXPECT_EQ(std::memcmp(&world, &chain, sizeof world), 0) << "scale " << c.scale.x << ", " << c.scale.y;
+        EXPECT_EQ(std::memcmp(&world, &chain, sizeof world), 0)
+            << "scale " << c.scale.x << ", " << c.scale.y << ", angle " << c.angle;
 
         const D3DXVECTOR3 window(c.uv.z - c.uv.x, c.uv.w - c.uv.y, 0), offset(c.uv.x, c.uv.y, 0);
         D3DXMATRIX texture;
