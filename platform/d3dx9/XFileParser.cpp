@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -304,9 +305,8 @@ class TextLexer final : public Lexer {
         }
         if (q < end_ && IsNameByte(*q) && *q != '-')
             return false; // a name that begins with digits
-        std::string text(reinterpret_cast<const char*>(p_), size_t(q - p_));
+        token.real = Real(p_, q);
         p_ = q;
-        token.real = std::strtod(text.c_str(), nullptr);
         if (real || overflow) {
             token.kind = Tok::Float;
         } else {
@@ -315,6 +315,18 @@ class TextLexer final : public Lexer {
             token.negative = negative;
         }
         return true;
+    }
+
+    // The number's text as a double, rounded as strtod rounds it, in any locale. from_chars takes no '+' and
+    // leaves the value alone when it is out of range, where strtod gives the infinity or the zero it rounds to.
+    static double Real(const uint8_t* first, const uint8_t* last) {
+        const char* b = reinterpret_cast<const char*>(first);
+        const char* e = reinterpret_cast<const char*>(last);
+        double value = 0;
+        const auto [end, error] = std::from_chars(*b == '+' ? b + 1 : b, e, value);
+        if (error == std::errc() && end == e)
+            return value;
+        return std::strtod(std::string(b, e).c_str(), nullptr);
     }
 
     const uint8_t* p_;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -253,6 +255,28 @@ TEST(XFile, TruncatedFilesAreRefusedInEveryEncoding) {
             }
         }
     }
+}
+
+// Numbers in the text encoding are read as the C library reads them, whatever their form: signs, a point at
+// either end, exponents, too many digits for an integer, and values beyond a double's range either way.
+TEST(XFile, TextNumbersOfEveryFormReadAsTheCLibraryReadsThem) {
+    const char* texts[] = {"1.5",    "+2.5",     "-0.0",    ".25",     "5.",       "1E3",     "1e-2",
+                           "0.1",    "+7",       "-3",      "123456789012345678901234567890", "3.4028235e38",
+                           "1e39",   "7e-46",    "1e400",   "-1e400",  "1e-400",   "-1e-400", "4.9e-324",
+                           "2.2250738585072011e-308", "0.30000000000000004441"};
+    const size_t count = std::size(texts);
+    std::string file = "xof 0303txt 0032\ntemplate Numbers {\n <11111111-2222-3333-4444-777777777777>\n"
+                       " DWORD count;\n array FLOAT values[count];\n}\nNumbers { " +
+                       std::to_string(count) + "; ";
+    std::string expected = "11111111  " + Hex(&count, 4);
+    for (size_t i = 0; i < count; ++i) {
+        file += std::string(texts[i]) + (i + 1 < count ? ", " : "; }\n");
+        expected += F32(static_cast<float>(std::strtod(texts[i], nullptr)));
+    }
+    Reader reader;
+    Ref<ID3DXFileEnumObject> enumerated;
+    ASSERT_EQ(reader.Open(file, enumerated), S_OK);
+    EXPECT_EQ(Describe(enumerated.p), expected + "\n");
 }
 
 } // namespace d3dx9_xfile_test
