@@ -163,6 +163,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
     }
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
+    ++glCopyCount_;
     // The source's storage before any framebuffer is bound: making it may clear it through one.
     const GLuint sourceName = src->glObject();
     if (src != dst && copiesDrawn_ && DrawCopyReads(src)) {

@@ -230,6 +230,7 @@ void Device::noteOp(uint64_t hash, const RECT* box) {
     }
     pendingParts_.clear();
     frameOps_.ops.push_back(op);
+    opRecordPending_ = recording();
 }
 
 bool Device::upDrawBox(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT vertexCount, UINT stride,
@@ -680,6 +681,8 @@ void Device::beginFrame(uint64_t fingerprint, bool defer) {
     frameHash_ = startStateHash();
     frameOps_.reset();
     stateTouched_ = SG_ALL;
+    callsThroughLastOp_ = 0;
+    opRecordPending_ = false;
     if (!defer || !skipping_)
         return;
     auto start = std::make_unique<FrameStart>();
@@ -762,8 +765,10 @@ void Device::goLive() {
             damage_ = damageRects_[pass];
             dirty_ |= DG_SCISSOR;
         }
-        for (auto& call : calls)
-            call();
+        // What follows the last op (a copy of the finished picture, say) needs the picture of the last pass.
+        const size_t played = pass + 1 < passes ? std::min(callsThroughLastOp_, calls.size()) : calls.size();
+        for (size_t i = 0; i < played; ++i)
+            calls[i]();
     }
     replaying_ = false;
     stateTouched_ = SG_ALL;

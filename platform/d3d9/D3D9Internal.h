@@ -240,6 +240,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     RECT lastDamage() const { return lastDamage_; }
     const std::vector<RECT>& lastDamageRects() const { return lastDamageRects_; }
     void setDamagePassCost(int64_t pixels) { damagePassCost_ = pixels; }
+    // Copies between surfaces (StretchRect) handed to GL.
+    uint64_t glCopyCount() const { return glCopyCount_; }
     // Off: every frame is drawn as it comes (tests and benchmarks that time the drawing of one frame again).
     void setFrameSkipping(bool on);
     // Off: StretchRect and Present copy with GL blits instead of drawCopy (the pixel tests compare both).
@@ -536,7 +538,13 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool watching() const { return !replaying_; }
     bool recording() const { return recording_.load(std::memory_order_relaxed); }
     void noteCall(uint64_t hash) { frameHash_ = MixHash(frameHash_, hash); }
-    void record(std::function<void()> call) { recorded_.push_back(std::move(call)); }
+    void record(std::function<void()> call) {
+        recorded_.push_back(std::move(call));
+        if (opRecordPending_) {
+            opRecordPending_ = false;
+            callsThroughLastOp_ = recorded_.size();
+        }
+    }
     void noteRead(ContentState& content);
     // A draw's reads (bound textures, and the streams for a buffer draw) and its writes to the targets.
     // `box`: the pixels the draw may write, or nullptr when they cannot be bounded.
@@ -622,7 +630,12 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     std::vector<RECT> damageRects_, lastDamageRects_, pendingParts_;
     int64_t damagePassCost_ = -1;
     uint64_t damagedFrames_ = 0;
+    uint64_t glCopyCount_ = 0;
     std::vector<std::function<void()>> recorded_;
+    // The recorded calls up to the last op's: those after it draw nothing into the targets, so a frame played
+    // back once per damaged rectangle plays them only in its last pass.
+    size_t callsThroughLastOp_ = 0;
+    bool opRecordPending_ = false;
     std::unique_ptr<FrameStart> frameStart_;
     std::vector<Held<IDirect3DSurface9>> written_; // surfaces written this frame, each once
     int presentedWidth_ = -1, presentedHeight_ = -1;

@@ -69,6 +69,11 @@ uint64_t DamagedFrames(IDirect3DDevice9* device) {
     return d ? d->damagedFrames() : 0;
 }
 
+uint64_t GLCopyCount(IDirect3DDevice9* device) {
+    auto* d = d3d9gl::AsDevice(device);
+    return d ? d->glCopyCount() : 0;
+}
+
 RECT LastDamage(IDirect3DDevice9* device) {
     auto* d = d3d9gl::AsDevice(device);
     return d ? d->lastDamage() : RECT{};

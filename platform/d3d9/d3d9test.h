@@ -44,6 +44,8 @@ std::vector<RECT> LastDamageRects(IDirect3DDevice9* device);
 // The pixels drawing a frame once more is reckoned to cost when its changed boxes are joined into rectangles
 // (boxes farther apart than that are drawn in rectangles of their own); negative: the device's own reckoning.
 void SetDamagePassCost(IDirect3DDevice9* device, int64_t pixels);
+// Copies between surfaces (StretchRect) a device handed to GL.
+uint64_t GLCopyCount(IDirect3DDevice9* device);
 // Hands every draw made so far to GL and waits until GL has carried them out. The wait counts as GL work
 // from outside the device: the next frame is not compared with the one before it.
 void Finish(IDirect3DDevice9* device);

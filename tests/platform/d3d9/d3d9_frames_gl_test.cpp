@@ -652,9 +652,11 @@ TEST_F(DamagedFrames, ChangesApartAreDrawnInARectangleEachAndThePictureIsThatOfA
         for (int frame = 0; frame < 4 && d3d9test::SkippedFrames(device) == skipped; ++frame)
             Present(steady);
         ASSERT_EQ(d3d9test::SkippedFrames(device), skipped + 1);
-        const uint64_t damaged = d3d9test::DamagedFrames(device);
+        const uint64_t damaged = d3d9test::DamagedFrames(device), copies = d3d9test::GLCopyCount(device);
         const std::vector<uint32_t> shown = Present(c.scene);
         EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + 1);
+        // The copy of the finished picture is made once, however many rectangles the frame is drawn in.
+        EXPECT_EQ(d3d9test::GLCopyCount(device), copies + (c.scene.copy != Scene::NoCopy ? 1 : 0));
         const std::vector<uint32_t> copied =
             c.scene.copy != Scene::NoCopy ? CopiedPicture() : std::vector<uint32_t>{};
         const std::vector<RECT> rects = d3d9test::LastDamageRects(device);
