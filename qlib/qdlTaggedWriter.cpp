@@ -2,6 +2,9 @@
 
 #include "qlib/string_cast.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -13,7 +16,34 @@ void check_size(size_t have, size_t more) {
     if (more > tagged_writer_t::max_document || have > tagged_writer_t::max_document - more)
         throw std::length_error("tagged_writer_t: document larger than 2^31-1 bytes");
 }
+constexpr size_t huge_page = tagged_writer_t::mapped_body;
+
+// A fresh mapping of `length` bytes (a multiple of the huge page) that starts on a huge page, so that all of
+// it can be backed by huge pages; null when there is no room.
+uint8_t* map_body(size_t length) {
+    const size_t padded = length + huge_page;
+    void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    auto* first = static_cast<uint8_t*>(raw);
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(first) + huge_page - 1) & ~uintptr_t(huge_page - 1);
+    auto* block = reinterpret_cast<uint8_t*>(at);
+    if (block > first)
+        munmap(first, size_t(block - first));
+    if (first + padded > block + length)
+        munmap(block + length, size_t(first + padded - (block + length)));
+    // Only advice: where the system gives no huge pages the block works all the same.
+    madvise(block, length, MADV_HUGEPAGE);
+    return block;
+}
 } // namespace
+
+void release_tagged_block(uint8_t* data, size_t mapped) noexcept {
+    if (mapped)
+        munmap(data, mapped);
+    else
+        std::free(data);
+}
 
 tagged_writer_t tagged_writer_t::begin_root(container_t kind) {
     auto state = std::make_unique<state_t>();
@@ -29,21 +59,34 @@ void tagged_writer_t::attach_pool() {
 }
 
 tagged_writer_t::body_t::~body_t() {
-    std::free(data);
+    release_tagged_block(data, mapped);
 }
 
 void tagged_writer_t::grow(state_t& s, size_t n) {
     body_t& body = s.body;
     size_t used = size_t(body.cursor - body.data);
     check_size(used, n);
-    size_t capacity = size_t(body.end - body.data);
-    capacity = std::min(std::max({used + n, capacity * 2, size_t(256)}), max_document);
-    void* grown = std::realloc(body.data, capacity);
-    if (!grown)
+    size_t capacity = std::min(std::max({used + n, size_t(body.end - body.data) * 2, size_t(256)}), max_document);
+    if (capacity < mapped_body) {
+        void* grown = std::realloc(body.data, capacity);
+        if (!grown)
+            throw std::bad_alloc();
+        body.data = static_cast<uint8_t*>(grown);
+        body.cursor = body.data + used;
+        body.end = body.data + capacity;
+        return;
+    }
+    const size_t length = (capacity + huge_page - 1) & ~(huge_page - 1);
+    uint8_t* block = map_body(length);
+    if (!block)
         throw std::bad_alloc();
-    body.data = static_cast<uint8_t*>(grown);
-    body.cursor = body.data + used;
-    body.end = body.data + capacity;
+    if (used)
+        std::memcpy(block, body.data, used);
+    release_tagged_block(body.data, body.mapped);
+    body.data = block;
+    body.mapped = length;
+    body.cursor = block + used;
+    body.end = block + std::min(length, max_document);
 }
 
 void tagged_writer_t::too_long() {
@@ -115,8 +158,9 @@ tagged_bytes_t tagged_writer_t::finish() {
     pool_t* pool = state_->pool.get();
     if (!pool || pool->buffer.empty()) {
         // The body is the document: hand the block over as it stands (like a vector, it may hold spare room).
-        tagged_bytes_t document(body.data, used);
+        tagged_bytes_t document(body.data, used, body.mapped);
         body.data = body.cursor = body.end = nullptr;
+        body.mapped = 0;
         return document;
     }
     // The pool goes first: one new block for both.
