@@ -1,8 +1,7 @@
 #include "qlib/qdlTaggedWriter.h"
 
+#include "platform/win32/largeblock.h"
 #include "qlib/string_cast.h"
-
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,31 +15,11 @@ void check_size(size_t have, size_t more) {
     if (more > tagged_writer_t::max_document || have > tagged_writer_t::max_document - more)
         throw std::length_error("tagged_writer_t: document larger than 2^31-1 bytes");
 }
-constexpr size_t huge_page = tagged_writer_t::mapped_body;
-
-// A fresh mapping of `length` bytes (a multiple of the huge page) that starts on a huge page, so that all of
-// it can be backed by huge pages; null when there is no room.
-uint8_t* map_body(size_t length) {
-    const size_t padded = length + huge_page;
-    void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    auto* first = static_cast<uint8_t*>(raw);
-    const uintptr_t at = (reinterpret_cast<uintptr_t>(first) + huge_page - 1) & ~uintptr_t(huge_page - 1);
-    auto* block = reinterpret_cast<uint8_t*>(at);
-    if (block > first)
-        munmap(first, size_t(block - first));
-    if (first + padded > block + length)
-        munmap(block + length, size_t(first + padded - (block + length)));
-    // Only advice: where the system gives no huge pages the block works all the same.
-    madvise(block, length, MADV_HUGEPAGE);
-    return block;
-}
 } // namespace
 
 void release_tagged_block(uint8_t* data, size_t mapped) noexcept {
     if (mapped)
-        munmap(data, mapped);
+        platform::UnmapLargeBlock(data, mapped);
     else
         std::free(data);
 }
@@ -67,7 +46,7 @@ void tagged_writer_t::grow(state_t& s, size_t n) {
     size_t used = size_t(body.cursor - body.data);
     check_size(used, n);
     size_t capacity = std::min(std::max({used + n, size_t(body.end - body.data) * 2, size_t(256)}), max_document);
-    if (capacity < mapped_body) {
+    if (capacity < platform::kLargeBlock) {
         void* grown = std::realloc(body.data, capacity);
         if (!grown)
             throw std::bad_alloc();
@@ -76,8 +55,8 @@ void tagged_writer_t::grow(state_t& s, size_t n) {
         body.end = body.data + capacity;
         return;
     }
-    const size_t length = (capacity + huge_page - 1) & ~(huge_page - 1);
-    uint8_t* block = map_body(length);
+    const size_t length = platform::LargeBlockLength(capacity);
+    auto* block = static_cast<uint8_t*>(platform::MapLargeBlock(length));
     if (!block)
         throw std::bad_alloc();
     if (used)

@@ -19,7 +19,7 @@
 
 namespace quillon::data {
 
-// A block of bytes from the heap (`mapped` 0) or, for a large body, a mapping of its own `mapped` bytes long.
+// A block of bytes from the heap (`mapped` 0) or a large block `mapped` bytes long.
 void release_tagged_block(uint8_t* data, size_t mapped) noexcept;
 
 // A finished document: the block the writer wrote it into, handed over whole (freed here).
@@ -95,10 +95,8 @@ class tagged_writer_t {
         std::unordered_map<std::string, uint32_t, pool_hash_t, std::equal_to<>> index;
         std::vector<uint8_t> buffer;
     };
-    // The value stream: a buffer grown in place where the allocator can, as documents can be large. From
-    // `mapped_body` bytes on it is a mapping of its own in huge pages: the small pages of a fresh block
-    // cost more to fault in than a large document costs to write.
-    static constexpr size_t mapped_body = size_t(2) << 20;
+    // The value stream: a buffer grown in place where the allocator can, as documents can be large; a large
+    // one in a block of its own (platform/win32/largeblock.h).
     struct body_t {
         uint8_t* data = nullptr;
         uint8_t* cursor = nullptr; // where the next byte goes
