@@ -52,8 +52,7 @@ tagged_bytes_t write_tagged(bool pool = false) {
 }
 
 // The keys go out as the writer's do, from constant text (no string made for each).
-template <size_t N>
-void pack_key(msgpack::packer<msgpack::sbuffer>& pk, const char (&key)[N]) {
+template <size_t N> void pack_key(msgpack::packer<msgpack::sbuffer>& pk, const char (&key)[N]) {
     pk.pack_str(uint32_t(N - 1));
     pk.pack_str_body(key, uint32_t(N - 1));
 }

@@ -45,7 +45,8 @@ void tagged_writer_t::grow(state_t& s, size_t n) {
     body_t& body = s.body;
     size_t used = size_t(body.cursor - body.data);
     check_size(used, n);
-    size_t capacity = std::min(std::max({used + n, size_t(body.end - body.data) * 2, size_t(256)}), max_document);
+    size_t capacity =
+        std::min(std::max({used + n, size_t(body.end - body.data) * 2, size_t(256)}), max_document);
     if (capacity < platform::kLargeBlock) {
         void* grown = std::realloc(body.data, capacity);
         if (!grown)

@@ -363,8 +363,8 @@ TEST(TaggedWriter, LargeDocumentsKeepEveryByteAcrossTheirBlocks) {
             got = root.finish().to_vector();
         }
         ASSERT_EQ(got.size(), expected.size());
-        EXPECT_TRUE(got == expected) << "first difference at byte "
-                                     << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+        const auto first_difference = std::mismatch(got.begin(), got.end(), expected.begin()).first;
+        EXPECT_TRUE(got == expected) << "first difference at byte " << first_difference - got.begin();
     }
 }
 

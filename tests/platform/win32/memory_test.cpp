@@ -1,5 +1,5 @@
-// LocalAlloc/GlobalAlloc blocks: zeroing, sizes, lock counts and freeing; the heap keeping freed memory; large
-// blocks of their own and the byte buffers that use them.
+// LocalAlloc/GlobalAlloc blocks: zeroing, sizes, lock counts and freeing; the heap keeping freed memory;
+// large blocks of their own and the byte buffers that use them.
 #include "platform/win32/memory.h"
 #include "platform/win32/heapwarm.h"
 #include "platform/win32/largeblock.h"
