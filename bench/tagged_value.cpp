@@ -51,20 +51,26 @@ tagged_bytes_t write_tagged(bool pool = false) {
     return root.finish();
 }
 
+// The keys go out as the writer's do, from constant text (no string made for each).
+template <size_t N> void pack_key(msgpack::packer<msgpack::sbuffer>& pk, const char (&key)[N]) {
+    pk.pack_str(uint32_t(N - 1));
+    pk.pack_str_body(key, uint32_t(N - 1));
+}
+
 void write_msgpack(msgpack::sbuffer& out) {
     msgpack::packer<msgpack::sbuffer> pk(out);
     pk.pack_array(record_count);
     for (int i = 0; i < record_count; ++i) {
         pk.pack_map(5);
-        pk.pack(std::string("id"));
+        pack_key(pk, "id");
         pk.pack(int32_t(i * 37 - 100000));
-        pk.pack(std::string("rate"));
+        pack_key(pk, "rate");
         pk.pack(i * 0.37);
-        pk.pack(std::string("alive"));
+        pack_key(pk, "alive");
         pk.pack(i % 3 != 0);
-        pk.pack(std::string("name"));
+        pack_key(pk, "name");
         pk.pack(name_of(i));
-        pk.pack(std::string("stats"));
+        pack_key(pk, "stats");
         pk.pack_array(6);
         for (int k = 0; k < 6; ++k)
             pk.pack(int32_t((i * (k + 3)) % 70000));

@@ -1,6 +1,7 @@
 // Heap blocks behind LocalAlloc/GlobalAlloc, with a small header that records size and lock count.
 #include "platform/win32/memory.h"
 #include "platform/win32/heapwarm.h"
+#include "platform/win32/largeblock.h"
 
 #include "platform/win32/lasterror.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
+#include <sys/mman.h>
 
 namespace platform {
 
@@ -46,6 +48,32 @@ size_t WarmHeap(size_t bytes, const std::function<bool()>& worthIt) {
     for (size_t i = count; i-- > 0;)
         std::free(blocks[i]);
     return count * kBlock;
+}
+
+void* MapLargeBlock(size_t bytes) {
+    const size_t length = LargeBlockLength(bytes);
+    if (bytes == 0 || length < bytes || length > SIZE_MAX - kLargeBlock)
+        return nullptr;
+    // Mapped a huge page longer than needed, then trimmed to a stretch that starts on one.
+    const size_t padded = length + kLargeBlock;
+    void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    auto* first = static_cast<char*>(raw);
+    auto* block = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(first) + kLargeBlock - 1) &
+                                          ~uintptr_t(kLargeBlock - 1));
+    if (block > first)
+        munmap(first, size_t(block - first));
+    if (first + padded > block + length)
+        munmap(block + length, size_t(first + padded - (block + length)));
+    // Only advice: where the system gives no huge pages the block works all the same.
+    madvise(block, length, MADV_HUGEPAGE);
+    return block;
+}
+
+void UnmapLargeBlock(void* block, size_t bytes) noexcept {
+    if (block)
+        munmap(block, LargeBlockLength(bytes));
 }
 
 } // namespace platform

@@ -20,6 +20,7 @@
 #include "tests/support/qlib/ArchiveFixtures.h"
 #include "tests/support/qlib/LogFile.h"
 #include "tests/support/qlib/ProgramHome.h"
+#include "tests/support/script/GameHome.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,9 @@ class SaveLoadWindowTest : public ::testing::Test {
         program::InstallServices();
     }
     void TearDown() override { SetStartupServices(nullptr); }
-    testsupport::TempDir home;
+    // The run remembers the story's speakers, which the program writes back to its settings as its process
+    // ends.
+    scripttest::GameHome home;
 };
 
 std::string RunLog() {

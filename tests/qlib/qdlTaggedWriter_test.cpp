@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -305,6 +306,65 @@ TEST(TaggedWriter, ClosesMergeIntoTheNextTagAfterEveryKindOfValue) {
                 ASSERT_EQ(document.to_vector(), expected) << "after " << k << " values, depth " << depth;
             }
         }
+    }
+}
+
+// Large documents leave the heap for blocks of their own: every byte written before and after each move to a
+// larger block is in the finished document, whichever way it is finished. The texts differ from place to
+// place, so a block copied short or out of place shows.
+TEST(TaggedWriter, LargeDocumentsKeepEveryByteAcrossTheirBlocks) {
+    constexpr int text_size = 300, text_count = 40000; // about 12 MB: past 2, 4, 8 and into 16 MB
+    auto text_of = [](int i) {
+        std::string text(text_size, ' ');
+        for (int j = 0; j < text_size; ++j)
+            text[j] = char(0x20 + (i * 7 + j) % 90);
+        return text;
+    };
+    bytes_t body{0x08};
+    body.reserve(size_t(text_count) * (text_size + 3) + 2);
+    for (int i = 0; i < text_count; ++i) {
+        const std::string text = text_of(i);
+        body.insert(body.end(), {0x27, uint8_t(text_size & 0xFF), uint8_t(text_size >> 8)});
+        body.insert(body.end(), text.begin(), text.end());
+    }
+    body.push_back(0x80);
+    // The pooled document starts with its pool ("p") and refers to it once before the long texts.
+    bytes_t pooled{0x00, 0x01, 'p', 0x00, 0x08, tag_pooled};
+    pooled.insert(pooled.end(), body.begin() + 1, body.end());
+
+    enum finish_t { handed, copied, appended, handed_pooled };
+    const struct {
+        const char* name;
+        finish_t finish;
+    } cases[] = {{"handed over", handed},
+                 {"copied", copied},
+                 {"appended", appended},
+                 {"handed over with a pool", handed_pooled}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+        if (c.finish == handed_pooled) {
+            root.attach_pool();
+            root.put_string("p");
+        }
+        for (int i = 0; i < text_count; ++i) {
+            const std::string text = text_of(i);
+            root.put_string(text.c_str(), int(text.size()));
+        }
+        bytes_t got;
+        bytes_t expected = c.finish == handed_pooled ? pooled : body;
+        if (c.finish == copied) {
+            root.finish(got);
+        } else if (c.finish == appended) {
+            got = {0x01, 0x02, 0x03};
+            expected.insert(expected.begin(), {0x01, 0x02, 0x03});
+            root.finish_append(got);
+        } else {
+            got = root.finish().to_vector();
+        }
+        ASSERT_EQ(got.size(), expected.size());
+        const auto first_difference = std::mismatch(got.begin(), got.end(), expected.begin()).first;
+        EXPECT_TRUE(got == expected) << "first difference at byte " << first_difference - got.begin();
     }
 }
 

@@ -1,7 +1,10 @@
-// LocalAlloc/GlobalAlloc blocks: zeroing, sizes, lock counts and freeing; the heap keeping freed memory.
+// LocalAlloc/GlobalAlloc blocks: zeroing, sizes, lock counts and freeing; the heap keeping freed memory;
+// large blocks of their own and the byte buffers that use them.
 #include "platform/win32/memory.h"
 #include "platform/win32/heapwarm.h"
+#include "platform/win32/largeblock.h"
 #include "platform/win32/lasterror.h"
+#include "platform/win32/uninitialized.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,52 @@ TEST(MemoryTest, HeapWarmingStopsWhenNoLongerWorthItAndAtItsLimit) {
         if (c.asked >= 0)
             EXPECT_EQ(asked, c.asked);
     }
+}
+
+TEST(MemoryTest, LargeBlocksAreWholeAlignedZeroedHugePages) {
+    constexpr size_t huge = platform::kLargeBlock;
+    const struct {
+        size_t bytes, length;
+    } cases[] = {{1, huge}, {huge - 1, huge}, {huge, huge}, {huge + 1, 2 * huge}, {5 * huge - 3, 5 * huge}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(platform::LargeBlockLength(c.bytes), c.length);
+        auto* block = static_cast<unsigned char*>(platform::MapLargeBlock(c.bytes));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % huge, 0u);
+        for (size_t at = 0; at < c.length; at += 4096)
+            ASSERT_EQ(block[at], 0) << at;
+        EXPECT_EQ(block[c.length - 1], 0);
+        std::memset(block, 0x5A, c.length); // all of it is the caller's
+        platform::UnmapLargeBlock(block, c.bytes);
+    }
+    EXPECT_EQ(platform::MapLargeBlock(0), nullptr);
+    EXPECT_EQ(platform::MapLargeBlock(SIZE_MAX), nullptr);
+    platform::UnmapLargeBlock(nullptr, huge);
+}
+
+// A buffer that grows from the heap into large blocks and back keeps its bytes at every step.
+TEST(MemoryTest, ByteBuffersKeepTheirBytesBetweenTheHeapAndLargeBlocks) {
+    auto byte_at = [](size_t i) { return uint8_t((i * 131) ^ (i >> 13)); };
+    UninitializedBytes bytes;
+    size_t filled = 0;
+    const size_t sizes[] = {1u << 20, platform::kLargeBlock - 1, platform::kLargeBlock, 3u << 20, 9u << 20};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        bytes.resize(size);
+        for (size_t i = filled; i < size; ++i)
+            bytes[i] = byte_at(i);
+        filled = size;
+        for (size_t i = 0; i < size; i += 997)
+            ASSERT_EQ(bytes[i], byte_at(i)) << i;
+        const UninitializedBytes copy(bytes);
+        ASSERT_EQ(copy.size(), size);
+        EXPECT_EQ(std::memcmp(copy.data(), bytes.data(), size), 0);
+    }
+    bytes.resize(1u << 20);
+    bytes.shrink_to_fit(); // back to the heap
+    for (size_t i = 0; i < bytes.size(); i += 997)
+        ASSERT_EQ(bytes[i], byte_at(i)) << i;
 }
 
 } // namespace
