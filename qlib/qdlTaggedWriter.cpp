@@ -47,7 +47,7 @@ void tagged_writer_t::grow(state_t& s, size_t n) {
     check_size(used, n);
     size_t capacity =
         std::min(std::max({used + n, size_t(body.end - body.data) * 2, size_t(256)}), max_document);
-    if (capacity < platform::kLargeBlock) {
+    if (capacity < platform::kLargeBlock || !platform::LargeBlocksInUse()) {
         void* grown = std::realloc(body.data, capacity);
         if (!grown)
             throw std::bad_alloc();

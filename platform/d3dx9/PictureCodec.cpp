@@ -72,7 +72,7 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::stri
     const TexelTarget own = [picture](PixelFormat format, uint32_t width, uint32_t height) {
         if (!picture->Allocate(format, width, height, 1, 1, false))
             return TexelRows{};
-        return TexelRows{picture->pixels.data(), (size_t)width * 4};
+        return TexelRows{picture->pixels.data(), ptrdiff_t(width) * 4};
     };
     bool ok = false;
     switch (kind) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -48,6 +49,24 @@ size_t WarmHeap(size_t bytes, const std::function<bool()>& worthIt) {
     for (size_t i = count; i-- > 0;)
         std::free(blocks[i]);
     return count * kBlock;
+}
+
+bool HugePagesOffered(std::string_view setting) {
+    return setting.find("[always]") != std::string_view::npos ||
+           setting.find("[madvise]") != std::string_view::npos;
+}
+
+bool LargeBlocksInUse() {
+    static const bool inUse = [] {
+        char text[128] = {};
+        FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+        if (!file)
+            return false;
+        const size_t read = std::fread(text, 1, sizeof text - 1, file);
+        std::fclose(file);
+        return HugePagesOffered(std::string_view(text, read));
+    }();
+    return inUse;
 }
 
 void* MapLargeBlock(size_t bytes) {

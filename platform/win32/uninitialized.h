@@ -1,6 +1,6 @@
 // Byte buffers whose growth leaves the new bytes as they are: a reader or decoder that writes every byte pays
 // for no zero fill first (`assign` or `resize` with a value still fill). Large buffers (a decoded picture, an
-// archive's index) are large blocks of their own (platform/win32/largeblock.h).
+// archive's index) are large blocks of their own where huge pages back them (platform/win32/largeblock.h).
 #pragma once
 
 #include "platform/win32/largeblock.h"
@@ -16,7 +16,7 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
     UninitializedAllocator() = default;
     template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
     T* allocate(size_t n) {
-        if (n < platform::kLargeBlock / sizeof(T))
+        if (n < platform::kLargeBlock / sizeof(T) || !platform::LargeBlocksInUse())
             return std::allocator<T>::allocate(n);
         if (n > SIZE_MAX / sizeof(T))
             throw std::bad_array_new_length();
@@ -26,7 +26,7 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
         return static_cast<T*>(block);
     }
     void deallocate(T* p, size_t n) noexcept {
-        if (n < platform::kLargeBlock / sizeof(T))
+        if (n < platform::kLargeBlock / sizeof(T) || !platform::LargeBlocksInUse())
             std::allocator<T>::deallocate(p, n);
         else
             platform::UnmapLargeBlock(p, n * sizeof(T));

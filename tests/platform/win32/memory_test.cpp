@@ -147,8 +147,9 @@ TEST(MemoryTest, HeapWarmingStopsWhenNoLongerWorthItAndAtItsLimit) {
         const size_t warmed = platform::WarmHeap(c.limit, [&] { return asked++ < c.yeses; });
         EXPECT_GE(warmed, c.least);
         EXPECT_LE(warmed, c.most);
-        if (c.asked >= 0)
+        if (c.asked >= 0) {
             EXPECT_EQ(asked, c.asked);
+        }
     }
 }
 
@@ -172,6 +173,20 @@ TEST(MemoryTest, LargeBlocksAreWholeAlignedZeroedHugePages) {
     EXPECT_EQ(platform::MapLargeBlock(0), nullptr);
     EXPECT_EQ(platform::MapLargeBlock(SIZE_MAX), nullptr);
     platform::UnmapLargeBlock(nullptr, huge);
+}
+
+// Large blocks take mappings of their own only where the system backs an advised mapping with huge pages.
+TEST(MemoryTest, HugePagesAreOfferedOnlyWhenTheChosenModeGivesThem) {
+    const struct {
+        const char* setting;
+        bool offered;
+    } cases[] = {{"[always] madvise never\n", true},
+                 {"always [madvise] never\n", true},
+                 {"always madvise [never]\n", false},
+                 {"always madvise never\n", false},
+                 {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::HugePagesOffered(c.setting), c.offered) << c.setting;
 }
 
 // A buffer that grows from the heap into large blocks and back keeps its bytes at every step.
