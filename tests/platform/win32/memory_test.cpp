@@ -149,6 +149,58 @@ TEST(MemoryTest, HeapWarmingStopsWhenNoLongerWorthItAndAtItsLimit) {
     }
 }
 
+// Heap faulted in on another thread serves this thread's next blocks with pages already in place: the faults
+// are the other thread's.
+TEST(MemoryTest, APrefaultedHeapServesTheNextBlocksWithoutPageFaults) {
+    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
+    malloc_trim(0);
+    platform::HeapPrefault prefault(8u << 20);
+    ASSERT_EQ(prefault.ReleaseWhenFaultedIn(), 8u << 20);
+    const long before = ThreadPageFaults();
+    std::vector<void*> blocks;
+    blocks.reserve(64);
+    for (int i = 0; i < 64; ++i) {
+        blocks.push_back(std::malloc(64u << 10));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(blocks.back(), i, 64u << 10);
+    }
+    const long faults = ThreadPageFaults() - before;
+    for (void* block : blocks)
+        std::free(block);
+    EXPECT_LT(faults, 64) << "the prefaulted pages were not reused";
+}
+
+// However far the faulting got, releasing gives every block back to the heap, once; a release right away stops
+// the faulting long before its end.
+TEST(MemoryTest, APrefaultReleasedGivesBackItsBlocksWhereverItStopped) {
+    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
+    struct Case {
+        const char* what;
+        size_t bytes;
+        bool waitForAll;
+        size_t least, most; // faulted in by the release
+    };
+    const Case cases[] = {
+        {"nothing asked", 0, true, 0, 0},
+        {"less than a block", 32u << 10, true, 0, 0},
+        {"faulted in to the end", 8u << 20, true, 8u << 20, 8u << 20},
+        {"stopped at once", 256u << 20, false, 0, (256u << 20) - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t inUse = mallinfo2().uordblks;
+        size_t faulted = 0;
+        {
+            platform::HeapPrefault prefault(c.bytes);
+            faulted = c.waitForAll ? prefault.ReleaseWhenFaultedIn() : prefault.Release();
+            EXPECT_EQ(prefault.Release(), 0u);
+        }
+        EXPECT_GE(faulted, c.least);
+        EXPECT_LE(faulted, c.most);
+        EXPECT_LT(mallinfo2().uordblks, inUse + (64u << 10)) << "blocks are still held";
+    }
+}
+
 } // namespace
 
 } // namespace memory_test
