@@ -54,9 +54,9 @@ namespace {
 IStartupServices g_defaultStartup;
 IStartupServices* g_startup = &g_defaultStartup;
 
-// Heap faulted in on a thread of its own from before the GL driver loads until the main window is made: about
-// what the device's set-up and the title's first frame then take from it (its pictures decoded, converted and
-// copied, the driver's texture storage).
+// Heap faulted in on a thread of its own while the GL driver loads: about what the window's GL context, the
+// device's set-up and the title's first frame then take from it (the programs' compiling, the pictures decoded,
+// converted and copied, the driver's texture storage).
 constexpr size_t kHeapFaultedForTheStart = 48u << 20;
 
 IDirect3DDevice9Ex* Device() {
@@ -651,10 +651,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     g_screen.height = size.height;
     LogSystemInformation();
     LogStartLines();
-    // Another thread faults in the heap that the device's set-up and the title's first frame will take, while
-    // this one goes on to the main window: a fresh page faulted in on first touch costs tens of microseconds on
-    // some virtual machines, and the way to the first frame takes thousands. The thread is made before the
-    // driver's loading starts, which would make it wait.
+    // Another thread faults in the heap that the window, the device's set-up and the title's first frame will
+    // take, while this one goes on: a fresh page faulted in on first touch costs tens of microseconds on some
+    // virtual machines, and the way to the first frame takes thousands. The thread is made before the driver's
+    // loading starts, which would make it wait.
     platform::HeapPrefault startHeap(kHeapFaultedForTheStart);
     // The GL driver's libraries load beside the rest of the start-up until the main window needs them. Not
     // before the archives' threads are started, nor before this thread's first log line: a thread made while
@@ -743,9 +743,11 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RegWriteDword(1, u"main", u"SafetyQuit");
     SetFrameServices(&g_frameServices);
     SetShellServices(&g_shellServices);
-    HWND hwnd = CreateMainWindow();
-    // The heap faulted in so far goes to the device's set-up and the title's first frame.
+    // Making the window would only wait for the driver's libraries: the heap is faulted in until they have
+    // loaded, and what is faulted in by then goes to the window's GL context, the device and the first frame.
+    platform::WaitForGraphicsDriverPreload();
     startHeap.Release();
+    HWND hwnd = CreateMainWindow();
     if (!hwnd)
         return Exit();
     platform::StartupMark("window");

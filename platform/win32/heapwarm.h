@@ -29,7 +29,8 @@ class HeapPrefault {
     HeapPrefault(const HeapPrefault&) = delete;
     HeapPrefault& operator=(const HeapPrefault&) = delete;
 
-    // Stops the faulting, frees the blocks and returns the bytes faulted in by then; later calls return 0.
+    // Stops the faulting, frees the blocks and returns the bytes faulted in by then (whole 64 KiB pieces); later
+    // calls return 0.
     size_t Release();
     // Waits until every block is faulted in, then releases them as Release() does.
     size_t ReleaseWhenFaultedIn();

@@ -51,22 +51,24 @@ size_t WarmHeap(size_t bytes, const std::function<bool()>& worthIt) {
 }
 
 namespace {
-constexpr size_t kPrefaultBlock = 64 << 10, kPage = 4096;
+// Blocks of a megabyte keep the heap's growth to a few dozen steps; each is faulted in a piece at a time, so that
+// a release waits for one piece at most.
+constexpr size_t kPrefaultBlock = 1 << 20, kPrefaultPiece = 64 << 10, kPage = 4096;
 static_assert(kPrefaultBlock < size_t(kHeapMmapThreshold), "prefaulted blocks come from the heap");
+static_assert(kPrefaultBlock % kPrefaultPiece == 0 && kPrefaultPiece % kPage == 0, "whole pieces and pages");
 
-// Faults in the pages of one block that only the calling thread uses. The kernel maps them all in one call
-// where it can; reading a byte of each page then costs nothing, except on virtual machines that map a page for
-// the guest only at its first touch, where it saves the fault the block's user would otherwise take.
-void FaultIn(void* block) {
-    auto* bytes = static_cast<unsigned char*>(block);
+// Faults in the pages of one piece of a block that only the calling thread uses. The kernel maps them all in one
+// call where it can; reading a byte of each page then costs nothing, except on virtual machines that map a page
+// for the guest only at its first touch, where it saves the fault the block's user would otherwise take.
+void FaultIn(unsigned char* piece) {
     bool mapped = false;
 #ifdef MADV_POPULATE_WRITE
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(bytes) + kPage - 1) & ~uintptr_t(kPage - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(bytes) + kPrefaultBlock) & ~uintptr_t(kPage - 1);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(piece) + kPage - 1) & ~uintptr_t(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(piece) + kPrefaultPiece) & ~uintptr_t(kPage - 1);
     mapped = to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
 #endif
-    volatile unsigned char* page = bytes;
-    for (size_t at = 0; at < kPrefaultBlock; at += kPage) {
+    volatile unsigned char* page = piece;
+    for (size_t at = 0; at < kPrefaultPiece; at += kPage) {
         if (mapped)
             (void)page[at];
         else
@@ -88,10 +90,12 @@ HeapPrefault::HeapPrefault(size_t bytes) {
     try {
         thread_ = std::thread([this] {
             for (void* block : blocks_) {
-                if (stop_.load(std::memory_order_relaxed))
-                    break;
-                FaultIn(block);
-                faulted_.fetch_add(kPrefaultBlock, std::memory_order_relaxed);
+                for (size_t at = 0; at < kPrefaultBlock; at += kPrefaultPiece) {
+                    if (stop_.load(std::memory_order_relaxed))
+                        return;
+                    FaultIn(static_cast<unsigned char*>(block) + at);
+                    faulted_.fetch_add(kPrefaultPiece, std::memory_order_relaxed);
+                }
             }
         });
     } catch (const std::system_error&) {

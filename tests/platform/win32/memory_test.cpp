@@ -182,7 +182,7 @@ TEST(MemoryTest, APrefaultReleasedGivesBackItsBlocksWhereverItStopped) {
     };
     const Case cases[] = {
         {"nothing asked", 0, true, 0, 0},
-        {"less than a block", 32u << 10, true, 0, 0},
+        {"less than a block", 512u << 10, true, 0, 0},
         {"faulted in to the end", 8u << 20, true, 8u << 20, 8u << 20},
         {"stopped at once", 256u << 20, false, 0, (256u << 20) - 1},
     };
