@@ -101,24 +101,33 @@ long ThreadPageFaults() {
     return usage.ru_minflt;
 }
 
+// The page faults this thread takes making and filling 4 MiB of 64 KiB blocks (then freed): over a thousand
+// on a heap that has handed its free pages back.
+long FaultsOfFreshBlocks() {
+    const long before = ThreadPageFaults();
+    std::vector<void*> blocks;
+    blocks.reserve(64);
+    for (int i = 0; i < 64; ++i) {
+        void* block = std::malloc(64u << 10);
+        if (block == nullptr)
+            break;
+        std::memset(block, i, 64u << 10);
+        blocks.push_back(block);
+    }
+    const long faults = ThreadPageFaults() - before;
+    for (void* block : blocks)
+        std::free(block);
+    EXPECT_EQ(blocks.size(), 64u) << "a block could not be made";
+    return faults;
+}
+
 // The warmed heap serves the thread's next smaller blocks with pages already in place: 4 MiB of them take
 // over a thousand faults on a heap that has handed its free pages back.
 TEST(MemoryTest, AWarmedHeapServesTheNextSmallerBlocksWithoutPageFaults) {
     ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
     malloc_trim(0);
     ASSERT_EQ(platform::WarmHeap(8u << 20, [] { return true; }), 8u << 20);
-    const long before = ThreadPageFaults();
-    std::vector<void*> blocks;
-    blocks.reserve(64);
-    for (int i = 0; i < 64; ++i) {
-        blocks.push_back(std::malloc(64u << 10));
-        ASSERT_NE(blocks.back(), nullptr);
-        std::memset(blocks.back(), i, 64u << 10);
-    }
-    const long faults = ThreadPageFaults() - before;
-    for (void* block : blocks)
-        std::free(block);
-    EXPECT_LT(faults, 64) << "the warmed pages were not reused";
+    EXPECT_LT(FaultsOfFreshBlocks(), 64) << "the warmed pages were not reused";
 }
 
 // The warming asks before each block whether it is still worth it, stops at the first no, and never goes past
@@ -152,22 +161,14 @@ TEST(MemoryTest, HeapWarmingStopsWhenNoLongerWorthItAndAtItsLimit) {
 // Heap faulted in on another thread serves this thread's next blocks with pages already in place: the faults
 // are the other thread's.
 TEST(MemoryTest, APrefaultedHeapServesTheNextBlocksWithoutPageFaults) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own allocator serves the blocks, not the C library's heap";
+#endif
     ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
     malloc_trim(0);
     platform::HeapPrefault prefault(8u << 20);
     ASSERT_EQ(prefault.ReleaseWhenFaultedIn(), 8u << 20);
-    const long before = ThreadPageFaults();
-    std::vector<void*> blocks;
-    blocks.reserve(64);
-    for (int i = 0; i < 64; ++i) {
-        blocks.push_back(std::malloc(64u << 10));
-        ASSERT_NE(blocks.back(), nullptr);
-        std::memset(blocks.back(), i, 64u << 10);
-    }
-    const long faults = ThreadPageFaults() - before;
-    for (void* block : blocks)
-        std::free(block);
-    EXPECT_LT(faults, 64) << "the prefaulted pages were not reused";
+    EXPECT_LT(FaultsOfFreshBlocks(), 64) << "the prefaulted pages were not reused";
 }
 
 // However far the faulting got, releasing gives every block back to the heap, once; a release right away stops
