@@ -54,9 +54,10 @@ namespace {
 IStartupServices g_defaultStartup;
 IStartupServices* g_startup = &g_defaultStartup;
 
-// At most this much heap is faulted in while the GL driver loads: about what the device's set-up then takes
-// from the heap (13 MiB at 1280 x 720, most of it its programs' compiling).
-constexpr size_t kHeapWarmedBesideTheDriver = 16u << 20;
+// Heap faulted in on a thread of its own while the GL driver loads: about what the window's GL context, the
+// device's set-up and the title's first frame then take from it (the programs' compiling, the pictures decoded,
+// converted and copied, the driver's texture storage).
+constexpr size_t kHeapFaultedForTheStart = 48u << 20;
 
 IDirect3DDevice9Ex* Device() {
     D3DApplication* app = D3DApplication::Get();
@@ -650,6 +651,11 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     g_screen.height = size.height;
     LogSystemInformation();
     LogStartLines();
+    // Another thread faults in the heap that the window, the device's set-up and the title's first frame will
+    // take, while this one goes on: a fresh page faulted in on first touch costs tens of microseconds on some
+    // virtual machines, and the way to the first frame takes thousands. The thread is made before the driver's
+    // loading starts, which would make it wait.
+    platform::HeapPrefault startHeap(kHeapFaultedForTheStart);
     // The GL driver's libraries load beside the rest of the start-up until the main window needs them. Not
     // before the archives' threads are started, nor before this thread's first log line: a thread made while
     // a library loads waits for the load, and so does the first line of a thread, which registers the release
@@ -737,10 +743,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RegWriteDword(1, u"main", u"SafetyQuit");
     SetFrameServices(&g_frameServices);
     SetShellServices(&g_shellServices);
-    // Until the GL driver's libraries have loaded, making the window only waits for them. The wait goes to
-    // faulting in the heap that the device's set-up then fills with its smaller blocks (the programs'
-    // compiling above all), page faults that would otherwise be on the way to the first frame.
-    platform::WarmHeap(kHeapWarmedBesideTheDriver, [] { return platform::GraphicsDriverPreloading(); });
+    // Making the window would only wait for the driver's libraries: the heap is faulted in until they have
+    // loaded, and what is faulted in by then goes to the window's GL context, the device and the first frame.
+    platform::WaitForGraphicsDriverPreload();
+    startHeap.Release();
     HWND hwnd = CreateMainWindow();
     if (!hwnd)
         return Exit();

@@ -1,8 +1,11 @@
 // Faulting in heap pages ahead of the allocations that take them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace platform {
 // Block by block (each below the heap's mapping threshold), faults in up to `bytes` of the calling thread's heap
@@ -11,4 +14,31 @@ namespace platform {
 // page faulted in and zeroed on first touch costs tens of microseconds on some virtual machines. Returns the
 // bytes faulted in.
 size_t WarmHeap(size_t bytes, const std::function<bool()>& worthIt);
+
+// Faults in `bytes` of the calling thread's heap on a thread of its own while the caller goes on. The blocks are
+// taken from the caller's heap at once (each below the heap's mapping threshold) and held, so nothing else
+// touches them while the other thread faults their pages in; Release() stops that thread where it is, waits for
+// it and frees the blocks, which the heap keeps (see KeepFreedMemoryForReuse): the caller's next allocations
+// take pages already in place. The thread starts at once, so make the object before anything that makes a new
+// thread wait (a library being loaded on another thread). The heap serves blocks past its mapping threshold
+// from free room it has too, so the freed blocks take large ones (decoded pictures, texture storage) as well.
+class HeapPrefault {
+  public:
+    explicit HeapPrefault(size_t bytes);
+    ~HeapPrefault();
+    HeapPrefault(const HeapPrefault&) = delete;
+    HeapPrefault& operator=(const HeapPrefault&) = delete;
+
+    // Stops the faulting, frees the blocks and returns the bytes faulted in by then (whole 64 KiB pieces); later
+    // calls return 0.
+    size_t Release();
+    // Waits until every block is faulted in, then releases them as Release() does.
+    size_t ReleaseWhenFaultedIn();
+
+  private:
+    std::vector<void*> blocks_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> faulted_{0};
+    std::thread thread_;
+};
 } // namespace platform

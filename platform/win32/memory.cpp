@@ -12,6 +12,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
+#include <system_error>
 #include <sys/mman.h>
 
 namespace platform {
@@ -49,6 +50,81 @@ size_t WarmHeap(size_t bytes, const std::function<bool()>& worthIt) {
     for (size_t i = count; i-- > 0;)
         std::free(blocks[i]);
     return count * kBlock;
+}
+
+namespace {
+// Blocks of a megabyte keep the heap's growth to a few dozen steps; each is faulted in a piece at a time, so that
+// a release waits for one piece at most.
+constexpr size_t kPrefaultBlock = 1 << 20, kPrefaultPiece = 64 << 10, kPage = 4096;
+static_assert(kPrefaultBlock < size_t(kHeapMmapThreshold), "prefaulted blocks come from the heap");
+static_assert(kPrefaultBlock % kPrefaultPiece == 0 && kPrefaultPiece % kPage == 0, "whole pieces and pages");
+
+// Faults in the pages of one piece of a block that only the calling thread uses. The kernel maps them all in one
+// call where it can; reading a byte of each page then costs nothing, except on virtual machines that map a page
+// for the guest only at its first touch, where it saves the fault the block's user would otherwise take.
+void FaultIn(unsigned char* piece) {
+    bool mapped = false;
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(piece) + kPage - 1) & ~uintptr_t(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(piece) + kPrefaultPiece) & ~uintptr_t(kPage - 1);
+    mapped = to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+#endif
+    volatile unsigned char* page = piece;
+    for (size_t at = 0; at < kPrefaultPiece; at += kPage) {
+        if (mapped)
+            (void)page[at];
+        else
+            page[at] = 0;
+    }
+}
+} // namespace
+
+HeapPrefault::HeapPrefault(size_t bytes) {
+    blocks_.reserve(bytes / kPrefaultBlock);
+    while ((blocks_.size() + 1) * kPrefaultBlock <= bytes) {
+        void* block = std::malloc(kPrefaultBlock);
+        if (block == nullptr)
+            break;
+        blocks_.push_back(block);
+    }
+    if (blocks_.empty())
+        return;
+    try {
+        thread_ = std::thread([this] {
+            for (void* block : blocks_) {
+                for (size_t at = 0; at < kPrefaultBlock; at += kPrefaultPiece) {
+                    if (stop_.load(std::memory_order_relaxed))
+                        return;
+                    FaultIn(static_cast<unsigned char*>(block) + at);
+                    faulted_.fetch_add(kPrefaultPiece, std::memory_order_relaxed);
+                }
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: nothing is faulted in ahead, and the blocks go back at once.
+        Release();
+    }
+}
+
+HeapPrefault::~HeapPrefault() {
+    Release();
+}
+
+size_t HeapPrefault::Release() {
+    stop_.store(true, std::memory_order_relaxed);
+    if (thread_.joinable())
+        thread_.join();
+    // Last taken first: each one freed joins the free memory after it.
+    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
+        std::free(*it);
+    blocks_.clear();
+    return faulted_.exchange(0);
+}
+
+size_t HeapPrefault::ReleaseWhenFaultedIn() {
+    if (thread_.joinable())
+        thread_.join();
+    return Release();
 }
 
 bool HugePagesOffered(std::string_view setting) {

@@ -67,10 +67,21 @@ TEST(MemoryTest, ZeroByteBlocksAreValid) {
 
 namespace {
 
+// Under a sanitizer its own allocator serves the blocks, not the C library's heap these tests are about.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerHeap = true;
+#else
+constexpr bool kSanitizerHeap = false;
+#endif
+constexpr const char* kSanitizerHeapWhy =
+    "the sanitizer's own allocator serves the blocks, not the C library's heap";
+
 // Blocks below the threshold come from the heap, and freeing them leaves the heap its size for the next
 // frame (32 MiB of free top is far below the trim threshold); a block from the threshold up gets pages of its
 // own, given back when freed.
 TEST(MemoryTest, FreedBlocksBelowTheThresholdStayInTheHeapForReuse) {
+    if (kSanitizerHeap)
+        GTEST_SKIP() << kSanitizerHeapWhy;
     ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
     constexpr size_t kBlock = size_t(platform::kHeapMmapThreshold) / 2, kCount = ((32u << 20) + kBlock - 1) / kBlock;
     const struct mallinfo2 before = mallinfo2();
@@ -104,24 +115,35 @@ long ThreadPageFaults() {
     return usage.ru_minflt;
 }
 
-// The warmed heap serves the thread's next smaller blocks with pages already in place: 4 MiB of them take
-// over a thousand faults on a heap that has handed its free pages back.
-TEST(MemoryTest, AWarmedHeapServesTheNextSmallerBlocksWithoutPageFaults) {
-    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
-    malloc_trim(0);
-    ASSERT_EQ(platform::WarmHeap(8u << 20, [] { return true; }), 8u << 20);
+// The page faults this thread takes making and filling 4 MiB of 64 KiB blocks (then freed): over a thousand
+// on a heap that has handed its free pages back.
+long FaultsOfFreshBlocks() {
     const long before = ThreadPageFaults();
     std::vector<void*> blocks;
     blocks.reserve(64);
     for (int i = 0; i < 64; ++i) {
-        blocks.push_back(std::malloc(64u << 10));
-        ASSERT_NE(blocks.back(), nullptr);
-        std::memset(blocks.back(), i, 64u << 10);
+        void* block = std::malloc(64u << 10);
+        if (block == nullptr)
+            break;
+        std::memset(block, i, 64u << 10);
+        blocks.push_back(block);
     }
     const long faults = ThreadPageFaults() - before;
     for (void* block : blocks)
         std::free(block);
-    EXPECT_LT(faults, 64) << "the warmed pages were not reused";
+    EXPECT_EQ(blocks.size(), 64u) << "a block could not be made";
+    return faults;
+}
+
+// The warmed heap serves the thread's next smaller blocks with pages already in place: 4 MiB of them take
+// over a thousand faults on a heap that has handed its free pages back.
+TEST(MemoryTest, AWarmedHeapServesTheNextSmallerBlocksWithoutPageFaults) {
+    if (kSanitizerHeap)
+        GTEST_SKIP() << kSanitizerHeapWhy;
+    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
+    malloc_trim(0);
+    ASSERT_EQ(platform::WarmHeap(8u << 20, [] { return true; }), 8u << 20);
+    EXPECT_LT(FaultsOfFreshBlocks(), 64) << "the warmed pages were not reused";
 }
 
 // The warming asks before each block whether it is still worth it, stops at the first no, and never goes past
@@ -211,6 +233,49 @@ TEST(MemoryTest, ByteBuffersKeepTheirBytesBetweenTheHeapAndLargeBlocks) {
     bytes.shrink_to_fit(); // back to the heap
     for (size_t i = 0; i < bytes.size(); i += 997)
         ASSERT_EQ(bytes[i], byte_at(i)) << i;
+}
+
+// Heap faulted in on another thread serves this thread's next blocks with pages already in place: the faults
+// are the other thread's.
+TEST(MemoryTest, APrefaultedHeapServesTheNextBlocksWithoutPageFaults) {
+    if (kSanitizerHeap)
+        GTEST_SKIP() << kSanitizerHeapWhy;
+    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
+    malloc_trim(0);
+    platform::HeapPrefault prefault(8u << 20);
+    ASSERT_EQ(prefault.ReleaseWhenFaultedIn(), 8u << 20);
+    EXPECT_LT(FaultsOfFreshBlocks(), 64) << "the prefaulted pages were not reused";
+}
+
+// However far the faulting got, releasing gives every block back to the heap, once; a release right away stops
+// the faulting long before its end.
+TEST(MemoryTest, APrefaultReleasedGivesBackItsBlocksWhereverItStopped) {
+    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
+    struct Case {
+        const char* what;
+        size_t bytes;
+        bool waitForAll;
+        size_t least, most; // faulted in by the release
+    };
+    const Case cases[] = {
+        {"nothing asked", 0, true, 0, 0},
+        {"less than a block", 512u << 10, true, 0, 0},
+        {"faulted in to the end", 8u << 20, true, 8u << 20, 8u << 20},
+        {"stopped at once", 256u << 20, false, 0, (256u << 20) - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t inUse = mallinfo2().uordblks;
+        size_t faulted = 0;
+        {
+            platform::HeapPrefault prefault(c.bytes);
+            faulted = c.waitForAll ? prefault.ReleaseWhenFaultedIn() : prefault.Release();
+            EXPECT_EQ(prefault.Release(), 0u);
+        }
+        EXPECT_GE(faulted, c.least);
+        EXPECT_LE(faulted, c.most);
+        EXPECT_LT(mallinfo2().uordblks, inUse + (64u << 10)) << "blocks are still held";
+    }
 }
 
 } // namespace
