@@ -3,18 +3,10 @@
 
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <thread>
 #include <vector>
 
 namespace platform {
-// Block by block (each below the heap's mapping threshold), faults in up to `bytes` of the calling thread's heap
-// for as long as `worthIt` holds, then frees it; the heap keeps it (see KeepFreedMemoryForReuse), so the
-// thread's next smaller allocations take pages already in place. For a thread that would otherwise only wait: a
-// page faulted in and zeroed on first touch costs tens of microseconds on some virtual machines. Returns the
-// bytes faulted in.
-size_t WarmHeap(size_t bytes, const std::function<bool()>& worthIt);
-
 // Faults in `bytes` of the calling thread's heap on a thread of its own while the caller goes on. The blocks are
 // taken from the caller's heap at once (each below the heap's mapping threshold) and held, so nothing else
 // touches them while the other thread faults their pages in; Release() stops that thread where it is, waits for

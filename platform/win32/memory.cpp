@@ -32,26 +32,6 @@ bool KeepFreedMemoryForReuse() {
     return mapped && trimmed;
 }
 
-size_t WarmHeap(size_t bytes, const std::function<bool()>& worthIt) {
-    constexpr size_t kBlock = 256 << 10, kPage = 4096, kMostBlocks = 256;
-    static_assert(kBlock < size_t(kHeapMmapThreshold), "warmed blocks come from the heap");
-    void* blocks[kMostBlocks];
-    size_t count = 0;
-    while (count < kMostBlocks && (count + 1) * kBlock <= bytes && worthIt()) {
-        void* block = std::malloc(kBlock);
-        if (block == nullptr)
-            break;
-        auto* bytesOf = static_cast<volatile unsigned char*>(block);
-        for (size_t at = 0; at < kBlock; at += kPage)
-            bytesOf[at] = 0;
-        blocks[count++] = block;
-    }
-    // Last made first: each one freed joins the free top.
-    for (size_t i = count; i-- > 0;)
-        std::free(blocks[i]);
-    return count * kBlock;
-}
-
 namespace {
 // Blocks of a megabyte keep the heap's growth to a few dozen steps; each is faulted in a piece at a time, so that
 // a release waits for one piece at most.

@@ -135,46 +135,6 @@ long FaultsOfFreshBlocks() {
     return faults;
 }
 
-// The warmed heap serves the thread's next smaller blocks with pages already in place: 4 MiB of them take
-// over a thousand faults on a heap that has handed its free pages back.
-TEST(MemoryTest, AWarmedHeapServesTheNextSmallerBlocksWithoutPageFaults) {
-    if (kSanitizerHeap)
-        GTEST_SKIP() << kSanitizerHeapWhy;
-    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
-    malloc_trim(0);
-    ASSERT_EQ(platform::WarmHeap(8u << 20, [] { return true; }), 8u << 20);
-    EXPECT_LT(FaultsOfFreshBlocks(), 64) << "the warmed pages were not reused";
-}
-
-// The warming asks before each block whether it is still worth it, stops at the first no, and never goes past
-// its limit.
-TEST(MemoryTest, HeapWarmingStopsWhenNoLongerWorthItAndAtItsLimit) {
-    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
-    struct Case {
-        const char* what;
-        size_t limit;
-        int yeses; // times worthIt says yes before its first no
-        size_t least, most; // what is warmed
-        int asked; // times worthIt is asked (-1: any)
-    };
-    const Case cases[] = {
-        {"not worth it from the start", 8u << 20, 0, 0, 0, 1},
-        {"worth it for three blocks", 8u << 20, 3, 1, (8u << 20) - 1, 4},
-        {"worth it past the limit", 2u << 20, 1000, 1u << 20, 2u << 20, -1},
-        {"a limit below any block", 1024, 1000, 0, 0, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        int asked = 0;
-        const size_t warmed = platform::WarmHeap(c.limit, [&] { return asked++ < c.yeses; });
-        EXPECT_GE(warmed, c.least);
-        EXPECT_LE(warmed, c.most);
-        if (c.asked >= 0) {
-            EXPECT_EQ(asked, c.asked);
-        }
-    }
-}
-
 TEST(MemoryTest, LargeBlocksAreWholeAlignedZeroedHugePages) {
     constexpr size_t huge = platform::kLargeBlock;
     const struct {
