@@ -1,9 +1,7 @@
 #include "qlib/qdlTaggedWriter.h"
 
-#include "platform/win32/largeblock.h"
 #include "qlib/string_cast.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -16,13 +14,6 @@ void check_size(size_t have, size_t more) {
         throw std::length_error("tagged_writer_t: document larger than 2^31-1 bytes");
 }
 } // namespace
-
-void release_tagged_block(uint8_t* data, size_t mapped) noexcept {
-    if (mapped)
-        platform::UnmapLargeBlock(data, mapped);
-    else
-        std::free(data);
-}
 
 tagged_writer_t tagged_writer_t::begin_root(container_t kind) {
     auto state = std::make_unique<state_t>();
@@ -38,35 +29,21 @@ void tagged_writer_t::attach_pool() {
 }
 
 tagged_writer_t::body_t::~body_t() {
-    release_tagged_block(data, mapped);
+    std::free(data);
 }
 
 void tagged_writer_t::grow(state_t& s, size_t n) {
     body_t& body = s.body;
     size_t used = size_t(body.cursor - body.data);
     check_size(used, n);
-    size_t capacity =
-        std::min(std::max({used + n, size_t(body.end - body.data) * 2, size_t(256)}), max_document);
-    if (capacity < platform::kLargeBlock || !platform::LargeBlocksInUse()) {
-        void* grown = std::realloc(body.data, capacity);
-        if (!grown)
-            throw std::bad_alloc();
-        body.data = static_cast<uint8_t*>(grown);
-        body.cursor = body.data + used;
-        body.end = body.data + capacity;
-        return;
-    }
-    const size_t length = platform::LargeBlockLength(capacity);
-    auto* block = static_cast<uint8_t*>(platform::MapLargeBlock(length));
-    if (!block)
+    size_t capacity = size_t(body.end - body.data);
+    capacity = std::min(std::max({used + n, capacity * 2, size_t(256)}), max_document);
+    void* grown = std::realloc(body.data, capacity);
+    if (!grown)
         throw std::bad_alloc();
-    if (used)
-        std::memcpy(block, body.data, used);
-    release_tagged_block(body.data, body.mapped);
-    body.data = block;
-    body.mapped = length;
-    body.cursor = block + used;
-    body.end = block + std::min(length, max_document);
+    body.data = static_cast<uint8_t*>(grown);
+    body.cursor = body.data + used;
+    body.end = body.data + capacity;
 }
 
 void tagged_writer_t::too_long() {
@@ -138,9 +115,8 @@ tagged_bytes_t tagged_writer_t::finish() {
     pool_t* pool = state_->pool.get();
     if (!pool || pool->buffer.empty()) {
         // The body is the document: hand the block over as it stands (like a vector, it may hold spare room).
-        tagged_bytes_t document(body.data, used, body.mapped);
+        tagged_bytes_t document(body.data, used);
         body.data = body.cursor = body.end = nullptr;
-        body.mapped = 0;
         return document;
     }
     // The pool goes first: one new block for both.

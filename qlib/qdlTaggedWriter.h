@@ -19,28 +19,23 @@
 
 namespace quillon::data {
 
-// A block of bytes from the heap (`mapped` 0) or a large block `mapped` bytes long.
-void release_tagged_block(uint8_t* data, size_t mapped) noexcept;
-
-// A finished document: the block the writer wrote it into, handed over whole (freed here).
+// A finished document: the block the writer wrote it into, handed over whole (malloc'd, freed here).
 class tagged_bytes_t {
   public:
     tagged_bytes_t() = default;
     tagged_bytes_t(tagged_bytes_t&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-          mapped_(std::exchange(other.mapped_, 0)) {}
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
     tagged_bytes_t& operator=(tagged_bytes_t&& other) noexcept {
         if (this != &other) {
-            release_tagged_block(data_, mapped_);
+            std::free(data_);
             data_ = std::exchange(other.data_, nullptr);
             size_ = std::exchange(other.size_, 0);
-            mapped_ = std::exchange(other.mapped_, 0);
         }
         return *this;
     }
     tagged_bytes_t(const tagged_bytes_t&) = delete;
     tagged_bytes_t& operator=(const tagged_bytes_t&) = delete;
-    ~tagged_bytes_t() { release_tagged_block(data_, mapped_); }
+    ~tagged_bytes_t() { std::free(data_); }
 
     using value_type = uint8_t;
     using const_iterator = const uint8_t*;
@@ -66,15 +61,13 @@ class tagged_bytes_t {
 
   private:
     friend class tagged_writer_t;
-    tagged_bytes_t(uint8_t* data, size_t size, size_t mapped = 0) noexcept
-        : data_(data), size_(size), mapped_(mapped) {}
+    tagged_bytes_t(uint8_t* data, size_t size) noexcept : data_(data), size_(size) {}
     static bool same_bytes(const uint8_t* a, size_t an, const uint8_t* b, size_t bn) noexcept {
         return an == bn && (an == 0 || std::memcmp(a, b, an) == 0);
     }
 
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    size_t mapped_ = 0;
 };
 
 // Writes one document. The root scope owns the state; child scopes share it.
@@ -95,13 +88,11 @@ class tagged_writer_t {
         std::unordered_map<std::string, uint32_t, pool_hash_t, std::equal_to<>> index;
         std::vector<uint8_t> buffer;
     };
-    // The value stream: a buffer grown in place where the allocator can, as documents can be large; a large
-    // one in a block of its own (platform/win32/largeblock.h).
+    // The value stream: a buffer grown in place where the allocator can, as documents can be large.
     struct body_t {
         uint8_t* data = nullptr;
         uint8_t* cursor = nullptr; // where the next byte goes
         uint8_t* end = nullptr;    // the end of the buffer
-        size_t mapped = 0;         // the mapping's length, 0 while the buffer is in the heap
         body_t() = default;
         body_t(const body_t&) = delete;
         ~body_t();
