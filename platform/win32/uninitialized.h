@@ -15,8 +15,10 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
     template <class U> struct rebind { using other = UninitializedAllocator<U>; };
     UninitializedAllocator() = default;
     template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    // Whether `n` elements take a large block of their own: decided alike for a block's making and its return.
+    static bool OwnBlock(size_t n) { return n >= platform::kLargeBlock / sizeof(T) && platform::LargeBlocksInUse(); }
     T* allocate(size_t n) {
-        if (n < platform::kLargeBlock / sizeof(T) || !platform::LargeBlocksInUse())
+        if (!OwnBlock(n))
             return std::allocator<T>::allocate(n);
         if (n > SIZE_MAX / sizeof(T))
             throw std::bad_array_new_length();
@@ -26,7 +28,7 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
         return static_cast<T*>(block);
     }
     void deallocate(T* p, size_t n) noexcept {
-        if (n < platform::kLargeBlock / sizeof(T) || !platform::LargeBlocksInUse())
+        if (!OwnBlock(n))
             std::allocator<T>::deallocate(p, n);
         else
             platform::UnmapLargeBlock(p, n * sizeof(T));
