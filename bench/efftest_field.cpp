@@ -85,6 +85,8 @@ void DropDevice(bool fake) {
     }
 }
 
+constexpr int kWarmFrames = 3;
+
 void Frame(benchmark::State& state, bool fake, int effects) {
     if (!MakeDevice(fake)) {
         state.SkipWithError("no device");
@@ -100,8 +102,7 @@ void Frame(benchmark::State& state, bool fake, int effects) {
             for (int i = 0; i < effects; ++i)
                 new Emitter(i);
             IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
-            field.Update(1.0 / 60);
-            for (auto _ : state) {
+            auto frame = [&] {
                 field.Update(1.0 / 60);
                 device->BeginScene();
                 field.DrawField(nullptr, nullptr);
@@ -110,7 +111,14 @@ void Frame(benchmark::State& state, bool fake, int effects) {
                     g_fake->device->ClearCalls();
                 else
                     d3d9test::Finish(device);
-            }
+            };
+            // A fresh device compiles its programs and uploads its resources in its first frames, which a
+            // player meets once, not every frame: a GL frame takes longer than the minimum time, so without
+            // these the repetition would time that first frame alone.
+            for (int i = 0; i < kWarmFrames; ++i)
+                frame();
+            for (auto _ : state)
+                frame();
             // Not on the bare field: the repetitions' spread of a counter that is 0 everywhere is 0 / 0, which
             // the JSON output would carry as a bare nan.
             if (effects > 0)
