@@ -38,7 +38,7 @@ void BM_FieldFrame(benchmark::State& state) {
     record.Load(u"mesh\\map\\demo01_env.txt");
     D3DApplication* app = D3DApplication::Get();
     IDirect3DDevice9Ex* device = app->device;
-    for (auto _ : state) {
+    auto frame = [&] {
         const auto& p = record.perspectiveValues;
         app->SetPerspective(p.fov, 1280.0f / 720.0f, p.zn, p.zf);
         record.SetupView();
@@ -50,7 +50,13 @@ void BM_FieldFrame(benchmark::State& state) {
         CFieldMap::Render(nullptr, &record, nullptr, map);
         device->EndScene();
         d3d9test::Finish(device);
-    }
+    };
+    // The first frames of a setting compile its programs and make its targets, once in a game: untimed, or a
+    // frame that outlasts the minimum time would be the repetition's only one.
+    for (int i = 0; i < 3; ++i)
+        frame();
+    for (auto _ : state)
+        frame();
     map->Release();
     WaitSkinning();
 }
