@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <utility>
@@ -41,6 +42,14 @@ namespace bench_startup {
 
 namespace {
 
+// A started child goes with the benchmark program: one stopped by a signal or a time limit would otherwise
+// leave its display server and game running, busy, beside every later measurement.
+void DieWithParent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) // the parent went before the request took hold
+        _exit(127);
+}
+
 // One Xvfb server for all runs; it chooses a free display number and tells it on a pipe.
 class XServer {
   public:
@@ -48,8 +57,10 @@ class XServer {
         int fds[2];
         if (pipe(fds) != 0)
             return;
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            DieWithParent(parent);
             close(fds[0]);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
@@ -164,8 +175,10 @@ class Started {
             return;
         }
         start_ = std::chrono::steady_clock::now();
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            DieWithParent(parent);
             close(fds[0]);
             close(markFds[0]);
             if (chdir(game.c_str()) != 0)
