@@ -150,6 +150,10 @@ void CEffect::DrawOne(CEffect* effect) {
 
 void CEffect::DrawTable(unsigned count) {
     CEffectTable& table = CEffectTable::Get();
+    // A pass over a layer no registered effect is on draws nothing: the walk over every entry is left out
+    // (the second passes of layers 2 and 5 over layer 3, which most scenes leave empty).
+    if (CountedLayer(effectDrawLayer) && table.layerCounts[effectDrawLayer] == 0)
+        return;
     CStateRun::BeginPass();
     for (unsigned i = 0; i < count; ++i) {
         CEffect* effect = table.At(i);

@@ -128,6 +128,12 @@ void CEffectModel::BuildWorldMatrix(D3DXMATRIX* out) const {
         MatrixRotationAxisBetween(&axis, &between, &up, &rotationAxis);
         D3DXQuaternionRotationAxis(&tilt, &axis, between);
         D3DXQuaternionMultiply(&q, &spin, &tilt);
+    } else if (angle == 0.0f && !std::signbit(angle) && rotationAxis.x == 0.0f &&
+               !std::signbit(rotationAxis.x) && rotationAxis.y == 1.0f && rotationAxis.z == 0.0f &&
+               !std::signbit(rotationAxis.z)) {
+        // Most models (the cones of a burst or a rain) never turn: about (+0, 1, +0), which normalises to
+        // itself, by +0 the axis quaternion is (+0, +0, +0, 1) exactly, without its sine, cosine and root.
+        q = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
     } else {
         D3DXQuaternionRotationAxis(&q, &rotationAxis, angle);
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,13 +39,14 @@ class DivisorScope {
     ~DivisorScope() { TextureSizeDivisor = 1; }
 };
 
-// The paths short names were resolved to in this scene. Building a file name asks for the program's path
-// and walks the name tables, which a scene full of pieces did for every piece it spawned; the names resolve
-// the same way until the scene ends, which lets the held resources go and forgets the paths with them.
+// The paths names of one folder kind were resolved to in this scene. Building a file name asks for the
+// program's path, walks the name tables and checks the disk, which a scene full of pieces and sounds did for
+// every piece it spawned and every sound it played; the names resolve the same way until the scene ends,
+// which lets the held resources go and forgets the paths with them.
 class ResolvedPaths {
   public:
-    // The path of `name`, made by `resolve` on the first ask of the scene.
-    template <class Resolve> const std::u16string& Find(const WCHAR* name, Resolve resolve) {
+    explicit ResolvedPaths(int kind) : kind_(kind) {}
+    const std::u16string& Find(const WCHAR* name) {
         const uint32_t generation = CEffectResources::Get().generation;
         if (generation_ != generation) {
             paths_.clear();
@@ -53,11 +55,12 @@ class ResolvedPaths {
         const std::u16string_view key(name);
         auto it = paths_.find(key);
         if (it == paths_.end())
-            it = paths_.emplace(std::u16string(key), resolve()).first;
+            it = paths_.emplace(std::u16string(key), std::u16string(CreateFileName(kind_, name))).first;
         return it->second;
     }
 
   private:
+    int kind_;
     std::unordered_map<std::u16string, std::u16string, EffectNameHash, std::equal_to<>> paths_;
     uint32_t generation_ = 0;
 };
@@ -65,12 +68,10 @@ class ResolvedPaths {
 D3DTexture* LoadTexture(const WCHAR* name) {
     if (name == nullptr)
         return nullptr;
-    static ResolvedPaths texturePaths;
     std::u16string given;
     const std::u16string* resolved = &given;
     if (IsShortName(name))
-        resolved = &texturePaths.Find(
-            name, [name] { return std::u16string(CreateFileName(kEffectResourcesEffectTextureKind, name)); });
+        resolved = &EffectScenePath(kEffectResourcesEffectTextureKind, name);
     else
         given = name;
     const std::u16string& path = *resolved;
@@ -88,6 +89,14 @@ D3DTexture* LoadTexture(const WCHAR* name) {
 }
 
 } // namespace
+
+const std::u16string& EffectScenePath(int kind, const WCHAR* name) {
+    static std::map<int, ResolvedPaths> kinds;
+    auto it = kinds.find(kind);
+    if (it == kinds.end())
+        it = kinds.emplace(kind, ResolvedPaths(kind)).first;
+    return it->second.Find(name ? name : u"");
+}
 
 bool LoadEffectTexture(TextureRef* slot, const WCHAR* name) {
     *slot = TextureRef::Adopt(LoadTexture(name));

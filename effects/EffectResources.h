@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct EffectNameHash {
     using is_transparent = void;
     size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
 };
+
+// CreateFileName(kind, name) as a string, made on the first ask of the scene and kept until the scene ends
+// (CEffectResources::ReleaseAll), when the folders and files are looked at again.
+const std::u16string& EffectScenePath(int kind, const WCHAR* name);
 
 // A short name (no leading backslash, no drive colon) is "bmp\effect\NAME" (".png"); other names are
 // paths. A cached texture is shared (one more reference); else it is loaded at the quality's size and

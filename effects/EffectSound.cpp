@@ -2,7 +2,7 @@
 
 #include "app/DirectSound.h"
 #include "app/Volume.h"
-#include "qlib/FileName.h"
+#include "effects/EffectResources.h"
 
 #include <algorithm>
 #include <map>
@@ -41,7 +41,7 @@ int PlayNow(const WCHAR* name, int volumePercent) {
         return 1;
     const int64_t scaled = static_cast<int64_t>(volumePercent) * effectVolumeContext / 100;
     const int64_t v = std::clamp<int64_t>(static_cast<int64_t>(master) * scaled / 100, 0, 10000);
-    return g_sink(static_cast<int>(v) - 10000, CreateFileName(kSoundFolderKind, name ? name : u""),
+    return g_sink(static_cast<int>(v) - 10000, EffectScenePath(kSoundFolderKind, name).c_str(),
                   kVolumeAndPan);
 }
 

@@ -4,15 +4,6 @@
 
 #include <cmath>
 
-IDirect3DDevice9Ex* EffectDevice() {
-    D3DApplication* app = D3DApplication::Get();
-    return app ? app->device : nullptr;
-}
-
-D3DApplication* EffectApplication() {
-    return D3DApplication::Get();
-}
-
 CRenderStateGuard::CRenderStateGuard(D3DRENDERSTATETYPE state, DWORD value) : state_(state) {
     IDirect3DDevice9Ex* device = EffectDevice();
     if (device == nullptr || FAILED(device->GetRenderState(state, &saved_)))

@@ -1,13 +1,18 @@
 // The device effects draw on, and scope guards that change one Direct3D state and put the old value back.
 #pragma once
 
+#include "app/D3DApplication.h"
 #include "platform/d3d9/d3d9.h"
 
-class D3DApplication;
-
-// The device of the program's D3DApplication, or null while there is none.
-IDirect3DDevice9Ex* EffectDevice();
-D3DApplication* EffectApplication();
+// The device of the program's D3DApplication, or null while there is none. Inline: every guard, batch and
+// model of a frame asks for it.
+inline IDirect3DDevice9Ex* EffectDevice() {
+    D3DApplication* app = D3DApplication::Get();
+    return app ? app->device : nullptr;
+}
+inline D3DApplication* EffectApplication() {
+    return D3DApplication::Get();
+}
 
 // Sets a render state for its lifetime. When the old value cannot be read the state is left alone on
 // destruction.

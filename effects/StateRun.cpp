@@ -138,7 +138,9 @@ CSharedStateGuard::CSharedStateGuard(EStateKind kind, DWORD state, DWORD value) 
 }
 
 CSharedStateGuard::~CSharedStateGuard() {
-    IDirect3DDevice9Ex* device = EffectDevice();
-    if (state_ != kUnavailable && device)
+    // Inside a run (most guards of a busy frame) the run puts the state back, and there is nothing to do.
+    if (state_ == kUnavailable)
+        return;
+    if (IDirect3DDevice9Ex* device = EffectDevice())
         SetState(device, kind_, state_, saved_);
 }

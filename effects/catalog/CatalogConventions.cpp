@@ -97,6 +97,26 @@ CBillboard* AddPiece(CBillboard* piece, const WCHAR* texture) {
     return piece;
 }
 
+D3DTexture* PieceTexture::Get() {
+    if (!found_) {
+        texture_ = name_ ? Named().Find(name_) : nullptr;
+        found_ = true;
+    }
+    return texture_;
+}
+
+CBillboard* AddPiece(CBillboard* piece, PieceTexture& texture) {
+    if (piece == nullptr)
+        return nullptr;
+    if ((g_gate && !g_gate(piece, texture.name())) || CVertexMgr::AddPrimitive(piece) == nullptr) {
+        delete piece;
+        return nullptr;
+    }
+    if (texture.name())
+        piece->texture.reset(texture.Get());
+    return piece;
+}
+
 void TextureByName(TextureRef* slot, const WCHAR* name) {
     slot->reset(name ? Named().Find(name) : nullptr);
 }

@@ -35,6 +35,7 @@ class CEffect;
 class CEffectModel;
 struct EffectRect;
 class CEffectResources;
+class D3DTexture;
 class TextureRef;
 class CLightningRun;
 
@@ -69,6 +70,28 @@ SBillboardParam Param(const D3DXVECTOR3& position, float width, float height, D3
 // deleted and null comes back: the spawner then stops that piece (its later draws are not made).
 CBillboard* AddPiece(CBillboard* piece, const WCHAR* texture);
 template <class B> B* Add(B* piece, const WCHAR* texture) {
+    return static_cast<B*>(AddPiece(piece, texture));
+}
+// The texture of a run of pieces that one spawner call makes: looked up by name for the first piece handed
+// over and held for the others, which AddPiece would otherwise look up piece by piece (the same texture, as
+// the scene cannot end within the call). Lives on the spawner's stack.
+class PieceTexture {
+  public:
+    explicit PieceTexture(const WCHAR* name) : name_(name) {}
+    PieceTexture(const PieceTexture&) = delete;
+    PieceTexture& operator=(const PieceTexture&) = delete;
+    const WCHAR* name() const { return name_; }
+    // The texture AddPiece would take for the name (null when it does not load).
+    D3DTexture* Get();
+
+  private:
+    const WCHAR* name_;
+    D3DTexture* texture_ = nullptr;
+    bool found_ = false;
+};
+// AddPiece with the run's texture.
+CBillboard* AddPiece(CBillboard* piece, PieceTexture& texture);
+template <class B> B* Add(B* piece, PieceTexture& texture) {
     return static_cast<B*>(AddPiece(piece, texture));
 }
 // The texture of a strip, trail or owned billboard by name, from the same cache the pieces take theirs from

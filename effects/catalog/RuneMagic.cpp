@@ -54,8 +54,8 @@ CBillboard* RuneMagicGlow(const WCHAR* texture, const D3DXVECTOR3& at, float w, 
 }
 
 // A flat ring lying on the ground, turned about the vertical by its rotation.
-CPrimitive* FlatRing(const WCHAR* texture, const D3DXVECTOR3& at, float size, D3DCOLOR colour, float rotation,
-                     double life, int layer) {
+CPrimitive* FlatRing(PieceTexture& texture, const D3DXVECTOR3& at, float size, D3DCOLOR colour,
+                     float rotation, double life, int layer) {
     const D3DXVECTOR3 up(0, 1, 0);
     SBillboardParam p = Param(at, size, size, colour, rotation);
     return Add(new CPrimitive(&p, layer, true, &up, 0, life), texture);
@@ -213,6 +213,7 @@ bool CWorldEnd::Update(double dt) {
 
 void SpawnHolySpiral(const D3DXVECTOR3* position, float S) {
     const D3DXVECTOR3& P = *position;
+    PieceTexture wind(u"wind_00"), cross(u"cross_00");
     for (int j = 0; j < 100; ++j) {
         const float w = (R() * 2 + 4) * S;
         for (int i = 0; i < 2; ++i) {
@@ -220,7 +221,7 @@ void SpawnHolySpiral(const D3DXVECTOR3* position, float S) {
             const float spin = R() * 0.5f + 0.5f;
             const float sense = (Raw() & 1) ? 1.0f : -1.0f;
             CPrimitive* ring =
-                FlatRing(u"wind_00", P + D3DXVECTOR3(0, 12.0f * j / 100, 0), w, 0x3CFFFFFF, rotation, 0.5, 2);
+                FlatRing(wind, P + D3DXVECTOR3(0, 12.0f * j / 100, 0), w, 0x3CFFFFFF, rotation, 0.5, 2);
             if (ring == nullptr)
                 continue;
             SizeTo(ring, 4 * w, 4 * w, &EaseSqrt);
@@ -245,17 +246,17 @@ void SpawnHolySpiral(const D3DXVECTOR3* position, float S) {
             const float size = (R() * 0.6f + 0.4f) * 0.6f;
             const float rho = R() * kEffectTwoPi;
             SBillboardParam p = Param(P + o, size, size, 0xC86464C8, rho);
-            CBillboard* cross = Add(new CBillboard(life, &p, 5), u"cross_00");
-            if (cross == nullptr)
+            CBillboard* piece = Add(new CBillboard(life, &p, 5), cross);
+            if (piece == nullptr)
                 continue;
-            cross->speed = 1.5;
-            PositionTo(cross, P + o - D3DXVECTOR3(0, 1 + R(), 0), &EaseSquare);
+            piece->speed = 1.5;
+            PositionTo(piece, P + o - D3DXVECTOR3(0, 1 + R(), 0), &EaseSquare);
             const float sense = (Raw() & 1) ? 1.0f : -1.0f;
-            RotationTo(cross, rho + sense * (kEffectTwoPi - R() * kEffectPi), &EaseLinear);
-            cross->alphaTrack.func = &TrackLerpFloat;
-            cross->alphaTrack.ease.curve = &EasePulse10;
-            cross->alphaTrack.a = (128 + Raw() % 127) * 200 / 255.0f / 255.0f;
-            cross->time = -d;
+            RotationTo(piece, rho + sense * (kEffectTwoPi - R() * kEffectPi), &EaseLinear);
+            piece->alphaTrack.func = &TrackLerpFloat;
+            piece->alphaTrack.ease.curve = &EasePulse10;
+            piece->alphaTrack.a = (128 + Raw() % 127) * 200 / 255.0f / 255.0f;
+            piece->time = -d;
         }
     }
     for (int i = 0; i < 2; ++i) {
@@ -271,7 +272,8 @@ void SpawnHolySpiral(const D3DXVECTOR3* position, float S) {
 void SpawnPentagramCircle(const D3DXVECTOR3* position, float S) {
     const D3DXVECTOR3& P = *position;
     const float radius = 16 * S;
-    if (CPrimitive* circle = FlatRing(u"magic_00", P, radius, 0xC8C83232, 0, 2.5, 5)) {
+    PieceTexture magic(u"magic_00");
+    if (CPrimitive* circle = FlatRing(magic, P, radius, 0xC8C83232, 0, 2.5, 5)) {
         ColourTo(circle, 0xC832C832, &EaseLinear);
         Fade(circle, 0.4, 0.8);
     }

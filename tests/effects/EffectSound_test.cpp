@@ -2,7 +2,13 @@
 #include "effects/EffectSound.h"
 
 #include "app/Volume.h"
+#include "platform/win32/paths.h"
 #include "tests/support/effects/EffectFixture.h"
+#include "tests/support/platform/TempDir.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace EffectSound_test {
 
@@ -119,6 +125,47 @@ TEST_F(EffectSoundTest, AnEffectMadeInASilentContextPlaysNothing) {
     CEffect::UpdateAll(0.1);
     CEffect::UpdateAll(0.1);
     EXPECT_TRUE(g_played.empty());
+}
+
+// The program folder the test points at, put back when it ends however it ends.
+class ProgramFolderScope {
+  public:
+    ProgramFolderScope() {
+        if (const char* now = std::getenv("VELMORRA_PROGRAM_DIR"))
+            saved_ = now;
+    }
+    ~ProgramFolderScope() {
+        if (saved_)
+            setenv("VELMORRA_PROGRAM_DIR", saved_->c_str(), 1);
+        else
+            unsetenv("VELMORRA_PROGRAM_DIR");
+        CEffect::ClearAll();
+    }
+    void MoveTo(const testsupport::TempDir& dir) { setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1); }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+// A sound's path is looked up once a scene: the next scene (after the clear that ends one) looks again, so a
+// program folder that moved in between is followed.
+TEST_F(EffectSoundTest, TheSceneAfterTheClearLooksForASoundWhereTheProgramIsNow) {
+    testsupport::TempDir first, moved;
+    ProgramFolderScope folder;
+    const auto playedUnder = [](const testsupport::TempDir& dir) {
+        const std::u16string folder = GamePathFromHostPath(dir.path().string());
+        return !g_played.empty() && g_played.back().path.rfind(folder, 0) == 0;
+    };
+    folder.MoveTo(first);
+    CEffect::ClearAll();
+    ASSERT_EQ(PlayEffectSE(u"se040", 100), S_OK);
+    EXPECT_TRUE(playedUnder(first));
+    folder.MoveTo(moved);
+    CEffect::ClearAll();
+    ASSERT_EQ(PlayEffectSE(u"se040", 100), S_OK);
+    EXPECT_TRUE(playedUnder(moved)) << "the next scene looks in the folder the program is in now";
+    ASSERT_EQ(g_played.size(), 2u);
+    EXPECT_NE(g_played[0].path, g_played[1].path);
 }
 
 } // namespace

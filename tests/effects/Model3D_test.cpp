@@ -442,6 +442,19 @@ TEST_F(Model3DTest, WorldAndTextureMatricesAreTheTransformationChainsBitForBit) 
         {{1e-40f, 1e30f, 0}, 0.0f, {1e20f, -0.0f, -5}, {0, 0, 1, 1}, {0, 0, -2}},
         // A turn so small that w rounds to 1 while x, y and z do not vanish: still a turn.
         {{2, 3, 4}, 1e-5f, {1, -2, 30}, {0, 0, 1, 1}, {1, 1, 0}},
+        // No turn about the up axis (most cones), and its neighbours in sign: zeros of the other sign in the
+        // angle or the axis, an unnormalised up axis, odd scales through the whole chain.
+        {{2, 3, 4}, 0.0f, {1, -2, 30}, {0, 0, 4, 1}, {0, 1, 0}},
+        {{0, 0, 0}, 0.0f, {-0.0f, 0, 12}, {0, 0, 4, 1}, {0, 1, 0}},
+        {{-0.0f, 1, 1}, 0.0f, {0, 0, 0}, {0, 0, 1, 1}, {0, 1, 0}},
+        {{inf, 1, -0.0f}, 0.0f, {0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0}},
+        {{1, nan, 1}, 0.0f, {0, nan, 1}, {0, 0, 1, 1}, {0, 1, 0}},
+        {{-0.0f, 1, 1}, -0.0f, {0, 0, 0}, {0, 0, 1, 1}, {0, 1, 0}},
+        {{inf, 1, -0.0f}, 0.0f, {0, 0, 1}, {0, 0, 1, 1}, {-0.0f, 1, 0}},
+        {{-0.0f, 2, 1}, 0.0f, {0, 0, 1}, {0, 0, 1, 1}, {0, 1, -0.0f}},
+        {{2, 3, 4}, 0.0f, {1, -2, 30}, {0, 0, 1, 1}, {0, 2, 0}},
+        {{2, 3, 4}, 0.7f, {1, -2, 30}, {0, 0, 1, 1}, {0, 1, 0}},
+        {{2, 3, 4}, 1e-30f, {1, -2, 30}, {0, 0, 1, 1}, {0, 1, 0}},
     };
     for (const Case& c : cases) {
         SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
