@@ -253,27 +253,16 @@ void Device::precompileCommonPrograms() {
 }
 
 // The software renderer builds machine code for a program's triangle set-up and pixel work at the first draw
-// that uses it, on the GL thread. Triangles with every corner at one point draw no pixel but make it build
-// that code for the common programs, and for the copy of the back buffer to the window, while the game's
-// thread goes on with its start (the glFlush hands them over at once); the first frame then finds the code
-// built. Headless contexts serve tests and tools, whose first frames nobody waits for.
+// with each state, on the GL thread. A copy of the back buffer to the window with all four corners at one
+// point draws no pixel but makes it build the code every present's copy runs, while the game's thread goes on
+// with its start (the glFlush hands it over at once); the first present then finds that code built. Headless
+// contexts serve tests and tools, whose first frames nobody waits for.
 void Device::warmDriverPrograms() {
     if (!context_->HasWindow())
         return;
-    // Into the window's own framebuffer, complete from the start (the back buffer's gets its attachments at
-    // the first draw).
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLuint points = 0; // no attribute arrays: every vertex reads the same constant attributes
-    glGenVertexArrays(1, &points);
-    glBindVertexArray(points);
-    for (const auto& entry : programs_) {
-        glUseProgram(entry.second->id);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
-    glBindVertexArray(vao_);
-    glDeleteVertexArrays(1, &points);
     int w = 0, h = 0;
     context_->GetDrawableSize(&w, &h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const bool sameSize = w == (int)pp_.BackBufferWidth && h == (int)pp_.BackBufferHeight;
     const float nowhere[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     drawCopy(backBufferTexture_, pp_.BackBufferWidth, pp_.BackBufferHeight,
