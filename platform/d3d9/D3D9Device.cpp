@@ -2,6 +2,8 @@
 #include "platform/d3d9/D3D9Internal.h"
 #include "platform/win32/startupmarks.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -67,6 +69,9 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     deviceThread_ = std::this_thread::get_id();
     if (!makeCurrent())
         return D3DERR_NOTAVAILABLE;
+    // A window's context is SDL's; headless contexts serve tests, whose frames nobody waits for.
+    if (context_->HasWindow())
+        BindGLEntryPoints(SDL_GL_GetProcAddress);
     RememberRendererStrings();
     SynthesiseCaps(&caps_, adapter_, type_);
 
@@ -114,12 +119,18 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     glGenSamplers(kTextureSets, setSamplers_);
     anisotropy_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    // Asked once: each look at the extensions makes the GL thread catch up with what is queued.
+    if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
+        videoMemoryQuery_ = 0x9049; // GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX
+    else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
+        videoMemoryQuery_ = 0x87FC; // GL_TEXTURE_FREE_MEMORY_ATI
     indexedTextureSets_ = IndexesSamplersPerTriangle();
     forgetGLBindings();
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     createSizeDependent();
     resetStateToDefaults();
     precompileCommonPrograms();
+    warmDriverPrograms();
     applySwapInterval();
     Clear(0, nullptr, D3DCLEAR_TARGET | (autoDepth_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
     beginFrame(NewContentId(), false);
@@ -239,6 +250,27 @@ void Device::precompileCommonPrograms() {
     keyProgram_ = nullptr;
     boundProgram_ = 0;
     glUseProgram(0);
+}
+
+// The software renderer builds machine code for a program's triangle set-up and pixel work at the first draw
+// with each state, on the GL thread. A copy of the back buffer to the window with all four corners at one
+// point draws no pixel but makes it build the code every present's copy runs, while the game's thread goes on
+// with its start (the glFlush hands it over at once); the first present then finds that code built. Headless
+// contexts serve tests and tools, whose first frames nobody waits for.
+void Device::warmDriverPrograms() {
+    if (!context_->HasWindow())
+        return;
+    int w = 0, h = 0;
+    context_->GetDrawableSize(&w, &h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool sameSize = w == (int)pp_.BackBufferWidth && h == (int)pp_.BackBufferHeight;
+    const float nowhere[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    drawCopy(backBufferTexture_, pp_.BackBufferWidth, pp_.BackBufferHeight,
+             RECT{0, 0, (LONG)pp_.BackBufferWidth, (LONG)pp_.BackBufferHeight}, nowhere, w, h, !sameSize);
+    // The copy leaves the device's bindings as they were and its state to be sent again.
+    boundProgram_ = 0;
+    glUseProgram(0);
+    glFlush();
 }
 
 Device::~Device() {
@@ -844,7 +876,7 @@ HRESULT D3D9GetVideoMemory(IDirect3DDevice9* device, DWORD64* total, DWORD64* av
     auto* d = d3d9gl::AsDevice(device);
     if (d == nullptr || total == nullptr || available == nullptr || !d->makeCurrent())
         return D3DERR_INVALIDCALL;
-    if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+    if (d->videoMemoryQuery() == 0x9049) {
         GLint totalKb = 0, availableKb = 0;
         glGetIntegerv(0x9048 /* GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX */, &totalKb);
         glGetIntegerv(0x9049 /* GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX */, &availableKb);
@@ -852,7 +884,7 @@ HRESULT D3D9GetVideoMemory(IDirect3DDevice9* device, DWORD64* total, DWORD64* av
         *available = (DWORD64)availableKb * 1024;
         return D3D_OK;
     }
-    if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
+    if (d->videoMemoryQuery() == 0x87FC) {
         GLint info[4] = {};
         glGetIntegerv(0x87FC /* GL_TEXTURE_FREE_MEMORY_ATI */, info);
         *total = (DWORD64)info[0] * 1024;

@@ -199,6 +199,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // True when a present waits for the display's vertical blank: the parameters ask for it and the context
     // took the swap interval.
     bool presentWaits() const { return presentWaits_; }
+    // The driver's memory-information query (0 none, else the GL extension's token), found once at Init.
+    GLenum videoMemoryQuery() const { return videoMemoryQuery_; }
     // Binds a texture for sampling on a unit (effects bind theirs here too), uploading what changed; the
     // unit's sampler object carries the device's sampler states for that index.
     void bindSamplingTexture(int unit, TextureBase* texture);
@@ -360,6 +362,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
 
     void resetStateToDefaults();
     void precompileCommonPrograms();
+    // Draws the window's copy nowhere, so that the driver builds its code for it on its own thread while the
+    // program starts.
+    void warmDriverPrograms();
     // Gives the context the presentation interval of the parameters and notes whether swaps wait.
     void applySwapInterval();
     void createSizeDependent();
@@ -438,6 +443,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     bool multithreaded_ = false;
     bool forcedLost_ = false, failNextReset_ = false, inScene_ = false;
     bool presentWaits_ = false;
+    GLenum videoMemoryQuery_ = 0;
 
     ShadowState state_;
     std::unordered_map<DWORD, LightSlot> lights_;

@@ -383,6 +383,9 @@ UINT AdapterCount();
 void DesktopMode(D3DDISPLAYMODE* mode, UINT adapter = 0);
 // Keeps the GL renderer strings for the adapter identifier (called with a current context).
 void RememberRendererStrings();
+// Binds the GL functions the layer calls to the entry points `lookup` names (a context's proc-address query),
+// so that none is looked up at its first call in the middle of a frame.
+void BindGLEntryPoints(void* (*lookup)(const char* name));
 std::vector<D3DDISPLAYMODE> AdapterModes(UINT adapter, D3DFORMAT format);
 void SynthesiseCaps(D3DCAPS9* caps, UINT adapter, D3DDEVTYPE type);
 bool FormatUsable(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace d3d9test {
@@ -52,6 +53,10 @@ void Finish(IDirect3DDevice9* device);
 // Waits until GL has carried out every draw it was given (a frame's after its Present), leaving the
 // device's comparison of frames as it is: between two frames of the game nothing else touches GL either.
 void WaitForGL(IDirect3DDevice9* device);
+
+// True when a device binds the named GL function to its context's entry point as it starts, before the
+// function's first call (platform/d3d9/D3D9EntryPoints.cpp).
+bool BindsGLEntryPoint(std::string_view name);
 
 // Quads drawn by plain OpenGL in one indexed draw on the device's own context, into its current render
 // target: 4 vertices a quad in two-triangle-strip order, laid out as FVF XYZRHW|DIFFUSE|TEX1, the texture
