@@ -101,7 +101,7 @@ void Device::noteRead(ContentState& content) {
         content.recorded.store(recordingId_, std::memory_order_relaxed);
 }
 
-void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box, const BufferDraw* draw) {
+void Device::noteDraw(uint64_t callHash, bool buffers, const UpDraw* up, const BufferDraw* draw) {
     noteCall(callHash);
     uint64_t op = MixHash(opStateHash(), callHash);
     auto read = [&](ContentState& content) {
@@ -131,13 +131,23 @@ void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box, const Bu
         noteWrite(AsSurface(depthStencil_), false, depth && rs[D3DRS_ZWRITEENABLE] != 0, stencil, 0, false,
                   override_ != nullptr);
     listing_ = false;
-    // Bounding a buffer draw reads its vertices back: done only where the op differs from the last frame's
-    // op in its place, the only ops whose boxes a comparison of the two frames asks for.
+    // A frame that cannot be compared stays so until it is presented, and neither its comparison with the
+    // last one nor the next one's with it reads a box: its draws are not bounded (a busy frame's bounds cost
+    // a pass over every vertex of every draw). Bounding a buffer draw reads its vertices back: done only
+    // where the op differs from the last frame's op in its place, the only ops whose boxes a comparison of
+    // the two frames asks for.
     RECT drawn;
-    if (box == nullptr && draw != nullptr) {
-        const size_t at = frameOps_.ops.size();
-        if ((at >= lastOps_.ops.size() || lastOps_.ops[at].hash != op) && bufferDrawBox(*draw, &drawn))
-            box = &drawn;
+    const RECT* box = nullptr;
+    if (frameOps_.comparable) {
+        if (up != nullptr) {
+            if (upDrawBox(up->type, up->count, up->vertices, up->vertexCount, up->stride, &drawn, up->indices,
+                          up->indexFormat))
+                box = &drawn;
+        } else if (draw != nullptr) {
+            const size_t at = frameOps_.ops.size();
+            if ((at >= lastOps_.ops.size() || lastOps_.ops[at].hash != op) && bufferDrawBox(*draw, &drawn))
+                box = &drawn;
+        }
     }
     noteOp(op, box);
 }

@@ -547,7 +547,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     }
     void noteRead(ContentState& content);
     // A draw's reads (bound textures, and the streams for a buffer draw) and its writes to the targets.
-    // `box`: the pixels the draw may write, or nullptr when they cannot be bounded.
     // A draw from the bound buffers: `first` is the first vertex, or the first index when `indexed`.
     struct BufferDraw {
         D3DPRIMITIVETYPE type;
@@ -555,8 +554,18 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         UINT first, count;
         bool indexed;
     };
-    // `draw` lets a buffer draw be bounded when it differs from the last frame's op in its place.
-    void noteDraw(uint64_t callHash, bool buffers, const RECT* box = nullptr,
+    // An UP draw's vertices and indices (null when it has none), which bound the pixels it may write.
+    struct UpDraw {
+        D3DPRIMITIVETYPE type;
+        UINT count;
+        const void* vertices;
+        UINT vertexCount, stride;
+        const void* indices;
+        D3DFORMAT indexFormat;
+    };
+    // `up` lets an UP draw be bounded, `draw` a buffer draw when it differs from the last frame's op in its
+    // place; neither is when the frame can no longer be compared with another.
+    void noteDraw(uint64_t callHash, bool buffers, const UpDraw* up = nullptr,
                   const BufferDraw* draw = nullptr);
     // The pixels an UP draw with pre-transformed positions may write; false when not known.
     // `count` primitives, drawn from `indices` when given. A draw spread over much of the target also leaves

@@ -279,6 +279,9 @@ struct Scene {
     // The render-target texture, which every frame fills blue after its draws, drawn at (2, 20) and (58, 44)
     // before that, and filled red instead.
     bool refill = false;
+    // A quad drawn into the render-target texture before anything else: no box holds what such a draw
+    // leaves, so the frame cannot be told from another.
+    bool intoTexture = false;
 };
 
 class DamagedFrames : public D3D9DeviceTest {
@@ -332,6 +335,11 @@ class DamagedFrames : public D3D9DeviceTest {
                         scene.texel;
             texture->UnlockRect(0);
             texel = scene.texel;
+        }
+        if (scene.intoTexture) {
+            device->SetRenderTarget(0, targetLevel);
+            PixelQuad(0, 0, 4, 4, kGreen);
+            device->SetRenderTarget(0, backBuffer);
         }
         const D3DVIEWPORT9 whole{0, 0, kWidth, kHeight, 0.0f, 1.0f};
         device->SetViewport(&whole);
@@ -585,6 +593,40 @@ TEST_F(DamagedFrames, EveryFrameOfAnAnimationIsThePictureOfAWholeDrawing) {
     // second begins with other states than the first did.
     EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + kFrames - 3);
     EXPECT_EQ(d3d9test::SkippedFrames(device), 0u);
+    d3d9test::SetFrameSkipping(device, false);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(Present(frame(i)), shown[i]);
+    }
+}
+
+TEST_F(DamagedFrames, AfterAFrameThatCannotBeToldFromAnotherTheFramesAreDrawnOnlyWhereTheyChangedAgain) {
+    // The quad moves every frame; frame 3 draws into a texture first. Frame 3 and frame 4 (told from it) are
+    // drawn whole, and so is frame 5: a frame is drawn only where it changed when the one before it could
+    // be. From frame 6 on only the quad's path is drawn, from the bounds of frames 4 and 5 on.
+    constexpr int kFrames = 8, kSpoiled = 3;
+    auto frame = [](int i) {
+        Scene scene;
+        scene.quadX = 8.0f + 2.0f * (float)i;
+        scene.intoTexture = i == kSpoiled;
+        return scene;
+    };
+    const RECT within{12, 36, 34, 51};
+    std::vector<std::vector<uint32_t>> shown;
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const uint64_t damaged = d3d9test::DamagedFrames(device);
+        shown.push_back(Present(frame(i)));
+        if (i < kSpoiled)
+            continue;
+        const bool narrowed = i > kSpoiled + 2;
+        EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + (narrowed ? 1 : 0));
+        if (narrowed) {
+            const RECT drawn = d3d9test::LastDamage(device);
+            EXPECT_TRUE(Inside(drawn, within))
+                << drawn.left << ", " << drawn.top << " - " << drawn.right << ", " << drawn.bottom;
+        }
+    }
     d3d9test::SetFrameSkipping(device, false);
     for (int i = 0; i < kFrames; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
