@@ -572,11 +572,15 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // the boxes of its primitives' clusters for the op (pendingParts_).
     bool upDrawBox(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT vertexCount, UINT stride,
                    RECT* box, const void* indices = nullptr, D3DFORMAT indexFormat = D3DFMT_INDEX16);
-    // The pixels a small transformed draw of the bound buffers may write; false when not known.
-    bool bufferDrawBox(const BufferDraw& draw, RECT* box);
-    // The pixels the fixed-function transform may put `count` vertices' primitives on; false when not known.
-    bool transformedBox(const VertexLayout& layout, const uint8_t* vertices, UINT count, UINT stride,
-                        bool lines, RECT* box) const;
+    // The pixels a small draw of the bound buffers may write; false when not known. A transformed draw's
+    // box is left to be worked out when asked for (resolveBox): `pending` receives its index then.
+    bool bufferDrawBox(const BufferDraw& draw, RECT* box, int32_t* pending);
+    // Keeps what places the primitives of `count` transformed vertices (FrameOps::pending); false when the
+    // fixed-function transform cannot be followed. Nothing is kept for no vertices: `box` is empty then.
+    bool pendTransformedBox(const VertexLayout& layout, const uint8_t* vertices, UINT count, UINT stride,
+                            bool lines, RECT* box, int32_t* pending);
+    // An op's box, worked out now when it was left pending; false when the op is not bounded.
+    bool resolveBox(FrameOps& frame, FrameOp& op) const;
     // Damage: each frame's draws and clears into the back buffer, op by op (D3D9Frames.cpp). A frame whose
     // ops differ from the picture shown only in ops whose pixels are bounded is drawn again only inside the
     // rectangle holding them, over the picture the back buffer still holds.
@@ -595,7 +599,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     };
     void touchState(uint32_t groups) { stateTouched_ |= groups; }
     uint64_t opStateHash();
-    void noteOp(uint64_t hash, const RECT* box);
+    void noteOp(uint64_t hash, const RECT* box, int32_t pending = -1);
     void spoilDamage() { frameOps_.comparable = false; }
     // Checks and moves the content chain of a tracked target around a write the op list holds.
     void trackTargetWrite(Surface* surface, bool after);
@@ -603,7 +607,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     void finishFrameOps();
     // The rectangle to draw `now` in over the picture `last` left; false when it must be drawn whole.
     // `rects` receives the rectangles to draw it in, one play-back each (their union is `box`).
-    bool damageBetween(const FrameOps& last, const FrameOps& now, RECT* box, std::vector<RECT>* rects) const;
+    // Works out the boxes it asks for that were left pending.
+    bool damageBetween(FrameOps& last, FrameOps& now, RECT* box, std::vector<RECT>* rects) const;
     // The content a write left in a surface: `whole` values stand alone, others are made from the old value
     // and the frame so far; with `unknown`, a value never seen before.
     void noteWrite(Surface* surface, bool color, bool depth, bool stencil, uint64_t whole, bool covers,
