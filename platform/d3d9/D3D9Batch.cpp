@@ -662,10 +662,9 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
         // The bindings' part of the state hash is made again only when this draw changed them.
         if (unbinds)
             touchState(SG_BINDINGS);
-        RECT box;
-        const bool bounded = primitive && upDrawBox(type, count, data, vertexCount, stride, &box);
+        const UpDraw up{type, count, data, vertexCount, stride, nullptr, D3DFMT_INDEX16};
         noteDraw(HashBytes(HashValues(0xD1, type, count, stride), data, bytes), false,
-                 bounded ? &box : nullptr);
+                 primitive ? &up : nullptr);
         if (recording()) {
             if (primitive == nullptr || stride == 0)
                 return D3DERR_INVALIDCALL;
@@ -704,14 +703,12 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
         const size_t vertexBytes = (size_t)(minIndex + numVertices) * stride;
         if (unbinds)
             touchState(SG_BINDINGS);
-        RECT box;
-        const bool bounded = primitive && upDrawBox(type, count, data, minIndex + numVertices, stride, &box,
-                                                    indices, indexFormat);
+        const UpDraw up{type, count, data, minIndex + numVertices, stride, indices, indexFormat};
         noteDraw(
             HashBytes(HashBytes(HashValues(0xD2, type, minIndex, numVertices, count, indexFormat, stride),
                                 indices, indexBytes),
                       data, vertexBytes),
-            false, bounded ? &box : nullptr);
+            false, primitive ? &up : nullptr);
         if (recording()) {
             if (primitive == nullptr || stride == 0)
                 return D3DERR_INVALIDCALL;

@@ -51,6 +51,18 @@ struct FrameOp {
     bool bounded;
     // A draw spread over the target also keeps the boxes of its primitives' clusters (FrameOps::parts).
     uint32_t firstPart = 0, parts = 0;
+    // A transformed draw's box is worked out when a comparison first asks for it: its index in
+    // FrameOps::pending until then (-1: box and bounded are known).
+    int32_t pending = -1;
+};
+// What places a transformed draw's pixels: its positions (FrameOps::positions, three floats each from
+// `first`) and the transforms, viewport and scissor rectangle it was drawn with.
+struct PendingBox {
+    D3DMATRIX worldView, projection;
+    D3DVIEWPORT9 viewport;
+    RECT scissor;
+    bool scissorTest, lines;
+    uint32_t first, count;
 };
 // The content values of the back buffer or of the depth-stencil surface drawn with: before the frame's
 // first op and after its last one.
@@ -62,6 +74,8 @@ struct TrackedTarget {
 struct FrameOps {
     std::vector<FrameOp> ops;
     std::vector<RECT> parts;
+    std::vector<PendingBox> pending;
+    std::vector<float> positions;
     TrackedTarget color, depth;
     bool comparable = true;
     // Played back several times, once per rectangle, the frame draws what it draws once: it writes no surface

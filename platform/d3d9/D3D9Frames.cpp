@@ -36,6 +36,70 @@ bool Empty(const RECT& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
+// The pixels the fixed-function transform may put a kept draw's primitives on; false when not known.
+bool TransformedBox(const PendingBox& kept, const float* positions, RECT* box) {
+    // The program takes each position through the world-view and the projection matrix in single
+    // precision; here in double, each value is given an error of 1e-5 of the magnitudes summed into it,
+    // far more than single precision's rounding.
+    // The two products are taken together: the position goes through their product, the magnitudes through
+    // the product of their magnitudes (the sum of |in[k] * worldView[k][m]| * |projection[m][j]| over k and
+    // m is sum over k of |in[k]| times that of |worldView[k][m] * projection[m][j]| over m).
+    constexpr double kError = 1e-5;
+    const D3DMATRIX& worldView = kept.worldView;
+    const D3DMATRIX& projection = kept.projection;
+    double toClip[4][4], toClipSize[4][4];
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j) {
+            toClip[k][j] = toClipSize[k][j] = 0;
+            for (int m = 0; m < 4; ++m) {
+                toClip[k][j] += (double)worldView.m[k][m] * projection.m[m][j];
+                toClipSize[k][j] += std::fabs((double)worldView.m[k][m]) * std::fabs(projection.m[m][j]);
+            }
+        }
+    const D3DVIEWPORT9& vp = kept.viewport;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (UINT i = 0; i < kept.count; ++i) {
+        const float* p = positions + (size_t)i * 3;
+        const double in[4] = {p[0], p[1], p[2], 1.0};
+        double clip[4], clipSize[4];
+        for (int j = 0; j < 4; ++j) {
+            clip[j] = clipSize[j] = 0;
+            for (int k = 0; k < 4; ++k) {
+                clip[j] += in[k] * toClip[k][j];
+                clipSize[j] += std::fabs(in[k]) * toClipSize[k][j];
+            }
+        }
+        // Near or behind the eye, clipping can put the primitive's pixels anywhere.
+        const double w = clip[3], wError = kError * clipSize[3];
+        if (!std::isfinite(clipSize[0] + clipSize[1] + clipSize[3]) || !(w > 1e-3 * clipSize[3]) ||
+            !(w - wError > 0))
+            return false;
+        double at[2], slack[2];
+        for (int axis = 0; axis < 2; ++axis) {
+            const double ndc = clip[axis] / w;
+            const double error = (kError * clipSize[axis] + std::fabs(ndc) * wError) / (w - wError);
+            const double half = axis == 0 ? vp.Width * 0.5 : vp.Height * 0.5;
+            at[axis] = axis == 0 ? vp.X + (ndc + 1.0) * half : vp.Y + (1.0 - ndc) * half;
+            slack[axis] = error * half;
+        }
+        constexpr double kFar = 1.0e7;
+        if (!(std::fabs(at[0]) + slack[0] < kFar && std::fabs(at[1]) + slack[1] < kFar))
+            return false;
+        const double x0 = at[0] - slack[0], x1 = at[0] + slack[0];
+        const double y0 = at[1] - slack[1], y1 = at[1] + slack[1];
+        if (i == 0) {
+            left = x0, right = x1, top = y0, bottom = y1;
+        } else {
+            left = std::min(left, x0), right = std::max(right, x1);
+            top = std::min(top, y0), bottom = std::max(bottom, y1);
+        }
+    }
+    *box = PixelsAround(left, top, right, bottom, kept.lines);
+    if (kept.scissorTest)
+        *box = Cut(*box, kept.scissor);
+    return true;
+}
+
 // Vertices a small draw may have for its box to be worth working out.
 constexpr UINT kBoundedVertices = 256;
 // A draw whose box covers more than this share of the target keeps the boxes of its primitives' clusters,
@@ -101,7 +165,7 @@ void Device::noteRead(ContentState& content) {
         content.recorded.store(recordingId_, std::memory_order_relaxed);
 }
 
-void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box, const BufferDraw* draw) {
+void Device::noteDraw(uint64_t callHash, bool buffers, const UpDraw* up, const BufferDraw* draw) {
     noteCall(callHash);
     uint64_t op = MixHash(opStateHash(), callHash);
     auto read = [&](ContentState& content) {
@@ -131,15 +195,27 @@ void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box, const Bu
         noteWrite(AsSurface(depthStencil_), false, depth && rs[D3DRS_ZWRITEENABLE] != 0, stencil, 0, false,
                   override_ != nullptr);
     listing_ = false;
-    // Bounding a buffer draw reads its vertices back: done only where the op differs from the last frame's
-    // op in its place, the only ops whose boxes a comparison of the two frames asks for.
+    // A frame that cannot be compared stays so until it is presented, and neither its comparison with the
+    // last one nor the next one's with it reads a box: its draws are not bounded (a busy frame's bounds cost
+    // a pass over every vertex of every draw). Bounding a buffer draw reads its vertices back: done only
+    // where the op differs from the last frame's op in its place, the only ops whose boxes a comparison of
+    // the two frames asks for.
     RECT drawn;
-    if (box == nullptr && draw != nullptr) {
-        const size_t at = frameOps_.ops.size();
-        if ((at >= lastOps_.ops.size() || lastOps_.ops[at].hash != op) && bufferDrawBox(*draw, &drawn))
-            box = &drawn;
+    const RECT* box = nullptr;
+    int32_t pending = -1;
+    if (frameOps_.comparable) {
+        if (up != nullptr) {
+            if (upDrawBox(up->type, up->count, up->vertices, up->vertexCount, up->stride, &drawn, up->indices,
+                          up->indexFormat))
+                box = &drawn;
+        } else if (draw != nullptr) {
+            const size_t at = frameOps_.ops.size();
+            if ((at >= lastOps_.ops.size() || lastOps_.ops[at].hash != op) &&
+                bufferDrawBox(*draw, &drawn, &pending) && pending < 0)
+                box = &drawn;
+        }
     }
-    noteOp(op, box);
+    noteOp(op, box, pending);
 }
 
 // ---- Damage
@@ -148,6 +224,8 @@ void Device::noteDraw(uint64_t callHash, bool buffers, const RECT* box, const Bu
 void FrameOps::reset() {
     ops.clear();
     parts.clear();
+    pending.clear();
+    positions.clear();
     color = depth = {};
     comparable = replayable = true;
     colorCleared = depthCleared = stencilCleared = false;
@@ -213,8 +291,9 @@ uint64_t Device::opStateHash() {
     return h;
 }
 
-void Device::noteOp(uint64_t hash, const RECT* box) {
-    FrameOp op{hash, {}, box != nullptr};
+void Device::noteOp(uint64_t hash, const RECT* box, int32_t pending) {
+    FrameOp op{hash, {}, box != nullptr || pending >= 0};
+    op.pending = pending;
     if (box) {
         // Only the target's pixels can be written.
         const D3DSURFACE_DESC& desc = backBuffer_->desc();
@@ -336,7 +415,7 @@ bool Device::upDrawBox(D3DPRIMITIVETYPE type, UINT count, const void* vertices, 
     return true;
 }
 
-bool Device::bufferDrawBox(const BufferDraw& draw, RECT* box) {
+bool Device::bufferDrawBox(const BufferDraw& draw, RECT* box, int32_t* pending) {
     const bool lines = draw.type == D3DPT_LINELIST || draw.type == D3DPT_LINESTRIP;
     const bool triangles =
         draw.type == D3DPT_TRIANGLELIST || draw.type == D3DPT_TRIANGLESTRIP || draw.type == D3DPT_TRIANGLEFAN;
@@ -394,14 +473,14 @@ bool Device::bufferDrawBox(const BufferDraw& draw, RECT* box) {
             found = upDrawBox(draw.type, 0, bytes.data() + start, (UINT)n, stride, box);
             pendingParts_.clear();
         } else {
-            found = transformedBox(layout, bytes.data() + start, (UINT)n, stride, lines, box);
+            found = pendTransformedBox(layout, bytes.data() + start, (UINT)n, stride, lines, box, pending);
         }
     });
     return found;
 }
 
-bool Device::transformedBox(const VertexLayout& layout, const uint8_t* vertices, UINT count, UINT stride,
-                            bool lines, RECT* box) const {
+bool Device::pendTransformedBox(const VertexLayout& layout, const uint8_t* vertices, UINT count, UINT stride,
+                                bool lines, RECT* box, int32_t* pending) {
     const BYTE type = layout.type[AS_POSITION];
     if (!((layout.present >> AS_POSITION) & 1) ||
         (type != D3DDECLTYPE_FLOAT3 && type != D3DDECLTYPE_FLOAT4) ||
@@ -411,67 +490,37 @@ bool Device::transformedBox(const VertexLayout& layout, const uint8_t* vertices,
         *box = {};
         return true;
     }
-    // The program takes each position through the world-view and the projection matrix in single
-    // precision; here in double, each value is given an error of 1e-5 of the magnitudes summed into it,
-    // far more than single precision's rounding.
-    // The two products are taken together: the position goes through their product, the magnitudes through
-    // the product of their magnitudes (the sum of |in[k] * worldView[k][m]| * |projection[m][j]| over k and
-    // m is sum over k of |in[k]| times that of |worldView[k][m] * projection[m][j]| over m).
-    constexpr double kError = 1e-5;
-    const D3DMATRIX worldView = MultiplyMatrices(state_.world[0], state_.view);
-    const D3DMATRIX& projection = state_.projection;
-    double toClip[4][4], toClipSize[4][4];
-    for (int k = 0; k < 4; ++k)
-        for (int j = 0; j < 4; ++j) {
-            toClip[k][j] = toClipSize[k][j] = 0;
-            for (int m = 0; m < 4; ++m) {
-                toClip[k][j] += (double)worldView.m[k][m] * projection.m[m][j];
-                toClipSize[k][j] += std::fabs((double)worldView.m[k][m]) * std::fabs(projection.m[m][j]);
-            }
-        }
-    const D3DVIEWPORT9& vp = state_.viewport;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    for (UINT i = 0; i < count; ++i) {
-        float p[3];
-        std::memcpy(p, vertices + (size_t)i * stride + layout.offset[AS_POSITION], sizeof p);
-        const double in[4] = {p[0], p[1], p[2], 1.0};
-        double clip[4], clipSize[4];
-        for (int j = 0; j < 4; ++j) {
-            clip[j] = clipSize[j] = 0;
-            for (int k = 0; k < 4; ++k) {
-                clip[j] += in[k] * toClip[k][j];
-                clipSize[j] += std::fabs(in[k]) * toClipSize[k][j];
-            }
-        }
-        // Near or behind the eye, clipping can put the primitive's pixels anywhere.
-        const double w = clip[3], wError = kError * clipSize[3];
-        if (!std::isfinite(clipSize[0] + clipSize[1] + clipSize[3]) || !(w > 1e-3 * clipSize[3]) ||
-            !(w - wError > 0))
-            return false;
-        double at[2], slack[2];
-        for (int axis = 0; axis < 2; ++axis) {
-            const double ndc = clip[axis] / w;
-            const double error = (kError * clipSize[axis] + std::fabs(ndc) * wError) / (w - wError);
-            const double half = axis == 0 ? vp.Width * 0.5 : vp.Height * 0.5;
-            at[axis] = axis == 0 ? vp.X + (ndc + 1.0) * half : vp.Y + (1.0 - ndc) * half;
-            slack[axis] = error * half;
-        }
-        constexpr double kFar = 1.0e7;
-        if (!(std::fabs(at[0]) + slack[0] < kFar && std::fabs(at[1]) + slack[1] < kFar))
-            return false;
-        const double x0 = at[0] - slack[0], x1 = at[0] + slack[0];
-        const double y0 = at[1] - slack[1], y1 = at[1] + slack[1];
-        if (i == 0) {
-            left = x0, right = x1, top = y0, bottom = y1;
-        } else {
-            left = std::min(left, x0), right = std::max(right, x1);
-            top = std::min(top, y0), bottom = std::max(bottom, y1);
-        }
-    }
-    *box = PixelsAround(left, top, right, bottom, lines);
-    if (state_.render[D3DRS_SCISSORTESTENABLE])
-        *box = Cut(*box, state_.scissor);
+    PendingBox& kept = frameOps_.pending.emplace_back();
+    kept.worldView = MultiplyMatrices(state_.world[0], state_.view);
+    kept.projection = state_.projection;
+    kept.viewport = state_.viewport;
+    kept.scissor = state_.scissor;
+    kept.scissorTest = state_.render[D3DRS_SCISSORTESTENABLE] != 0;
+    kept.lines = lines;
+    std::vector<float>& positions = frameOps_.positions;
+    kept.first = (uint32_t)(positions.size() / 3);
+    kept.count = count;
+    positions.resize(positions.size() + (size_t)count * 3);
+    float* to = positions.data() + (size_t)kept.first * 3;
+    const uint8_t* from = vertices + layout.offset[AS_POSITION];
+    for (UINT i = 0; i < count; ++i, to += 3, from += stride)
+        std::memcpy(to, from, 3 * sizeof(float));
+    *pending = (int32_t)frameOps_.pending.size() - 1;
     return true;
+}
+
+bool Device::resolveBox(FrameOps& frame, FrameOp& op) const {
+    if (op.pending < 0)
+        return op.bounded;
+    const PendingBox& kept = frame.pending[(size_t)op.pending];
+    op.pending = -1;
+    RECT box;
+    op.bounded = TransformedBox(kept, frame.positions.data() + (size_t)kept.first * 3, &box);
+    if (op.bounded) {
+        const D3DSURFACE_DESC& desc = backBuffer_->desc();
+        op.box = Cut(box, RECT{0, 0, (LONG)desc.Width, (LONG)desc.Height});
+    }
+    return op.bounded;
 }
 
 void Device::trackTargetWrite(Surface* surface, bool after) {
@@ -519,8 +568,7 @@ void Device::finishFrameOps() {
     }
 }
 
-bool Device::damageBetween(const FrameOps& last, const FrameOps& now, RECT* box,
-                           std::vector<RECT>* rects) const {
+bool Device::damageBetween(FrameOps& last, FrameOps& now, RECT* box, std::vector<RECT>* rects) const {
     if (!last.comparable || !now.comparable || !now.color.used)
         return false;
     // The frame starts from what the last one left, in the same targets.
@@ -532,8 +580,8 @@ bool Device::damageBetween(const FrameOps& last, const FrameOps& now, RECT* box,
     if (!follows(last.color, now.color) || !follows(last.depth, now.depth))
         return false;
     std::vector<RECT> found;
-    auto add = [&](const FrameOps& frame, const FrameOp& op) {
-        if (!op.bounded)
+    auto add = [&](FrameOps& frame, FrameOp& op) {
+        if (!resolveBox(frame, op))
             return false;
         if (op.parts != 0)
             found.insert(found.end(), frame.parts.begin() + op.firstPart,
@@ -542,8 +590,8 @@ bool Device::damageBetween(const FrameOps& last, const FrameOps& now, RECT* box,
             found.push_back(op.box);
         return true;
     };
-    const std::vector<FrameOp>& a = last.ops;
-    const std::vector<FrameOp>& b = now.ops;
+    std::vector<FrameOp>& a = last.ops;
+    std::vector<FrameOp>& b = now.ops;
     if (a.size() == b.size()) {
         for (size_t i = 0; i < a.size(); ++i)
             if (a[i].hash != b[i].hash && !(add(last, a[i]) && add(now, b[i])))

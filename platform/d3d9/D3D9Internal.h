@@ -553,7 +553,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     }
     void noteRead(ContentState& content);
     // A draw's reads (bound textures, and the streams for a buffer draw) and its writes to the targets.
-    // `box`: the pixels the draw may write, or nullptr when they cannot be bounded.
     // A draw from the bound buffers: `first` is the first vertex, or the first index when `indexed`.
     struct BufferDraw {
         D3DPRIMITIVETYPE type;
@@ -561,19 +560,33 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         UINT first, count;
         bool indexed;
     };
-    // `draw` lets a buffer draw be bounded when it differs from the last frame's op in its place.
-    void noteDraw(uint64_t callHash, bool buffers, const RECT* box = nullptr,
+    // An UP draw's vertices and indices (null when it has none), which bound the pixels it may write.
+    struct UpDraw {
+        D3DPRIMITIVETYPE type;
+        UINT count;
+        const void* vertices;
+        UINT vertexCount, stride;
+        const void* indices;
+        D3DFORMAT indexFormat;
+    };
+    // `up` lets an UP draw be bounded, `draw` a buffer draw when it differs from the last frame's op in its
+    // place; neither is when the frame can no longer be compared with another.
+    void noteDraw(uint64_t callHash, bool buffers, const UpDraw* up = nullptr,
                   const BufferDraw* draw = nullptr);
     // The pixels an UP draw with pre-transformed positions may write; false when not known.
     // `count` primitives, drawn from `indices` when given. A draw spread over much of the target also leaves
     // the boxes of its primitives' clusters for the op (pendingParts_).
     bool upDrawBox(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT vertexCount, UINT stride,
                    RECT* box, const void* indices = nullptr, D3DFORMAT indexFormat = D3DFMT_INDEX16);
-    // The pixels a small transformed draw of the bound buffers may write; false when not known.
-    bool bufferDrawBox(const BufferDraw& draw, RECT* box);
-    // The pixels the fixed-function transform may put `count` vertices' primitives on; false when not known.
-    bool transformedBox(const VertexLayout& layout, const uint8_t* vertices, UINT count, UINT stride,
-                        bool lines, RECT* box) const;
+    // The pixels a small draw of the bound buffers may write; false when not known. A transformed draw's
+    // box is left to be worked out when asked for (resolveBox): `pending` receives its index then.
+    bool bufferDrawBox(const BufferDraw& draw, RECT* box, int32_t* pending);
+    // Keeps what places the primitives of `count` transformed vertices (FrameOps::pending); false when the
+    // fixed-function transform cannot be followed. Nothing is kept for no vertices: `box` is empty then.
+    bool pendTransformedBox(const VertexLayout& layout, const uint8_t* vertices, UINT count, UINT stride,
+                            bool lines, RECT* box, int32_t* pending);
+    // An op's box, worked out now when it was left pending; false when the op is not bounded.
+    bool resolveBox(FrameOps& frame, FrameOp& op) const;
     // Damage: each frame's draws and clears into the back buffer, op by op (D3D9Frames.cpp). A frame whose
     // ops differ from the picture shown only in ops whose pixels are bounded is drawn again only inside the
     // rectangle holding them, over the picture the back buffer still holds.
@@ -592,7 +605,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     };
     void touchState(uint32_t groups) { stateTouched_ |= groups; }
     uint64_t opStateHash();
-    void noteOp(uint64_t hash, const RECT* box);
+    void noteOp(uint64_t hash, const RECT* box, int32_t pending = -1);
     void spoilDamage() { frameOps_.comparable = false; }
     // Checks and moves the content chain of a tracked target around a write the op list holds.
     void trackTargetWrite(Surface* surface, bool after);
@@ -600,7 +613,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     void finishFrameOps();
     // The rectangle to draw `now` in over the picture `last` left; false when it must be drawn whole.
     // `rects` receives the rectangles to draw it in, one play-back each (their union is `box`).
-    bool damageBetween(const FrameOps& last, const FrameOps& now, RECT* box, std::vector<RECT>* rects) const;
+    // Works out the boxes it asks for that were left pending.
+    bool damageBetween(FrameOps& last, FrameOps& now, RECT* box, std::vector<RECT>* rects) const;
     // The content a write left in a surface: `whole` values stand alone, others are made from the old value
     // and the frame so far; with `unknown`, a value never seen before.
     void noteWrite(Surface* surface, bool color, bool depth, bool stencil, uint64_t whole, bool covers,

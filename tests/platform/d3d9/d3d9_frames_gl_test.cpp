@@ -276,9 +276,14 @@ struct Scene {
     std::vector<std::pair<float, float>> scatter = {{2, 12}, {58, 34}, {20, 2}, {44, 58}};
     float lift = 0.0f;   // of a triangle drawn from buffers through a perspective, around (32, 32)
     bool behind = false; // that triangle tilted so that one corner lies behind the eye
+    // The buffer's vertices moved up by 0.5 after that draw (and put back before the next frame's).
+    bool shiftedAfter = false;
     // The render-target texture, which every frame fills blue after its draws, drawn at (2, 20) and (58, 44)
     // before that, and filled red instead.
     bool refill = false;
+    // A quad drawn into the render-target texture before anything else: no box holds what such a draw
+    // leaves, so the frame cannot be told from another.
+    bool intoTexture = false;
 };
 
 class DamagedFrames : public D3D9DeviceTest {
@@ -333,6 +338,13 @@ class DamagedFrames : public D3D9DeviceTest {
             texture->UnlockRect(0);
             texel = scene.texel;
         }
+        if (scene.intoTexture) {
+            device->SetRenderTarget(0, targetLevel);
+            PixelQuad(0, 0, 4, 4, kGreen);
+            device->SetRenderTarget(0, backBuffer);
+        }
+        if (bufferShift != 0.0f)
+            ShiftBufferTriangle(-bufferShift);
         const D3DVIEWPORT9 whole{0, 0, kWidth, kHeight, 0.0f, 1.0f};
         device->SetViewport(&whole);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, scene.clear, 1.0f, 0);
@@ -415,6 +427,8 @@ class DamagedFrames : public D3D9DeviceTest {
         device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
         device->SetIndices(indexes);
         ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), S_OK);
+        if (scene.shiftedAfter)
+            ShiftBufferTriangle(0.5f);
         device->SetStreamSource(0, nullptr, 0, 0);
         device->SetIndices(nullptr);
         // A triangle through the transforms, turned about its centre in the lower right quarter.
@@ -440,6 +454,18 @@ class DamagedFrames : public D3D9DeviceTest {
         ASSERT_EQ(device->ColorFill(targetLevel, nullptr, scene.refill ? kRed : kBlue), S_OK);
         device->SetTransform(D3DTS_WORLD, &identity);
     }
+
+    // Moves the buffer's triangle along y by `dy` in its own space.
+    void ShiftBufferTriangle(float dy) {
+        void* bytes = nullptr;
+        ASSERT_EQ(vertices->Lock(0, 0, &bytes, 0), S_OK);
+        auto* triangle = static_cast<Vertex*>(bytes);
+        for (int i = 0; i < 3; ++i)
+            triangle[i].y += dy;
+        vertices->Unlock();
+        bufferShift += dy;
+    }
+    float bufferShift = 0.0f;
 
     // The bound texture on 4 x 4 pixels from (x, y).
     void TexturedQuad(float x, float y) {
@@ -592,6 +618,40 @@ TEST_F(DamagedFrames, EveryFrameOfAnAnimationIsThePictureOfAWholeDrawing) {
     }
 }
 
+TEST_F(DamagedFrames, AfterAFrameThatCannotBeToldFromAnotherTheFramesAreDrawnOnlyWhereTheyChangedAgain) {
+    // The quad moves every frame; frame 3 draws into a texture first. Frame 3 and frame 4 (told from it) are
+    // drawn whole, and so is frame 5: a frame is drawn only where it changed when the one before it could
+    // be. From frame 6 on only the quad's path is drawn, from the bounds of frames 4 and 5 on.
+    constexpr int kFrames = 8, kSpoiled = 3;
+    auto frame = [](int i) {
+        Scene scene;
+        scene.quadX = 8.0f + 2.0f * (float)i;
+        scene.intoTexture = i == kSpoiled;
+        return scene;
+    };
+    const RECT within{12, 36, 34, 51};
+    std::vector<std::vector<uint32_t>> shown;
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const uint64_t damaged = d3d9test::DamagedFrames(device);
+        shown.push_back(Present(frame(i)));
+        if (i < kSpoiled)
+            continue;
+        const bool narrowed = i > kSpoiled + 2;
+        EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + (narrowed ? 1 : 0));
+        if (narrowed) {
+            const RECT drawn = d3d9test::LastDamage(device);
+            EXPECT_TRUE(Inside(drawn, within))
+                << drawn.left << ", " << drawn.top << " - " << drawn.right << ", " << drawn.bottom;
+        }
+    }
+    d3d9test::SetFrameSkipping(device, false);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(Present(frame(i)), shown[i]);
+    }
+}
+
 TEST_F(DamagedFrames, ChangesApartAreDrawnInARectangleEachAndThePictureIsThatOfAWholeDrawing) {
     // Every box its own rectangle unless joining two costs no pixel.
     d3d9test::SetDamagePassCost(device, 0);
@@ -719,6 +779,29 @@ TEST_F(DamagedFrames, ATransformedDrawFromBuffersThatMovesIsDrawnOnlyAroundIt) {
                 << drawn.left << ", " << drawn.top << " - " << drawn.right << ", " << drawn.bottom;
         }
     }
+    d3d9test::SetFrameSkipping(device, false);
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(Present(frame(i)), shown[i]);
+    }
+}
+
+TEST_F(DamagedFrames, ATransformedDrawIsBoundedWhereItsVerticesWereWhenItWasDrawn) {
+    // The triangle from buffers jumps up and down, and moves its vertices up after the draw when down, to
+    // where the next frame draws it: the frame after is drawn around where the triangle was drawn, not only
+    // where its vertices went.
+    constexpr int kFrames = 9;
+    auto frame = [](int i) {
+        Scene scene;
+        scene.lift = 0.5f * (float)(i % 2);
+        scene.shiftedAfter = i % 2 == 0;
+        return scene;
+    };
+    const uint64_t damaged = d3d9test::DamagedFrames(device);
+    std::vector<std::vector<uint32_t>> shown;
+    for (int i = 0; i < kFrames; ++i)
+        shown.push_back(Present(frame(i)));
+    EXPECT_GT(d3d9test::DamagedFrames(device), damaged);
     d3d9test::SetFrameSkipping(device, false);
     for (int i = 0; i < kFrames; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
