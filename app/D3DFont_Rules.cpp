@@ -217,13 +217,13 @@ void D3DFont::PlaceAsciiGlyphs(const SAtlasBox boxes[ASCII_COUNT], const SAtlasP
 
 std::vector<D3DFORMAT> D3DFont::GlyphTextureFormats(bool perStageConstant, bool antialiased) {
     std::vector<D3DFORMAT> formats;
+    formats.reserve(7);
     if (perStageConstant)
         formats.push_back(D3DFMT_A8);
-    if (antialiased)
-        formats.insert(formats.end(), {D3DFMT_A8L8, D3DFMT_A4L4});
-    else
-        formats.insert(formats.end(), {D3DFMT_A4L4, D3DFMT_A8L8});
-    formats.insert(formats.end(), {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A2B10G10R10, D3DFMT_A1R5G5B5});
+    formats.push_back(antialiased ? D3DFMT_A8L8 : D3DFMT_A4L4);
+    formats.push_back(antialiased ? D3DFMT_A4L4 : D3DFMT_A8L8);
+    for (D3DFORMAT f : {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A2B10G10R10, D3DFMT_A1R5G5B5})
+        formats.push_back(f);
     return formats;
 }
 
