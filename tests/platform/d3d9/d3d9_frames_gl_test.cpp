@@ -483,6 +483,12 @@ class DamagedFrames : public D3D9DeviceTest {
         return ReadBack();
     }
 
+    // Presents frames 0 to count - 1; from frame `from` on, each frame `narrowed` names is drawn only where
+    // it changed, inside `within`, and each other one whole. Then every frame drawn whole shows the same
+    // picture.
+    void ExpectDrawnOnlyWhereChanged(const std::function<Scene(int)>& frame, int count, int from,
+                                     const std::function<bool(int)>& narrowed, const RECT& within);
+
     IDirect3DTexture9* texture = nullptr;
     IDirect3DSurface9* backBuffer = nullptr;
     // The copy's pixels, top row first.
@@ -515,6 +521,30 @@ class DamagedFrames : public D3D9DeviceTest {
 bool Inside(const RECT& r, const RECT& bound) {
     return r.left >= bound.left && r.top >= bound.top && r.right <= bound.right && r.bottom <= bound.bottom &&
            r.left < r.right && r.top < r.bottom;
+}
+
+void DamagedFrames::ExpectDrawnOnlyWhereChanged(const std::function<Scene(int)>& frame, int count, int from,
+                                                const std::function<bool(int)>& narrowed,
+                                                const RECT& within) {
+    std::vector<std::vector<uint32_t>> shown;
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const uint64_t damaged = d3d9test::DamagedFrames(device);
+        shown.push_back(Present(frame(i)));
+        if (i < from)
+            continue;
+        EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + (narrowed(i) ? 1 : 0));
+        if (narrowed(i)) {
+            const RECT drawn = d3d9test::LastDamage(device);
+            EXPECT_TRUE(Inside(drawn, within))
+                << drawn.left << ", " << drawn.top << " - " << drawn.right << ", " << drawn.bottom;
+        }
+    }
+    d3d9test::SetFrameSkipping(device, false);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(Present(frame(i)), shown[i]);
+    }
 }
 
 TEST_F(DamagedFrames, AFrameDrawnOnlyWhereItChangedShowsThePictureOfAWholeDrawing) {
@@ -629,27 +659,8 @@ TEST_F(DamagedFrames, AfterAFrameThatCannotBeToldFromAnotherTheFramesAreDrawnOnl
         scene.intoTexture = i == kSpoiled;
         return scene;
     };
-    const RECT within{12, 36, 34, 51};
-    std::vector<std::vector<uint32_t>> shown;
-    for (int i = 0; i < kFrames; ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        const uint64_t damaged = d3d9test::DamagedFrames(device);
-        shown.push_back(Present(frame(i)));
-        if (i < kSpoiled)
-            continue;
-        const bool narrowed = i > kSpoiled + 2;
-        EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + (narrowed ? 1 : 0));
-        if (narrowed) {
-            const RECT drawn = d3d9test::LastDamage(device);
-            EXPECT_TRUE(Inside(drawn, within))
-                << drawn.left << ", " << drawn.top << " - " << drawn.right << ", " << drawn.bottom;
-        }
-    }
-    d3d9test::SetFrameSkipping(device, false);
-    for (int i = 0; i < kFrames; ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        EXPECT_EQ(Present(frame(i)), shown[i]);
-    }
+    ExpectDrawnOnlyWhereChanged(
+        frame, kFrames, kSpoiled, [](int i) { return i > kSpoiled + 2; }, RECT{12, 36, 34, 51});
 }
 
 TEST_F(DamagedFrames, ChangesApartAreDrawnInARectangleEachAndThePictureIsThatOfAWholeDrawing) {
@@ -763,27 +774,8 @@ TEST_F(DamagedFrames, ATransformedDrawFromBuffersThatMovesIsDrawnOnlyAroundIt) {
         scene.behind = i == kFrames - 1;
         return scene;
     };
-    const RECT within{24, 18, 41, 40};
-    std::vector<std::vector<uint32_t>> shown;
-    for (int i = 0; i < kFrames; ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        const uint64_t damaged = d3d9test::DamagedFrames(device);
-        shown.push_back(Present(frame(i)));
-        const bool narrowed = i >= 3 && i < kFrames - 1;
-        if (i >= 3) {
-            EXPECT_EQ(d3d9test::DamagedFrames(device), damaged + (narrowed ? 1 : 0));
-        }
-        if (narrowed) {
-            const RECT drawn = d3d9test::LastDamage(device);
-            EXPECT_TRUE(Inside(drawn, within))
-                << drawn.left << ", " << drawn.top << " - " << drawn.right << ", " << drawn.bottom;
-        }
-    }
-    d3d9test::SetFrameSkipping(device, false);
-    for (int i = 0; i < kFrames; ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        EXPECT_EQ(Present(frame(i)), shown[i]);
-    }
+    ExpectDrawnOnlyWhereChanged(
+        frame, kFrames, 3, [](int i) { return i < kFrames - 1; }, RECT{24, 18, 41, 40});
 }
 
 TEST_F(DamagedFrames, ATransformedDrawIsBoundedWhereItsVerticesWereWhenItWasDrawn) {
