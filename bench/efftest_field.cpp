@@ -5,6 +5,7 @@
 //
 // Targets: the effects add at most a quarter to the GL frame; the fake-device frame stays under 2 ms.
 #include "app/D3DApplication.h"
+#include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"
 #include "effects/Billboard.h"
 #include "effects/Effect.h"
@@ -14,14 +15,11 @@
 #include "graphics/mesh/SkinningPool.h"
 #include "platform/d3d9/d3d9test.h"
 #include "platform/d3dx9/d3dx9fieldfx.h"
-#include "qlib/FileName.h"
 #include "tests/support/platform/FakeDevice.h"
-#include "tests/support/platform/TempDir.h"
 #include "tools/efftest/FieldObj.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 namespace bench_efftest_field {
 
@@ -55,10 +53,7 @@ class Emitter : public CEffect {
 };
 
 bool MakeDevice(bool fake) {
-    static testsupport::TempDir home;
-    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-    setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1);
-    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    benchdevice::UseGameFolder(VELMORRA_GAME_DIR);
     if (fake) {
         g_fake = new testsupport::FakeDirect3D();
         SetDirect3DFactory(&FakeFactory);
@@ -84,8 +79,6 @@ void DropDevice(bool fake) {
         g_fake = nullptr;
     }
 }
-
-constexpr int kWarmFrames = 3;
 
 void Frame(benchmark::State& state, bool fake, int effects) {
     if (!MakeDevice(fake)) {
@@ -115,7 +108,7 @@ void Frame(benchmark::State& state, bool fake, int effects) {
             // A fresh device compiles its programs and uploads its resources in its first frames, which a
             // player meets once, not every frame: a GL frame takes longer than the minimum time, so without
             // these the repetition would time that first frame alone.
-            for (int i = 0; i < kWarmFrames; ++i)
+            for (int i = 0; i < benchdevice::kWarmUpFrames; ++i)
                 frame();
             for (auto _ : state)
                 frame();

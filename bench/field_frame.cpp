@@ -53,7 +53,7 @@ void BM_FieldFrame(benchmark::State& state) {
     };
     // The first frames of a setting compile its programs and make its targets, once in a game: untimed, or a
     // frame that outlasts the minimum time would be the repetition's only one.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < benchdevice::kWarmUpFrames; ++i)
         frame();
     for (auto _ : state)
         frame();

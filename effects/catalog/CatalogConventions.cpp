@@ -86,15 +86,8 @@ SBillboardParam Param(const D3DXVECTOR3& position, float width, float height, D3
 }
 
 CBillboard* AddPiece(CBillboard* piece, const WCHAR* texture) {
-    if (piece == nullptr)
-        return nullptr;
-    if ((g_gate && !g_gate(piece, texture)) || CVertexMgr::AddPrimitive(piece) == nullptr) {
-        delete piece;
-        return nullptr;
-    }
-    if (texture)
-        piece->texture.reset(Named().Find(texture));
-    return piece;
+    PieceTexture one(texture);
+    return AddPiece(piece, one);
 }
 
 D3DTexture* PieceTexture::Get() {

@@ -121,9 +121,9 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     // Asked once: each look at the extensions makes the GL thread catch up with what is queued.
     if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
-        videoMemoryQuery_ = 0x9049; // GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX
+        videoMemoryQuery_ = GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX;
     else if (epoxy_has_gl_extension("GL_ATI_meminfo"))
-        videoMemoryQuery_ = 0x87FC; // GL_TEXTURE_FREE_MEMORY_ATI
+        videoMemoryQuery_ = GL_TEXTURE_FREE_MEMORY_ATI;
     indexedTextureSets_ = IndexesSamplersPerTriangle();
     forgetGLBindings();
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -876,17 +876,17 @@ HRESULT D3D9GetVideoMemory(IDirect3DDevice9* device, DWORD64* total, DWORD64* av
     auto* d = d3d9gl::AsDevice(device);
     if (d == nullptr || total == nullptr || available == nullptr || !d->makeCurrent())
         return D3DERR_INVALIDCALL;
-    if (d->videoMemoryQuery() == 0x9049) {
+    if (d->videoMemoryQuery() == GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX) {
         GLint totalKb = 0, availableKb = 0;
-        glGetIntegerv(0x9048 /* GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX */, &totalKb);
-        glGetIntegerv(0x9049 /* GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX */, &availableKb);
+        glGetIntegerv(GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX, &totalKb);
+        glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, &availableKb);
         *total = (DWORD64)totalKb * 1024;
         *available = (DWORD64)availableKb * 1024;
         return D3D_OK;
     }
-    if (d->videoMemoryQuery() == 0x87FC) {
+    if (d->videoMemoryQuery() == GL_TEXTURE_FREE_MEMORY_ATI) {
         GLint info[4] = {};
-        glGetIntegerv(0x87FC /* GL_TEXTURE_FREE_MEMORY_ATI */, info);
+        glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, info);
         *total = (DWORD64)info[0] * 1024;
         *available = (DWORD64)info[0] * 1024;
         return D3D_OK;
