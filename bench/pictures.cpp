@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <memory>
 
 namespace bench_pictures {
 
@@ -69,15 +68,19 @@ BENCHMARK(BM_DecodeJpeg1280x720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBmp1280x720)->Unit(benchmark::kMillisecond);
 
 // The same JPEG file decoded by libjpeg-turbo alone into a new BGRA buffer: what our decoder adds is the
-// difference.
+// difference. The buffer comes from the allocator a decoded picture's pixels come from, so both sides write
+// into a fresh block of the same kind in every iteration. A buffer from plain `new` was fresh pages or warm
+// ones depending on what ran before: in a heap grown by the device benchmarks it was carved from the free top
+// (no page faulted in), in a small heap it was a mapping of its own faulted in page by page, and the figure
+// moved between 0.72 and 3.56 from one run to the next.
 void BM_LibjpegTurboDecode1280x720(benchmark::State& state) {
     const auto file = ScenePicture(d3dxpic::FileKind::Jpg);
     for (auto _ : state) {
-        std::unique_ptr<uint8_t[]> pixels;
+        d3dxpic::PixelBytes pixels;
         uint32_t width = 0, height = 0;
         if (!d3dxpic::picturetest::DecodeJpegPlain(file.data(), file.size(), &pixels, &width, &height))
             state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(pixels.get());
+        benchmark::DoNotOptimize(pixels.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * kWidth * kHeight * 4);
 }

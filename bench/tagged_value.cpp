@@ -1,6 +1,7 @@
 // Decoding and encoding a 5 MB tagged-value document (plain and with a string pool), and the same data as
 // MessagePack (msgpack-c).
 #include "bench/BenchFigure.h"
+#include "platform/win32/heapwarm.h"
 #include "platform/win32/memory.h"
 #include "qlib/qdlDeserialize.h"
 
@@ -20,6 +21,15 @@ namespace {
 // Both sides allocate their trees and buffers afresh in every iteration, with the heap thresholds the
 // program runs with; the reader keeps its node table between documents itself.
 const bool heap_kept = platform::KeepFreedMemoryForReuse();
+
+// Faults in as much heap as the program's start-up does and leaves it free, as the program's heap is: the
+// writers' buffers then grow in pages already in place whichever benchmarks ran before. Without it a
+// buffer past the mapping threshold was warm heap after some benchmarks and a mapping faulted in page by
+// page after others (about a thousand small faults for a 5 MB document, several times the writing itself
+// on some virtual machines), and either side could get either.
+void warm_heap() {
+    platform::HeapPrefault(size_t(48) << 20).ReleaseWhenFaultedIn();
+}
 
 // Records shaped like game-state sections: an object per record with ids, rates, flags and names.
 constexpr int record_count = 60000;
@@ -156,6 +166,7 @@ BENCHMARK(BM_TaggedDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repet
 
 void BM_TaggedEncode(benchmark::State& state) {
     size_t size = 0;
+    warm_heap();
     write_tagged();
     for (auto _ : state) {
         tagged_bytes_t out = write_tagged();
@@ -178,6 +189,7 @@ BENCHMARK(BM_MsgpackDecode)->Unit(benchmark::kMillisecond)->Repetitions(kDecodeR
 
 void BM_MsgpackEncode(benchmark::State& state) {
     size_t size = 0;
+    warm_heap();
     {
         msgpack::sbuffer out;
         write_msgpack(out);

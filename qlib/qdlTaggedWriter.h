@@ -202,7 +202,9 @@ class tagged_writer_t {
     // The writing steps work on the shared state only, so that scopes stay in registers.
     // Room for n more bytes at the end of the body.
     static uint8_t* room(state_t& s, size_t n) {
-        if (size_t(s.body.end - s.body.cursor) < n)
+        // Compared as addresses (the cursor plus n cannot wrap): one add and a compare, where the room left
+        // would take a copy and a subtraction.
+        if (reinterpret_cast<uintptr_t>(s.body.cursor) + n > reinterpret_cast<uintptr_t>(s.body.end))
             grow(s, n);
         return s.body.cursor;
     }
@@ -280,8 +282,14 @@ class tagged_writer_t {
         if (s.pool || n >= 0x100)
             return put_long_ansi(s, text, n);
         uint8_t* p = room(s, n + 2 + 8);
-        bool merge = s.pending_close;
-        p -= merge;
+        // The merge is a branch, as in put_tag_number: stepping back by the flag's value would make every
+        // later write's place wait for the flag to come back from memory.
+        unsigned merge_bit = 0;
+        if (s.pending_close) {
+            --p;
+            merge_bit = tag_close_bit;
+            s.pending_close = false;
+        }
         // Whole words, the last overlapping the one before; texts shorter than a word in two halves or
         // bytes. The room made has a word to spare past the text.
         uint64_t high;
@@ -306,10 +314,11 @@ class tagged_writer_t {
             high = word;
             store_le_u64(p + 2, word);
         }
-        if (high & 0x8080808080808080u)
+        if (high & 0x8080808080808080u) {
+            s.pending_close = merge_bit != 0; // the conversion's write merges the close itself
             return put_long_ansi(s, text, n);
-        store_le_u16(p, uint16_t((merge ? tag_close_bit : 0) | (n ? 0x10 : 0) | tag_text | (n << 8)));
-        s.pending_close = false;
+        }
+        store_le_u16(p, uint16_t(merge_bit | (n ? 0x10 : 0) | tag_text | (n << 8)));
         s.body.cursor = p + (n ? 2 + n : 1);
     }
     // Pooled, long or not ASCII: converted to UTF-8 where needed.

@@ -194,7 +194,7 @@ namespace picturetest {
 namespace {
 
 bool PlainInto(jpeg_decompress_struct* cinfo, JpegError* error, const uint8_t* data, size_t size,
-               std::unique_ptr<uint8_t[]>* bgra) {
+               UninitializedBytes* bgra) {
     if (setjmp(error->jump))
         return false;
     jpeg_mem_src(cinfo, data, (unsigned long)size);
@@ -202,9 +202,9 @@ bool PlainInto(jpeg_decompress_struct* cinfo, JpegError* error, const uint8_t* d
     cinfo->out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(cinfo);
     const size_t pitch = (size_t)cinfo->output_width * 4;
-    bgra->reset(new uint8_t[pitch * cinfo->output_height]);
+    bgra->resize(pitch * cinfo->output_height);
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = bgra->get() + cinfo->output_scanline * pitch;
+        JSAMPROW row = bgra->data() + cinfo->output_scanline * pitch;
         jpeg_read_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_decompress(cinfo);
@@ -213,7 +213,7 @@ bool PlainInto(jpeg_decompress_struct* cinfo, JpegError* error, const uint8_t* d
 
 } // namespace
 
-bool DecodeJpegPlain(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]>* bgra, uint32_t* width,
+bool DecodeJpegPlain(const uint8_t* data, size_t size, UninitializedBytes* bgra, uint32_t* width,
                      uint32_t* height) {
     jpeg_decompress_struct cinfo;
     JpegError jerr;

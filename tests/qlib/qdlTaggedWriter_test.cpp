@@ -3,6 +3,7 @@
 #include "qlib/qdlTaggedWriter.h"
 
 #include "qlib/qdlDeserialize.h"
+#include "qlib/string_cast.h"
 #include "tests/support/qlib/TaggedDocuments.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -306,6 +308,49 @@ TEST(TaggedWriter, ClosesMergeIntoTheNextTagAfterEveryKindOfValue) {
                 ASSERT_EQ(document.to_vector(), expected) << "after " << k << " values, depth " << depth;
             }
         }
+    }
+}
+
+// A close merges into whatever tag comes next: every kind of value, each text path (short, by words,
+// converted from the code page, pooled) and a container. The non-ASCII text takes the conversion after its
+// first pass has begun the merge.
+TEST(TaggedWriter, ClosesMergeIntoTheNextTagOfEveryKind) {
+    const char* accented = "caf\xE9";
+    const std::string converted = quillon::utf8_from_ansi(accented);
+    ASSERT_LT(converted.size(), 0x100u);
+    bytes_t converted_value = {0x17, uint8_t(converted.size())};
+    converted_value.insert(converted_value.end(), converted.begin(), converted.end());
+    struct row_t {
+        const char* name;
+        std::function<void(tagged_writer_t&)> put;
+        bytes_t value;     // the value's bytes, its first one unmerged
+        bytes_t pool = {}; // the document's pool, where the value is pooled
+    };
+    const row_t rows[] = {
+        {"null", [](tagged_writer_t& w) { w.write_null(); }, {0x01}},
+        {"int16", [](tagged_writer_t& w) { w.write_int(-200); }, {0x24, 0x38, 0xFF}},
+        {"double", [](tagged_writer_t& w) { w.write_double(0.5); }, {0x36, 0, 0, 0, 0x3F}},
+        {"empty text", [](tagged_writer_t& w) { w.put_string(""); }, {0x07}},
+        {"text of 2", [](tagged_writer_t& w) { w.put_string("ab"); }, {0x17, 0x02, 'a', 'b'}},
+        {"text of 9", [](tagged_writer_t& w) { w.put_string("abcdefghi"); },
+         {0x17, 0x09, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}},
+        {"text from the code page", [&](tagged_writer_t& w) { w.put_string(accented); }, converted_value},
+        {"UTF-8 text", [](tagged_writer_t& w) { w.put_utf8("\xC3\xA9", 2); }, {0x17, 0x02, 0xC3, 0xA9}},
+        {"pooled text", [](tagged_writer_t& w) { w.put_string("key"); }, {0x0B}, {0x00, 0x03, 'k', 'e', 'y', 0x00}},
+        {"array", [](tagged_writer_t& w) { w.begin_child(tagged_writer_t::array); }, {0x08, 0x80}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+        if (!row.pool.empty())
+            root.attach_pool();
+        root.begin_child(tagged_writer_t::array).end();
+        row.put(root);
+        bytes_t expected = row.pool;
+        expected.insert(expected.end(), {0x08, 0x08, uint8_t(row.value[0] | 0x80)});
+        expected.insert(expected.end(), row.value.begin() + 1, row.value.end());
+        expected.push_back(0x80);
+        EXPECT_EQ(root.finish().to_vector(), expected);
     }
 }
 

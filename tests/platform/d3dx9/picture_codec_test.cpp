@@ -1,6 +1,7 @@
 // Picture decoding and encoding: round trips through our writers and libpng/libjpeg, hand-made BMP and DDS
 // variants, truncated and lying files, pixel layout conversions and scaling.
 #include "platform/d3dx9/PictureCodec.h"
+#include "platform/d3dx9/picturetest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <png.h>
+#include <utility>
 
 namespace picture_codec_test {
 
@@ -177,6 +179,24 @@ TEST(PictureCodec, JpegRoundTripIsCloseAndOpaque) {
     for (size_t i = 0; i < argb.size(); ++i) {
         ASSERT_LE(MaxChannelDifference(back[i], argb[i]), 12) << "pixel " << i;
         ASSERT_EQ(back[i] >> 24, 0xFFu);
+    }
+}
+
+// The benchmarks' yardstick (the library's decode alone) gives the decoder's pixels byte for byte, for a
+// small picture and for one large enough to take a block of its own, so the two measure the same work.
+TEST(PictureCodec, JpegYardstickDecodesTheDecodersPixels) {
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{33, 17}, {1024, 640}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const auto file = Encode(FileKind::Jpg, MakePicture(PixelFormat::X8R8G8B8, w, h, Pattern(w, h, false)));
+        Picture decoded;
+        ASSERT_TRUE(Decode(file, &decoded));
+        UninitializedBytes plain;
+        uint32_t plainWidth = 0, plainHeight = 0;
+        ASSERT_TRUE(picturetest::DecodeJpegPlain(file.data(), file.size(), &plain, &plainWidth, &plainHeight));
+        EXPECT_EQ(plainWidth, w);
+        EXPECT_EQ(plainHeight, h);
+        ASSERT_EQ(plain.size(), decoded.pixels.size());
+        EXPECT_EQ(std::memcmp(plain.data(), decoded.pixels.data(), plain.size()), 0);
     }
 }
 
