@@ -221,30 +221,41 @@ void Device::applySwapInterval() {
     presentWaits_ = wait && taken;
 }
 
-// The 2D quads of the program (untextured and textured, one or two coordinate sets, default stages) are drawn
-// from the first frame on; building their programs now keeps that frame smooth.
+// The 2D quads of the program are drawn from the first frame on: untextured; textured as the stage's defaults
+// combine (the texture's colour times the current one, its alpha); text from A8 glyphs (a constant colour
+// times the current one, the glyph's coverage as alpha); and pictures and sprites tinted by their vertex
+// colour, also as a batch of draws under different matrices and textures. Building their programs now, before
+// anything is queued for the driver, keeps the first frame from stopping to build them: each build waits for
+// the driver's thread to run all that was queued before it and runs the rest on this thread.
 void Device::precompileCommonPrograms() {
-    for (DWORD fvf : {D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1,
-                      D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2}) {
-        VertexLayout layout;
-        LayoutFromFVF(fvf, &layout);
-        ProgramKey key;
-        buildKey(layout, &key);
-        programFor(key);
-        key.stages[0] = {D3DTOP_MODULATE,
-                         D3DTA_CURRENT,
-                         D3DTA_TEXTURE,
-                         D3DTA_CURRENT,
-                         D3DTOP_SELECTARG1,
-                         D3DTA_CURRENT,
-                         D3DTA_TEXTURE,
-                         D3DTA_CURRENT,
-                         D3DTA_CURRENT,
-                         0,
-                         1,
-                         0,
-                         0};
-        programFor(key);
+    VertexLayout layout;
+    LayoutFromFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, &layout);
+    ProgramKey untextured;
+    buildKey(layout, &untextured); // no texture is bound yet: stage 0 passes the current colour on
+    programFor(untextured);
+    // Stage 0 as the defaults leave it but for the arguments given, sampling a 2D texture.
+    const auto textured = [&](uint8_t colorArg1, uint8_t colorArg2, uint8_t alphaOp, uint8_t alphaArg2) {
+        ProgramKey key = untextured;
+        StageKey& stage = key.stages[0];
+        stage = StageKey{};
+        stage.colorOp = D3DTOP_MODULATE;
+        stage.colorArg0 = stage.alphaArg0 = stage.resultArg = D3DTA_CURRENT;
+        stage.colorArg1 = colorArg1;
+        stage.colorArg2 = colorArg2;
+        stage.alphaOp = alphaOp;
+        stage.alphaArg1 = D3DTA_TEXTURE;
+        stage.alphaArg2 = alphaArg2;
+        stage.textureKind = 1;
+        return key;
+    };
+    programFor(textured(D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT));
+    programFor(textured(D3DTA_CONSTANT, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT));
+    ProgramKey tinted = textured(D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_DIFFUSE);
+    programFor(tinted);
+    if (drawSlotCapacity_ > 0) {
+        tinted.drawSlots = (uint8_t)drawSlotCapacity_;
+        tinted.textureSets = (uint8_t)kTextureSets;
+        programFor(tinted);
     }
     makeCopyProgram();
     keyProgram_ = nullptr;
