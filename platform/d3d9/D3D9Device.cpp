@@ -103,7 +103,10 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     makeRing(&indexRing_, GL_ELEMENT_ARRAY_BUFFER, 256u << 10);
     makeRing(&slotRing_, GL_ARRAY_BUFFER, 64u << 10);
     if (bufferStorage_) {
-        makeRing(&unpackRing_, GL_PIXEL_UNPACK_BUFFER, 256u << 10);
+        // Each of its segments holds the largest upload staged (stageTexels: 256 KiB, a glyph sheet's): grown
+        // in the first frame, the new storage's mapping would make it wait for the driver's thread and run the
+        // queued draws on this one.
+        makeRing(&unpackRing_, GL_PIXEL_UNPACK_BUFFER, StreamRing::kSegments * (256u << 10));
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     }
     // A slot holds at most 108 vertex uniform components (world-view, normal, world and four texture
