@@ -744,9 +744,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetFrameServices(&g_frameServices);
     SetShellServices(&g_shellServices);
     // Making the window would only wait for the driver's libraries: the heap is faulted in until they have
-    // loaded, and what is faulted in by then goes to the window's GL context, the device and the first frame.
+    // loaded, and then goes to the window's GL context, the device and the first frame, while the rest of it
+    // is faulted in on.
     platform::WaitForGraphicsDriverPreload();
-    startHeap.Release();
+    startHeap.HandOver();
     HWND hwnd = CreateMainWindow();
     if (!hwnd)
         return Exit();

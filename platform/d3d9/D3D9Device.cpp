@@ -103,7 +103,10 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     makeRing(&indexRing_, GL_ELEMENT_ARRAY_BUFFER, 256u << 10);
     makeRing(&slotRing_, GL_ARRAY_BUFFER, 64u << 10);
     if (bufferStorage_) {
-        makeRing(&unpackRing_, GL_PIXEL_UNPACK_BUFFER, 256u << 10);
+        // Each of its segments holds the largest upload staged (stageTexels: 256 KiB, a glyph sheet's): grown
+        // in the first frame, the new storage's mapping would make it wait for the driver's thread and run the
+        // queued draws on this one.
+        makeRing(&unpackRing_, GL_PIXEL_UNPACK_BUFFER, StreamRing::kSegments * (256u << 10));
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     }
     // A slot holds at most 108 vertex uniform components (world-view, normal, world and four texture
@@ -221,30 +224,41 @@ void Device::applySwapInterval() {
     presentWaits_ = wait && taken;
 }
 
-// The 2D quads of the program (untextured and textured, one or two coordinate sets, default stages) are drawn
-// from the first frame on; building their programs now keeps that frame smooth.
+// The 2D quads of the program are drawn from the first frame on: untextured; textured as the stage's defaults
+// combine (the texture's colour times the current one, its alpha); text from A8 glyphs (a constant colour
+// times the current one, the glyph's coverage as alpha); and pictures and sprites tinted by their vertex
+// colour, also as a batch of draws under different matrices and textures. Building their programs now, before
+// anything is queued for the driver, keeps the first frame from stopping to build them: each build waits for
+// the driver's thread to run all that was queued before it and runs the rest on this thread.
 void Device::precompileCommonPrograms() {
-    for (DWORD fvf : {D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1,
-                      D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2}) {
-        VertexLayout layout;
-        LayoutFromFVF(fvf, &layout);
-        ProgramKey key;
-        buildKey(layout, &key);
-        programFor(key);
-        key.stages[0] = {D3DTOP_MODULATE,
-                         D3DTA_CURRENT,
-                         D3DTA_TEXTURE,
-                         D3DTA_CURRENT,
-                         D3DTOP_SELECTARG1,
-                         D3DTA_CURRENT,
-                         D3DTA_TEXTURE,
-                         D3DTA_CURRENT,
-                         D3DTA_CURRENT,
-                         0,
-                         1,
-                         0,
-                         0};
-        programFor(key);
+    VertexLayout layout;
+    LayoutFromFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, &layout);
+    ProgramKey untextured;
+    buildKey(layout, &untextured); // no texture is bound yet: stage 0 passes the current colour on
+    programFor(untextured);
+    // Stage 0 as the defaults leave it but for the arguments given, sampling a 2D texture.
+    const auto textured = [&](uint8_t colorArg1, uint8_t colorArg2, uint8_t alphaOp, uint8_t alphaArg2) {
+        ProgramKey key = untextured;
+        StageKey& stage = key.stages[0];
+        stage = StageKey{};
+        stage.colorOp = D3DTOP_MODULATE;
+        stage.colorArg0 = stage.alphaArg0 = stage.resultArg = D3DTA_CURRENT;
+        stage.colorArg1 = colorArg1;
+        stage.colorArg2 = colorArg2;
+        stage.alphaOp = alphaOp;
+        stage.alphaArg1 = D3DTA_TEXTURE;
+        stage.alphaArg2 = alphaArg2;
+        stage.textureKind = 1;
+        return key;
+    };
+    programFor(textured(D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT));
+    programFor(textured(D3DTA_CONSTANT, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT));
+    ProgramKey tinted = textured(D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_DIFFUSE);
+    programFor(tinted);
+    if (drawSlotCapacity_ > 0) {
+        tinted.drawSlots = (uint8_t)drawSlotCapacity_;
+        tinted.textureSets = (uint8_t)kTextureSets;
+        programFor(tinted);
     }
     makeCopyProgram();
     keyProgram_ = nullptr;

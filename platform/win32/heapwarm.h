@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -26,9 +27,18 @@ class HeapPrefault {
     size_t Release();
     // Waits until every block is faulted in, then releases them as Release() does.
     size_t ReleaseWhenFaultedIn();
+    // Frees the blocks at once, as Release() does, but lets the thread go on with the pages it has not reached:
+    // where the system can map pages for writing without a write, it maps the rest of them so, which leaves
+    // what the heap keeps there as it is; else it stops. Release() or the destructor then stops it, freeing
+    // nothing more.
+    void HandOver();
 
   private:
+    void freeBlocks();
+
     std::vector<void*> blocks_;
+    std::mutex pieceMutex_;
+    bool handedOver_ = false; // under pieceMutex_ while the thread runs
     std::atomic<bool> stop_{false};
     std::atomic<size_t> faulted_{0};
     std::thread thread_;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <sys/mman.h>
@@ -39,16 +40,24 @@ constexpr size_t kPrefaultBlock = 1 << 20, kPrefaultPiece = 64 << 10, kPage = 40
 static_assert(kPrefaultBlock < size_t(kHeapMmapThreshold), "prefaulted blocks come from the heap");
 static_assert(kPrefaultBlock % kPrefaultPiece == 0 && kPrefaultPiece % kPage == 0, "whole pieces and pages");
 
+// Asks the kernel to map the whole pages of one piece writable, as a write to each would, without writing to
+// them; false where the system has no such request.
+bool PopulateForWriting(unsigned char* piece) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(piece) + kPage - 1) & ~uintptr_t(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(piece) + kPrefaultPiece) & ~uintptr_t(kPage - 1);
+    return to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)piece;
+    return false;
+#endif
+}
+
 // Faults in the pages of one piece of a block that only the calling thread uses. The kernel maps them all in one
 // call where it can; reading a byte of each page then costs nothing, except on virtual machines that map a page
 // for the guest only at its first touch, where it saves the fault the block's user would otherwise take.
 void FaultIn(unsigned char* piece) {
-    bool mapped = false;
-#ifdef MADV_POPULATE_WRITE
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(piece) + kPage - 1) & ~uintptr_t(kPage - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(piece) + kPrefaultPiece) & ~uintptr_t(kPage - 1);
-    mapped = to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
-#endif
+    const bool mapped = PopulateForWriting(piece);
     volatile unsigned char* page = piece;
     for (size_t at = 0; at < kPrefaultPiece; at += kPage) {
         if (mapped)
@@ -73,9 +82,19 @@ HeapPrefault::HeapPrefault(size_t bytes) {
         thread_ = std::thread([this] {
             for (void* block : blocks_) {
                 for (size_t at = 0; at < kPrefaultBlock; at += kPrefaultPiece) {
+                    unsigned char* piece = static_cast<unsigned char*>(block) + at;
+                    std::unique_lock<std::mutex> lock(pieceMutex_);
                     if (stop_.load(std::memory_order_relaxed))
                         return;
-                    FaultIn(static_cast<unsigned char*>(block) + at);
+                    if (handedOver_) {
+                        // The heap's now: only mapped, never read or written. Without the request there is
+                        // nothing more to do.
+                        lock.unlock();
+                        if (!PopulateForWriting(piece))
+                            return;
+                    } else {
+                        FaultIn(piece);
+                    }
                     faulted_.fetch_add(kPrefaultPiece, std::memory_order_relaxed);
                 }
             }
@@ -90,15 +109,31 @@ HeapPrefault::~HeapPrefault() {
     Release();
 }
 
+void HeapPrefault::freeBlocks() {
+    // Last taken first: each one freed joins the free memory after it.
+    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
+        std::free(*it);
+}
+
 size_t HeapPrefault::Release() {
     stop_.store(true, std::memory_order_relaxed);
     if (thread_.joinable())
         thread_.join();
-    // Last taken first: each one freed joins the free memory after it.
-    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
-        std::free(*it);
+    if (!handedOver_)
+        freeBlocks();
     blocks_.clear();
     return faulted_.exchange(0);
+}
+
+void HeapPrefault::HandOver() {
+    if (handedOver_ || blocks_.empty())
+        return;
+    {
+        // Once the piece being faulted in is done: the thread touches no byte of the blocks from here on.
+        std::lock_guard<std::mutex> lock(pieceMutex_);
+        handedOver_ = true;
+    }
+    freeBlocks();
 }
 
 size_t HeapPrefault::ReleaseWhenFaultedIn() {

@@ -316,6 +316,60 @@ TEST_F(Device, CommonTwoDimensionalProgramsAreReadyBeforeTheFirstDraw) {
     texture->Release();
 }
 
+// The stage set-ups a 2D screen's first frame draws with beside the defaults have their programs from the
+// device's start: a program built mid-frame makes the frame wait for all the driver was given before it.
+TEST_F(Device, FirstFrameTwoDimensionalStageSetupsFindTheirProgramsBuilt) {
+    struct Case {
+        const char* what;
+        D3DFORMAT format;
+        DWORD colorArg1, colorArg2, alphaOp, alphaArg2;
+        // Two quads, each with a texture of its own, twice: the first time each texture's upload ends the
+        // batch; the second, both are in GL and the quads make one batch.
+        bool twoTextures;
+    };
+    const Case cases[] = {
+        {"a picture tinted by its vertex colour", D3DFMT_A8R8G8B8, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTOP_MODULATE, D3DTA_DIFFUSE, false},
+        {"pictures tinted by their vertex colour, batched", D3DFMT_A8R8G8B8, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTOP_MODULATE, D3DTA_DIFFUSE, true},
+        {"text of A8 glyphs under a constant colour", D3DFMT_A8, D3DTA_CONSTANT, D3DTA_CURRENT,
+         D3DTOP_SELECTARG1, D3DTA_CURRENT, false},
+    };
+    const size_t programs = d3d9test::ProgramCount(device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DTexture9* textures[2] = {};
+        for (IDirect3DTexture9*& texture : textures)
+            ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, c.colorArg1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, c.colorArg2);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, c.alphaArg2);
+        device->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFFFFFF);
+        device->SetFVF(kFvfTLTex);
+        for (int draw = 0; draw < (c.twoTextures ? 4 : 1); ++draw) {
+            const int quad = draw % 2;
+            const float x = 2.0f * (float)quad - 0.5f;
+            TLTexVertex v[4] = {{x, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                                {x + 2, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                {x, 1.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                                {x + 2, 1.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+            device->SetTexture(0, textures[quad]);
+            ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+        }
+        // Drawn out, as the frame's end would.
+        d3d9test::Finish(device);
+        EXPECT_EQ(d3d9test::ProgramCount(device), programs);
+        device->SetTexture(0, nullptr);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+        for (IDirect3DTexture9* texture : textures)
+            texture->Release();
+    }
+}
+
 TEST_F(Device, RenderTargetTextureCanBeDrawnIntoAndSampled) {
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,

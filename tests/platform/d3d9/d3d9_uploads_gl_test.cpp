@@ -3,6 +3,7 @@
 // drawn last on it.
 #include "tests/support/platform/D3D9DeviceFixture.h"
 
+#include <cstring>
 #include <thread>
 
 namespace d3d9_uploads_gl_test {
@@ -169,6 +170,29 @@ TEST_F(TextureUploads, TexturesFilledManyInAFrameAndAgainOverManyFramesAreSample
         for (IDirect3DTexture9* texture : textures)
             texture->Release();
     }
+}
+
+// The largest upload staged (a 256 KiB glyph sheet, as a screen's first text makes) fits the staging storage
+// the device starts with: new storage mid-frame makes the frame wait for the driver to catch up.
+TEST_F(TextureUploads, TheLargestStagedUploadFitsTheStagingStorageOfANewDevice) {
+    const size_t before = d3d9test::TexelStagingSize(device);
+    if (before == 0)
+        GTEST_SKIP() << "GL has no buffer storage here: nothing is staged";
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    for (UINT y = 0; y < 256; ++y)
+        std::memset(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, int(y), 256 * 4);
+    texture->UnlockRect(0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, texture);
+    TexturedQuad(0, 0, 8, 256.0f);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(d3d9test::TexelStagingSize(device), before);
+    device->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 TEST_F(TextureUploads, PicturesOver256KiBGoFromMemoryAndLeaveTheStagingStorageAsItWas) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -236,6 +237,53 @@ TEST(MemoryTest, APrefaultReleasedGivesBackItsBlocksWhereverItStopped) {
         EXPECT_LE(faulted, c.most);
         EXPECT_LT(mallinfo2().uordblks, inUse + (64u << 10)) << "blocks are still held";
     }
+}
+
+// Whether this system maps pages for writing on request, without a write (what a handed-over prefault needs to
+// go on).
+bool PopulatesForWriting() {
+#ifdef MADV_POPULATE_WRITE
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return false;
+    const bool populated = madvise(page, 4096, MADV_POPULATE_WRITE) == 0;
+    munmap(page, 4096);
+    return populated;
+#else
+    return false;
+#endif
+}
+
+// Handed over, the blocks go back to the heap at once, for the next blocks of their owner, while the other
+// thread goes on over the rest of their pages: it must leave alone what the heap's new blocks hold there, and
+// (where the system maps pages on request) reach the end.
+TEST(MemoryTest, APrefaultHandedOverFreesItsBlocksAndFaultsInTheRestUnderTheirNewUse) {
+    if (kSanitizerHeap)
+        GTEST_SKIP() << kSanitizerHeapWhy;
+    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
+    malloc_trim(0);
+    constexpr size_t kBytes = 32u << 20, kBlock = 1u << 20;
+    const size_t inUse = mallinfo2().uordblks;
+    platform::HeapPrefault prefault(kBytes);
+    prefault.HandOver();
+    EXPECT_LT(mallinfo2().uordblks, inUse + (64u << 10)) << "blocks are still held";
+    // Written at once, mostly ahead of the faulting thread.
+    std::vector<unsigned char*> blocks;
+    for (size_t i = 0; i < kBytes / kBlock - 1; ++i) {
+        blocks.push_back(static_cast<unsigned char*>(std::malloc(kBlock)));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(blocks.back(), int(0x40 + i), kBlock);
+    }
+    const size_t faulted = prefault.ReleaseWhenFaultedIn();
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (size_t at = 0; at < kBlock; at += 511)
+            ASSERT_EQ(blocks[i][at], (unsigned char)(0x40 + i)) << "block " << i << " byte " << at;
+    for (unsigned char* block : blocks)
+        std::free(block);
+    if (PopulatesForWriting()) {
+        EXPECT_EQ(faulted, kBytes) << "the faulting stopped at the hand-over";
+    }
+    EXPECT_EQ(prefault.Release(), 0u);
 }
 
 } // namespace
