@@ -129,10 +129,15 @@ D3DXMATRIX TurnYOnto(const D3DXVECTOR3& axis) {
 // D3DXMatrixRotationAxis about the axis (+0, 1, +0), which it normalises to itself, for a finite angle: with
 // t = 1 - c never below +0, every product of t by a zero is +0, so each entry is the general formula's sum
 // with those terms written as the zeros they are, and the matrix is the general one bit for bit.
+// Written entry by entry rather than through the sixteen-value constructor, which is not inlined.
 D3DXMATRIX TurnAboutUp(float angle) {
     const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
-    return D3DXMATRIX(0.0f + c, 0.0f + s * 0.0f, 0.0f - s, 0, 0.0f - s * 0.0f, t + c, 0.0f + s * 0.0f, 0,
-                      0.0f + s, 0.0f - s * 0.0f, 0.0f + c, 0, 0, 0, 0, 1);
+    D3DXMATRIX m;
+    m._11 = 0.0f + c, m._12 = 0.0f + s * 0.0f, m._13 = 0.0f - s, m._14 = 0;
+    m._21 = 0.0f - s * 0.0f, m._22 = t + c, m._23 = 0.0f + s * 0.0f, m._24 = 0;
+    m._31 = 0.0f + s, m._32 = 0.0f - s * 0.0f, m._33 = 0.0f + c, m._34 = 0;
+    m._41 = 0, m._42 = 0, m._43 = 0, m._44 = 1;
+    return m;
 }
 
 bool IsUp(const D3DXVECTOR3& axis) {

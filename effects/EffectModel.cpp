@@ -161,7 +161,30 @@ bool CEffectModel::Draw() {
     BuildWorldMatrix(&world);
     app->SetTransform(D3DTS_WORLD, &world);
 
+    // The model before it in the run may have drawn with these very states, which then still stand: its
+    // guards, the clip plane's state and the mesh's lighting would set none of them.
+    const uint64_t lighting = model.mesh == nullptr ? 0 : model.LitByScene() ? 2 : 1;
+    const uint64_t states = ((uint64_t)(uint32_t)addressMode << 5) | (lighting << 3) |
+                            (clipEnable ? 4u : 0u) | (cullBack ? 2u : 0u) | (depthTest ? 1u : 0u);
+    if (CStateRun::Holds(states)) {
+        SetTextureWindow(device);
+        if (clipEnable)
+            device->SetClipPlane(0, clipPlane);
+        model.DrawMesh();
+        return true;
+    }
     CSharedStateGuard transformFlags(EStateKind::TextureStage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    SetTextureWindow(device);
+    CSharedStateGuard cull(EStateKind::Render, D3DRS_CULLMODE, cullBack ? D3DCULL_CCW : D3DCULL_NONE);
+    CSharedStateGuard depth(EStateKind::Render, D3DRS_ZENABLE, depthTest ? TRUE : FALSE);
+    CSharedStateGuard addressU(EStateKind::Sampler, D3DSAMP_ADDRESSU, (DWORD)addressMode);
+    CSharedStateGuard addressV(EStateKind::Sampler, D3DSAMP_ADDRESSV, (DWORD)addressMode);
+    DrawMesh(device);
+    CStateRun::Mark(states);
+    return true;
+}
+
+void CEffectModel::SetTextureWindow(IDirect3DDevice9Ex* device) {
     const D3DXVECTOR3 window(uv.z - uv.x, uv.w - uv.y, 0), offset(uv.x, uv.y, 0);
     D3DXMATRIX textureMatrix;
     ScaleRotateTranslate(&textureMatrix, window, nullptr, offset);
@@ -175,11 +198,9 @@ bool CEffectModel::Draw() {
     const HRESULT hr = device->SetTexture(0, texture ? texture->texture() : nullptr);
     if (FAILED(hr))
         quillon::log_print("%s: %s", "D3D_SetTexture", HResultName(hr));
+}
 
-    CSharedStateGuard cull(EStateKind::Render, D3DRS_CULLMODE, cullBack ? D3DCULL_CCW : D3DCULL_NONE);
-    CSharedStateGuard depth(EStateKind::Render, D3DRS_ZENABLE, depthTest ? TRUE : FALSE);
-    CSharedStateGuard addressU(EStateKind::Sampler, D3DSAMP_ADDRESSU, (DWORD)addressMode);
-    CSharedStateGuard addressV(EStateKind::Sampler, D3DSAMP_ADDRESSV, (DWORD)addressMode);
+void CEffectModel::DrawMesh(IDirect3DDevice9Ex* device) {
     if (clipEnable) {
         device->SetClipPlane(0, clipPlane);
         CSharedStateGuard clip(EStateKind::Render, D3DRS_CLIPPLANEENABLE, 1);
@@ -189,5 +210,4 @@ bool CEffectModel::Draw() {
         CStateRun::Restore(EStateKind::Render, D3DRS_CLIPPLANEENABLE);
         model.Draw();
     }
-    return true;
 }

@@ -64,4 +64,10 @@ class CEffectModel : public CEffect {
     STrack<D3DXVECTOR4> topColorTrack; // red, green, blue, alpha in 0..1
     STrack<D3DXVECTOR4> bottomColorTrack;
     STrack<float> alphaTrack; // a factor of the initial alphas
+
+  private:
+    // The texture window's matrix and the texture, set for the draw.
+    void SetTextureWindow(IDirect3DDevice9Ex* device);
+    // The mesh under its clip plane, or with a clip plane left on by the run put back.
+    void DrawMesh(IDirect3DDevice9Ex* device);
 };

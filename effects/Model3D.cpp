@@ -267,13 +267,20 @@ bool C3DModel::SetUniformAlpha(int alpha) {
 bool C3DModel::Draw() {
     if (mesh == nullptr)
         return false;
-    const uint32_t primitives = mesh->indices.count / 3;
-    if (mesh->vertices.format & D3DFVF_NORMAL) {
+    if (LitByScene()) {
         CStateRun::Restore(EStateKind::Render, D3DRS_LIGHTING);
-        return mesh->Draw(primitives);
+        return DrawMesh();
     }
     CSharedStateGuard lighting(EStateKind::Render, D3DRS_LIGHTING, FALSE);
-    return mesh->Draw(primitives);
+    return DrawMesh();
+}
+
+bool C3DModel::LitByScene() const {
+    return mesh && (mesh->vertices.format & D3DFVF_NORMAL);
+}
+
+bool C3DModel::DrawMesh() {
+    return mesh && mesh->Draw(mesh->indices.count / 3);
 }
 
 bool C3DModel::Shatter(const WCHAR* textureName, int layer, const D3DXMATRIX* positionTransform,

@@ -98,7 +98,12 @@ class C3DModel {
     // mesh itself stays as it is.
     bool Shatter(const WCHAR* textureName, int layer, const D3DXMATRIX* positionTransform,
                  const D3DXMATRIX* textureTransform, float speed, double life);
+    // The mesh with lighting off, or for a mesh with normals with the lighting an open state run found.
     bool Draw();
+    // Whether Draw leaves the lighting to the scene (a mesh with normals).
+    bool LitByScene() const;
+    // The mesh alone, where the lighting already stands as Draw would set it.
+    bool DrawMesh();
 
     SMeshBuffers* mesh = nullptr;
     uint32_t segments = 0;

@@ -44,8 +44,11 @@ struct SStateRun {
     };
     bool inPass = false;
     const std::type_info* drawing = nullptr; // the type of the effect the pass draws now
-    const std::type_info* owner = nullptr; // the type of the open run's effects; null while none is open
+    const std::type_info* owner = nullptr;   // the type of the open run's effects; null while none is open
     std::vector<Entry> entries;
+    // The key of the states last marked, while no state of the run has changed since.
+    bool marked = false;
+    uint64_t markKey = 0;
 
     Entry* Find(EStateKind kind, DWORD state) {
         for (Entry& e : entries)
@@ -64,9 +67,11 @@ struct SStateRun {
         if (e->readable && e->now != value) {
             SetState(device, kind, state, value);
             e->now = value;
+            marked = false;
         }
     }
     void Close() {
+        marked = false;
         if (owner == nullptr)
             return;
         owner = nullptr;
@@ -120,7 +125,21 @@ void CStateRun::Restore(EStateKind kind, DWORD state) {
     if (e && e->readable && e->now != e->before && device) {
         SetState(device, kind, state, e->before);
         e->now = e->before;
+        run.marked = false;
     }
+}
+
+void CStateRun::Mark(uint64_t key) {
+    SStateRun& run = Run();
+    if (run.owner == nullptr)
+        return;
+    run.marked = true;
+    run.markKey = key;
+}
+
+bool CStateRun::Holds(uint64_t key) {
+    const SStateRun& run = Run();
+    return run.owner && run.marked && run.markKey == key;
 }
 
 CSharedStateGuard::CSharedStateGuard(EStateKind kind, DWORD state, DWORD value) : kind_(kind), state_(state) {

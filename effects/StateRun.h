@@ -25,6 +25,11 @@ class CStateRun {
     static void Join(const std::type_info& kind);
     // While a run is open: a state the drawing effect does not set goes back to its value before the run.
     static void Restore(EStateKind kind, DWORD state);
+    // While a run is open: `Mark` notes that the states an effect has just set through the run are the ones
+    // named by `key`; `Holds` tells whether they still stand as set then (the run has changed no state
+    // since), so the next effect that would set the same values through the run can leave its guards out.
+    static void Mark(uint64_t key);
+    static bool Holds(uint64_t key);
 };
 
 // Sets a state for its lifetime; inside an open run it sets it through the run, which puts it back.

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace Model3D_test {
@@ -388,6 +390,109 @@ TEST_F(Model3DTest, ModelsInARowShareTheirStatesUntilAnotherEffectDraws) {
     EXPECT_EQ(device().renderStates[D3DRS_LIGHTING], (DWORD)TRUE) << "put back at the end of the pass";
     EXPECT_EQ((device().stageStates[{0, D3DTSS_TEXTURETRANSFORMFLAGS}]), (DWORD)D3DTTFF_DISABLE);
     EXPECT_EQ(device().Count("SetRenderState(137,"), 4u) << "lighting: off, back, off, back";
+}
+
+// Models in a row of the draw pass, whatever states the one before them drew with, draw with their own
+// culling, depth test, clip plane, texture addressing and lighting (off, or the scene's for a mesh with
+// normals), also where a model before them left all of them as they want them; a model without a mesh draws
+// nothing and sets no lighting; another effect between two models ends the run and the next model sets its
+// states again. Each row of the table is a sequence of models (one letter each, '|' a non-model effect).
+TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnStates) {
+    struct Look {
+        bool cull, depth, clip;
+        int32_t address;
+        bool lit = false, meshless = false;
+    };
+    auto look = [](char c) {
+        switch (c) {
+        case 'B':
+            return Look{true, true, false, D3DTADDRESS_WRAP};
+        case 'C':
+            return Look{false, false, false, D3DTADDRESS_WRAP};
+        case 'D':
+            return Look{false, true, false, D3DTADDRESS_CLAMP};
+        case 'E':
+            return Look{true, false, false, D3DTADDRESS_MIRROR};
+        case 'K':
+            return Look{false, true, true, D3DTADDRESS_WRAP};
+        case 'L':
+            return Look{false, true, false, D3DTADDRESS_WRAP, true};
+        case 'N':
+            return Look{false, true, false, D3DTADDRESS_WRAP, false, true};
+        default:
+            return Look{false, true, false, D3DTADDRESS_WRAP};
+        }
+    };
+    const SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
+    for (const char* row : {"AAAA", "AADAA", "ACCA", "ABBA", "AEAE", "AKA", "KAK", "A|A", "D|DD", "A|E|A",
+                            "ALLA", "LAL", "NA", "ANA"}) {
+        SCOPED_TRACE(row);
+        CEffect::ClearAll();
+        std::vector<Look> drawn;
+        for (const char* c = row; *c; ++c) {
+            if (*c == '|') {
+                new StatesSeenAtDraw(device());
+                continue;
+            }
+            const Look l = look(*c);
+            auto* e = new CEffectModel(1.0, &p, 3);
+            if (!l.meshless) {
+                ASSERT_TRUE(e->model.CreateCone(4, 1, 1));
+                if (l.lit)
+                    e->model.mesh->vertices.format |= D3DFVF_NORMAL;
+            }
+            e->cullBack = l.cull;
+            e->depthTest = l.depth;
+            e->clipEnable = l.clip;
+            e->addressMode = l.address;
+            if (!l.meshless)
+                drawn.push_back(l);
+        }
+        device().renderStates[D3DRS_CULLMODE] = D3DCULL_CW;
+        device().renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+        device().renderStates[D3DRS_CLIPPLANEENABLE] = 0;
+        device().renderStates[D3DRS_LIGHTING] = TRUE;
+        device().samplerStates[{0, D3DSAMP_ADDRESSU}] = D3DTADDRESS_WRAP;
+        device().samplerStates[{0, D3DSAMP_ADDRESSV}] = D3DTADDRESS_WRAP;
+        device().stageStates[{0, D3DTSS_TEXTURETRANSFORMFLAGS}] = D3DTTFF_DISABLE;
+        CEffect::UpdateAll(0.1);
+        device().ClearCalls();
+        CEffect::DrawLayer(3, -1);
+
+        // The states in force at each draw, replayed from the calls.
+        std::map<std::string, DWORD> now = {{"SetRenderState(22, ", D3DCULL_CW},
+                                            {"SetRenderState(7, ", D3DZB_TRUE},
+                                            {"SetRenderState(152, ", 0},
+                                            {"SetRenderState(137, ", TRUE},
+                                            {"SetSamplerState(0, 1, ", D3DTADDRESS_WRAP},
+                                            {"SetSamplerState(0, 2, ", D3DTADDRESS_WRAP},
+                                            {"SetTextureStageState(0, 24, ", D3DTTFF_DISABLE}};
+        size_t draws = 0;
+        for (const std::string& call : device().calls) {
+            for (auto& [prefix, value] : now)
+                if (call.rfind(prefix, 0) == 0)
+                    value = (DWORD)std::stoul(call.substr(prefix.size()));
+            if (call.rfind("DrawIndexedPrimitive(", 0) != 0)
+                continue;
+            ASSERT_LT(draws, drawn.size());
+            const Look& l = drawn[draws++];
+            SCOPED_TRACE("draw " + std::to_string(draws));
+            EXPECT_EQ(now["SetRenderState(22, "], (DWORD)(l.cull ? D3DCULL_CCW : D3DCULL_NONE));
+            EXPECT_EQ(now["SetRenderState(7, "], (DWORD)(l.depth ? TRUE : FALSE));
+            EXPECT_EQ(now["SetRenderState(152, "], l.clip ? 1u : 0u);
+            EXPECT_EQ(now["SetRenderState(137, "], l.lit ? 1u : 0u);
+            EXPECT_EQ(now["SetSamplerState(0, 1, "], (DWORD)l.address);
+            EXPECT_EQ(now["SetSamplerState(0, 2, "], (DWORD)l.address);
+            EXPECT_EQ(now["SetTextureStageState(0, 24, "], (DWORD)D3DTTFF_COUNT2);
+        }
+        EXPECT_EQ(draws, drawn.size());
+        EXPECT_EQ(device().renderStates[D3DRS_CULLMODE], (DWORD)D3DCULL_CW) << "put back after the pass";
+        EXPECT_EQ(device().renderStates[D3DRS_ZENABLE], (DWORD)D3DZB_TRUE);
+        EXPECT_EQ(device().renderStates[D3DRS_CLIPPLANEENABLE], 0u);
+        EXPECT_EQ(device().renderStates[D3DRS_LIGHTING], (DWORD)TRUE);
+        EXPECT_EQ((device().samplerStates[{0, D3DSAMP_ADDRESSU}]), (DWORD)D3DTADDRESS_WRAP);
+        EXPECT_EQ((device().stageStates[{0, D3DTSS_TEXTURETRANSFORMFLAGS}]), (DWORD)D3DTTFF_DISABLE);
+    }
 }
 
 TEST_F(Model3DTest, WorldMatrixTiltsTheSpunModelOntoItsAxis) {

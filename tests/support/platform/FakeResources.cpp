@@ -33,7 +33,7 @@ UINT BytesPerPixel(D3DFORMAT format) {
 
 FakeSurface::FakeSurface(FakeDevice* device, const D3DSURFACE_DESC& desc, IUnknown* container)
     : device_(device), desc_(desc), container_(container),
-      bytes_((size_t)desc.Width * desc.Height * BytesPerPixel(desc.Format), 0) {}
+      bytes_((size_t)desc.Width * desc.Height * BytesPerPixel(desc.Format)) {}
 
 HRESULT FakeSurface::QueryInterface(REFIID riid, void** object) {
     if (riid == IID_IUnknown || riid == IID_IDirect3DSurface9 || riid == IID_IDirect3DResource9) {
@@ -160,8 +160,8 @@ HRESULT FakeTexture::UnlockRect(UINT level) {
 
 FakeBuffer::FakeBuffer(FakeDevice* device, UINT length, DWORD usage, DWORD fvf, D3DFORMAT format,
                        D3DPOOL pool, bool index)
-    : device_(device), index_(index), usage_(usage), fvf_(fvf), format_(format), pool_(pool),
-      bytes_(length, 0) {}
+    : device_(device), index_(index), usage_(usage), fvf_(fvf), format_(format), pool_(pool), bytes_(length) {
+}
 
 HRESULT FakeBuffer::QueryInterface(REFIID riid, void** object) {
     if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 ||
