@@ -233,22 +233,41 @@ void FrameOps::reset() {
     backBufferReadAt = 0;
 }
 
+void Device::rehashState() {
+    uint64_t sum = 0;
+    for (uint32_t s = 0; s < (uint32_t)kRenderStates; ++s)
+        sum += TableSlotHash(s, state_.render[s]);
+    for (uint32_t stage = 0; stage < (uint32_t)kStages; ++stage)
+        for (uint32_t t = 0; t < (uint32_t)kStageStates; ++t)
+            sum += TableSlotHash(kStageKeys + stage * kStageStates + t, state_.stage[stage][t]);
+    for (uint32_t sampler = 0; sampler < (uint32_t)kSamplers; ++sampler)
+        for (uint32_t t = 0; t < (uint32_t)kSamplerStates; ++t)
+            sum += TableSlotHash(kSamplerKeys + sampler * kSamplerStates + t, state_.sampler[sampler][t]);
+    tableHash_ = sum;
+    matrixHash_ = 0;
+    std::fill(std::begin(matrixHashes_), std::end(matrixHashes_), 0);
+    for (int i = 0; i < (int)std::size(matrixHashes_); ++i)
+        rehashMatrix(i);
+}
+
+void Device::rehashMatrix(int index) {
+    const D3DMATRIX& m = index == 0 ? state_.view : index == 1 ? state_.projection : state_.texture[index - 2];
+    const uint64_t h = MixHash(HashBytes(0x64, &m, sizeof m), (uint64_t)index);
+    matrixHash_ += h - matrixHashes_[index];
+    matrixHashes_[index] = h;
+}
+
 uint64_t Device::opStateHash() {
     if (stateTouched_ == 0)
         return stateHash_;
     const uint32_t touched = stateTouched_;
     stateTouched_ = 0;
+    if (touched & SG_REHASH)
+        rehashState();
     uint64_t* g = stateGroupHash_;
-    if (touched & SG_RENDER)
-        g[0] = HashBytes(0x61, state_.render, sizeof state_.render);
-    if (touched & SG_STAGE)
-        g[1] = HashBytes(0x62, state_.stage, sizeof state_.stage);
-    if (touched & SG_SAMPLER)
-        g[2] = HashBytes(0x63, state_.sampler, sizeof state_.sampler);
-    if (touched & SG_MATRICES)
-        g[3] = HashBytes(HashBytes(HashBytes(0x64, &state_.view, sizeof state_.view), &state_.projection,
-                                   sizeof state_.projection),
-                         state_.texture, sizeof state_.texture);
+    // The tables and the matrices keep their own hashes up to date as they change.
+    g[0] = tableHash_;
+    g[3] = matrixHash_;
     if (touched & SG_WORLD)
         g[4] = HashBytes(0x65, &state_.world[0], sizeof state_.world[0]);
     if (touched & SG_BLEND_WORLDS)
@@ -768,6 +787,7 @@ template <class T, class U> void Rebind(T*& slot, U* value) {
 
 void Device::restoreFrameStart(const FrameStart& start) {
     state_ = start.state;
+    touchState(SG_ALL);
     lights_ = start.lights;
     for (int i = 0; i < kSamplers; ++i)
         Rebind(textures_[i], start.textures[i].get());
