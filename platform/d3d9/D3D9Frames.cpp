@@ -115,23 +115,35 @@ uint64_t NewContentId() {
     return MixHash(0x5EED, last.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
-// Four lanes of eight bytes at a time, then the rest, folded with the length.
+// Four lanes of eight bytes at a time, then the rest a word at a time into the lanes in turn (the last bytes
+// as a word of their own), folded with the length. Most calls hash a matrix or a small draw's vertices, so
+// the rest costs no call and the fold one mix a lane.
 uint64_t HashBytes(uint64_t h, const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
     uint64_t lanes[4] = {h, h ^ 0x243F6A8885A308D3ull, h ^ 0x13198A2E03707344ull, h ^ 0xA4093822299F31D0ull};
+    auto step = [](uint64_t lane, uint64_t word) {
+        return std::rotl((lane ^ word) * 0x9E3779B97F4A7C15ull, 31);
+    };
     size_t i = 0;
     for (; i + 32 <= size; i += 32)
         for (int lane = 0; lane < 4; ++lane) {
             uint64_t word;
             std::memcpy(&word, p + i + lane * 8, 8);
-            lanes[lane] = std::rotl((lanes[lane] ^ word) * 0x9E3779B97F4A7C15ull, 31);
+            lanes[lane] = step(lanes[lane], word);
         }
-    uint64_t tail[4] = {};
-    std::memcpy(tail, p + i, size - i);
-    h = MixHash(lanes[0], size);
-    for (int lane = 0; lane < 4; ++lane)
-        h = MixHash(MixHash(h, lanes[lane]), tail[lane]);
-    return h;
+    int lane = 0;
+    for (; i + 8 <= size; i += 8, ++lane) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        lanes[lane] = step(lanes[lane], word);
+    }
+    if (i < size) {
+        uint64_t word = 0;
+        for (size_t k = 0; i + k < size; ++k)
+            word |= (uint64_t)p[i + k] << (8 * k);
+        lanes[lane] = step(lanes[lane], word);
+    }
+    return MixHash(MixHash(MixHash(MixHash(lanes[0], size), lanes[1]), lanes[2]), lanes[3]);
 }
 
 ContentState& Surface::contentState() {
@@ -251,7 +263,9 @@ void Device::rehashState() {
 }
 
 void Device::rehashMatrix(int index) {
-    const D3DMATRIX& m = index == 0 ? state_.view : index == 1 ? state_.projection : state_.texture[index - 2];
+    const D3DMATRIX& m = index == 0   ? state_.view
+                         : index == 1 ? state_.projection
+                                      : state_.texture[index - 2];
     const uint64_t h = MixHash(HashBytes(0x64, &m, sizeof m), (uint64_t)index);
     matrixHash_ += h - matrixHashes_[index];
     matrixHashes_[index] = h;

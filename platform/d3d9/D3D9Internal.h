@@ -655,7 +655,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // sum of mixes.
     uint64_t matrixHashes_[10] = {}, matrixHash_ = 0;
     // The keys of the three tables' slots: the render states', then the stages' and the samplers' row by row.
-    static constexpr uint32_t kStageKeys = kRenderStates, kSamplerKeys = kRenderStates + kStages * kStageStates;
+    static constexpr uint32_t kStageKeys = kRenderStates;
+    static constexpr uint32_t kSamplerKeys = kRenderStates + kStages * kStageStates;
     void rehashState();
     // A matrix of the view, projection and texture matrices (0 view, 1 projection, 2 on the textures')
     // changed: its share of matrixHash_ is made again.

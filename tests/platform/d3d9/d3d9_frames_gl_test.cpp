@@ -583,7 +583,12 @@ TEST_F(DamagedFrames, AFrameDrawnOnlyWhereItChangedShowsThePictureOfAWholeDrawin
         {"the texels of a drawn texture", {.texel = kGreen}, {44, 12, 60, 28}, 52, 20, 0x00FF00},
         // A state alone, set again to its steady value after the draw: the draw's op differs only in it.
         {"a render state of a draw", {.pulseDestBlend = D3DBLEND_ONE}, {22, 6, 42, 26}, 0, 0, 0},
-        {"a texture stage state of a draw", {.texturedArg = D3DTA_DIFFUSE}, {44, 12, 60, 28}, 50, 20, 0xFFFFFF},
+        {"a texture stage state of a draw",
+         {.texturedArg = D3DTA_DIFFUSE},
+         {44, 12, 60, 28},
+         50,
+         20,
+         0xFFFFFF},
         {"a sampler state of a draw",
          {.texturedAddressU = D3DTADDRESS_BORDER},
          {44, 12, 60, 28},
