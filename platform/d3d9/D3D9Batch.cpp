@@ -214,13 +214,18 @@ size_t Device::streamReserve(StreamRing& ring, size_t size, size_t alignment) {
         const int next = (ring.segment + 1) % kSegments;
         const uint64_t last = ring.written[next];
         offset = aligned((size_t)next * segment);
-        if (last != frame_ && (last == 0 || waitForFrame(last)) &&
+        // Asking GL about a frame not yet known done makes a GL thread catch up first, which then does the
+        // driver's work for the calls queued so far on this thread: a ring still short of its largest size
+        // grows instead, until its segments outlast the frames GL is behind.
+        const bool done = last == 0 || last <= doneFrame_ || last + kFrameFences < frame_;
+        const bool grows = !done && ring.size < kLargestRing;
+        if (last != frame_ && !grows && (done || waitForFrame(last)) &&
             offset + size <= (size_t)(next + 1) * segment) {
             ring.segment = next;
         } else {
             // New storage (the old one stays with the draws that read it), twice as large when one frame
-            // filled the ring.
-            if (last == frame_ && ring.size < kLargestRing)
+            // filled the ring or GL was not known to be done with the segment.
+            if ((last == frame_ || grows) && ring.size < kLargestRing)
                 ring.size *= 2;
             while (size > ring.size / kSegments)
                 ring.size *= 2;

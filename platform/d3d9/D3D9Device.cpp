@@ -437,6 +437,7 @@ void Device::resetStateToDefaults() {
     state_.scissor = {0, 0, (LONG)pp_.BackBufferWidth, (LONG)pp_.BackBufferHeight};
     std::memset(&state_.material, 0, sizeof state_.material);
     std::memset(state_.clipPlanes, 0, sizeof state_.clipPlanes);
+    touchState(SG_ALL);
     lights_.clear();
     for (auto*& texture : textures_)
         if (texture) {

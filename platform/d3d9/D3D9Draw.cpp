@@ -362,12 +362,19 @@ void Device::uploadSlotMatrices(Program& p) {
     u.textureSets.resize(n);
     u.pretransformed.resize(n);
     auto& [worldViews, worlds, textures, normals, textureSets, pretransformed] = u;
+    // Only the arrays the program reads are filled (an unlit program has no normal matrices, one without
+    // texture transforms no texture matrices).
+    const bool normal = p.uSlotNormalMatrix >= 0, world = p.uSlotWorld >= 0,
+               texture = p.uSlotTexMatrixParts[0] >= 0;
     for (size_t i = 0; i < n; ++i) {
         const DrawMatrices& slot = batch_.slots[i];
         worldViews[i] = slot.worldView;
-        NormalMatrix(worldViews[i], &normals[i * 9]);
-        worlds[i] = slot.world;
-        std::copy(std::begin(slot.texture), std::end(slot.texture), &textures[i * kFixedStages]);
+        if (normal)
+            NormalMatrix(worldViews[i], &normals[i * 9]);
+        if (world)
+            worlds[i] = slot.world;
+        if (texture)
+            std::copy(std::begin(slot.texture), std::end(slot.texture), &textures[i * kFixedStages]);
         textureSets[i] = slot.textureSet;
         pretransformed[i] = slot.pretransformed ? 1 : 0;
     }

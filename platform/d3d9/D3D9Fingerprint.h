@@ -24,6 +24,11 @@ inline uint64_t MixHash(uint64_t h, uint64_t v) {
 }
 // Folds bytes into a fingerprint.
 uint64_t HashBytes(uint64_t h, const void* data, size_t size);
+// One slot of a table of values hashed as the sum of its slots' hashes (distinct for each key and value), so
+// a change of one slot moves the sum by the difference of two of them.
+inline uint64_t TableSlotHash(uint32_t key, uint32_t value) {
+    return MixHash(0x7AB1Eull << 44 ^ (uint64_t)key << 32, value);
+}
 // Folds one plain value into a fingerprint: up to eight bytes in one step (every device call folds a few of
 // them), a larger record as bytes.
 template <class Value> uint64_t HashValue(uint64_t h, const Value& value) {

@@ -115,23 +115,35 @@ uint64_t NewContentId() {
     return MixHash(0x5EED, last.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
-// Four lanes of eight bytes at a time, then the rest, folded with the length.
+// Four lanes of eight bytes at a time, then the rest a word at a time into the lanes in turn (the last bytes
+// as a word of their own), folded with the length. Most calls hash a matrix or a small draw's vertices, so
+// the rest costs no call and the fold one mix a lane.
 uint64_t HashBytes(uint64_t h, const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
     uint64_t lanes[4] = {h, h ^ 0x243F6A8885A308D3ull, h ^ 0x13198A2E03707344ull, h ^ 0xA4093822299F31D0ull};
+    auto step = [](uint64_t lane, uint64_t word) {
+        return std::rotl((lane ^ word) * 0x9E3779B97F4A7C15ull, 31);
+    };
     size_t i = 0;
     for (; i + 32 <= size; i += 32)
         for (int lane = 0; lane < 4; ++lane) {
             uint64_t word;
             std::memcpy(&word, p + i + lane * 8, 8);
-            lanes[lane] = std::rotl((lanes[lane] ^ word) * 0x9E3779B97F4A7C15ull, 31);
+            lanes[lane] = step(lanes[lane], word);
         }
-    uint64_t tail[4] = {};
-    std::memcpy(tail, p + i, size - i);
-    h = MixHash(lanes[0], size);
-    for (int lane = 0; lane < 4; ++lane)
-        h = MixHash(MixHash(h, lanes[lane]), tail[lane]);
-    return h;
+    int lane = 0;
+    for (; i + 8 <= size; i += 8, ++lane) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        lanes[lane] = step(lanes[lane], word);
+    }
+    if (i < size) {
+        uint64_t word = 0;
+        for (size_t k = 0; i + k < size; ++k)
+            word |= (uint64_t)p[i + k] << (8 * k);
+        lanes[lane] = step(lanes[lane], word);
+    }
+    return MixHash(MixHash(MixHash(MixHash(lanes[0], size), lanes[1]), lanes[2]), lanes[3]);
 }
 
 ContentState& Surface::contentState() {
@@ -233,22 +245,43 @@ void FrameOps::reset() {
     backBufferReadAt = 0;
 }
 
+void Device::rehashState() {
+    uint64_t sum = 0;
+    for (uint32_t s = 0; s < (uint32_t)kRenderStates; ++s)
+        sum += TableSlotHash(s, state_.render[s]);
+    for (uint32_t stage = 0; stage < (uint32_t)kStages; ++stage)
+        for (uint32_t t = 0; t < (uint32_t)kStageStates; ++t)
+            sum += TableSlotHash(kStageKeys + stage * kStageStates + t, state_.stage[stage][t]);
+    for (uint32_t sampler = 0; sampler < (uint32_t)kSamplers; ++sampler)
+        for (uint32_t t = 0; t < (uint32_t)kSamplerStates; ++t)
+            sum += TableSlotHash(kSamplerKeys + sampler * kSamplerStates + t, state_.sampler[sampler][t]);
+    tableHash_ = sum;
+    matrixHash_ = 0;
+    std::fill(std::begin(matrixHashes_), std::end(matrixHashes_), 0);
+    for (int i = 0; i < (int)std::size(matrixHashes_); ++i)
+        rehashMatrix(i);
+}
+
+void Device::rehashMatrix(int index) {
+    const D3DMATRIX& m = index == 0   ? state_.view
+                         : index == 1 ? state_.projection
+                                      : state_.texture[index - 2];
+    const uint64_t h = MixHash(HashBytes(0x64, &m, sizeof m), (uint64_t)index);
+    matrixHash_ += h - matrixHashes_[index];
+    matrixHashes_[index] = h;
+}
+
 uint64_t Device::opStateHash() {
     if (stateTouched_ == 0)
         return stateHash_;
     const uint32_t touched = stateTouched_;
     stateTouched_ = 0;
+    if (touched & SG_REHASH)
+        rehashState();
     uint64_t* g = stateGroupHash_;
-    if (touched & SG_RENDER)
-        g[0] = HashBytes(0x61, state_.render, sizeof state_.render);
-    if (touched & SG_STAGE)
-        g[1] = HashBytes(0x62, state_.stage, sizeof state_.stage);
-    if (touched & SG_SAMPLER)
-        g[2] = HashBytes(0x63, state_.sampler, sizeof state_.sampler);
-    if (touched & SG_MATRICES)
-        g[3] = HashBytes(HashBytes(HashBytes(0x64, &state_.view, sizeof state_.view), &state_.projection,
-                                   sizeof state_.projection),
-                         state_.texture, sizeof state_.texture);
+    // The tables and the matrices keep their own hashes up to date as they change.
+    g[0] = tableHash_;
+    g[3] = matrixHash_;
     if (touched & SG_WORLD)
         g[4] = HashBytes(0x65, &state_.world[0], sizeof state_.world[0]);
     if (touched & SG_BLEND_WORLDS)
@@ -768,6 +801,7 @@ template <class T, class U> void Rebind(T*& slot, U* value) {
 
 void Device::restoreFrameStart(const FrameStart& start) {
     state_ = start.state;
+    touchState(SG_ALL);
     lights_ = start.lights;
     for (int i = 0; i < kSamplers; ++i)
         Rebind(textures_[i], start.textures[i].get());

@@ -372,7 +372,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     void collectGarbage();
     // The one step of the three state setters: stores the value through its row, marks the row's groups
     // dirty (only for translated rows) and logs a value that is not drawn once. False when unchanged.
-    bool applyRow(const StateRow& row, const char* prefix, DWORD* slot, DWORD value, DWORD defaultValue);
+    // `key` numbers the slot across the three tables (kStageKeys, kSamplerKeys).
+    bool applyRow(const StateRow& row, const char* prefix, DWORD* slot, uint32_t key, DWORD value,
+                  DWORD defaultValue);
     // An UP draw (indices may be null); vertexCount vertices are read from `vertices`.
     HRESULT drawUp(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride, const void* indices,
                    D3DFORMAT indexFormat, UINT vertexCount);
@@ -601,7 +603,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         SG_LIGHTS = 64,
         SG_BINDINGS = 128, // textures, vertex format, streams, indices, targets, scene, batching, program
         SG_BLEND_WORLDS = 256, // the world matrices after the first (vertex blending's)
-        SG_ALL = 511,
+        // The state tables and matrices were written whole (a reset, a frame's start state put back): their
+        // running hashes are made again from every slot.
+        SG_REHASH = 512,
+        SG_ALL = 1023,
     };
     void touchState(uint32_t groups) { stateTouched_ |= groups; }
     uint64_t opStateHash();
@@ -643,6 +648,19 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // World matrices from this index on were never set (identity): the state hash leaves them out.
     uint32_t worldTop_ = 1;
     uint64_t stateGroupHash_[9] = {}, stateHash_ = 0;
+    // The render, stage and sampler tables' hash: a sum over their slots of each slot's mix with its value,
+    // moved by a setter that changes a value, so neither a setter nor a draw hashes a table again.
+    uint64_t tableHash_ = 0;
+    // The view, projection and texture matrices' hash, kept the same way: each matrix's own hash and their
+    // sum of mixes.
+    uint64_t matrixHashes_[10] = {}, matrixHash_ = 0;
+    // The keys of the three tables' slots: the render states', then the stages' and the samplers' row by row.
+    static constexpr uint32_t kStageKeys = kRenderStates;
+    static constexpr uint32_t kSamplerKeys = kRenderStates + kStages * kStageStates;
+    void rehashState();
+    // A matrix of the view, projection and texture matrices (0 view, 1 projection, 2 on the textures')
+    // changed: its share of matrixHash_ is made again.
+    void rehashMatrix(int index);
     FrameOps frameOps_, lastOps_;
     bool listing_ = false; // the writes noted come from an op the list holds
     bool damageActive_ = false;

@@ -90,9 +90,11 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** surface) {
 // ---- Fixed-function state
 // -------------------------------------------------------------------------------------
 
-bool Device::applyRow(const StateRow& row, const char* prefix, DWORD* slot, DWORD value, DWORD defaultValue) {
+bool Device::applyRow(const StateRow& row, const char* prefix, DWORD* slot, uint32_t key, DWORD value,
+                      DWORD defaultValue) {
     if (*slot == value)
         return false;
+    tableHash_ += TableSlotHash(key, value) - TableSlotHash(key, *slot);
     *slot = value;
     if (row.handling == Handling::Translated) {
         dirty_ |= row.dirty;
@@ -132,6 +134,10 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
         return D3DERR_INVALIDCALL;
     if (std::memcmp(slot, matrix, sizeof *slot) != 0) {
         *slot = *matrix;
+        if (state == D3DTS_VIEW || state == D3DTS_PROJECTION)
+            rehashMatrix(state == D3DTS_VIEW ? 0 : 1);
+        else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
+            rehashMatrix(2 + (int)(state - D3DTS_TEXTURE0));
         ++uniformSerial_;
         if (slot == &state_.world[0])
             ++worldSerial_;
@@ -326,7 +332,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
         LogUnsupportedOnce("render state " + std::to_string((unsigned)state));
         return D3DERR_INVALIDCALL;
     }
-    if (applyRow(*row, "D3DRS_", &state_.render[state], value, row->defaultValue))
+    if (applyRow(*row, "D3DRS_", &state_.render[state], state, value, row->defaultValue))
         renderStamp_ = NewRenderStateStamp();
     return D3D_OK;
 }
@@ -398,7 +404,8 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
         LogUnsupportedOnce("texture stage state " + std::to_string((unsigned)type));
         return D3DERR_INVALIDCALL;
     }
-    applyRow(*row, "D3DTSS_", &state_.stage[stage][type], value, StageStateDefault(stage, type));
+    applyRow(*row, "D3DTSS_", &state_.stage[stage][type], kStageKeys + stage * kStageStates + type, value,
+             StageStateDefault(stage, type));
     return D3D_OK;
 }
 
@@ -424,7 +431,8 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
         return D3DERR_INVALIDCALL;
     }
     // Only this sampler is sent to GL again.
-    if (applyRow(*row, "D3DSAMP_", &state_.sampler[sampler][type], value, row->defaultValue) &&
+    if (applyRow(*row, "D3DSAMP_", &state_.sampler[sampler][type],
+                 kSamplerKeys + sampler * kSamplerStates + type, value, row->defaultValue) &&
         row->handling == Handling::Translated)
         samplerDirty_ |= 1u << sampler;
     return D3D_OK;

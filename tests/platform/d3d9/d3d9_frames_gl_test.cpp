@@ -268,6 +268,12 @@ struct Scene {
     RECT scissor = {0, 0, 64, 64}; // cuts a band drawn over (0, 26)-(64, 30)
     D3DVIEWPORT9 viewport = {0, 0, 64, 64, 0.0f, 1.0f}; // of a band drawn over (40, 0)-(64, 8)
     D3DCOLOR texel = kRed;                              // of the texture drawn at (48, 16)-(56, 24)
+    // States of that texture's draw alone (its u runs from 0 to 2, moved by its texture matrix), and the
+    // pulse's destination blend: each a frame may change and nothing else.
+    DWORD texturedArg = D3DTA_TEXTURE;
+    DWORD texturedAddressU = D3DTADDRESS_WRAP; // the border is blue
+    float texturedShift = 0.0f;
+    DWORD pulseDestBlend = D3DBLEND_INVSRCALPHA;
     float turn = 0.0f;                                  // of a transformed triangle at the bottom right
     float viewX = 0.0f;                                 // the view's shift of that triangle
     bool fillAfter = false;                             // a white fill of (0, 60)-(4, 64) after the draws
@@ -393,16 +399,28 @@ class DamagedFrames : public D3D9DeviceTest {
         device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, scene.pulseDestBlend);
         PixelQuad(24, 8, 40, 24, scene.pulse);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         const TLTexVertex textured[4] = {{47.5f, 15.5f, 0, 1, 0xFFFFFFFF, 0, 0},
-                                         {55.5f, 15.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                         {55.5f, 15.5f, 0, 1, 0xFFFFFFFF, 2, 0},
                                          {47.5f, 23.5f, 0, 1, 0xFFFFFFFF, 0, 1},
-                                         {55.5f, 23.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+                                         {55.5f, 23.5f, 0, 1, 0xFFFFFFFF, 2, 1}};
         device->SetTexture(0, texture);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, scene.texturedArg);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, scene.texturedAddressU);
+        device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, kBlue);
+        const D3DMATRIX shift{1, 0, 0, 0, 0, 1, 0, 0, scene.texturedShift, 0, 1, 0, 0, 0, 0, 1};
+        device->SetTransform(D3DTS_TEXTURE0, &shift);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
         device->SetFVF(kFvfTLTex);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, textured, sizeof textured[0]), S_OK);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+        const D3DMATRIX unshifted{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        device->SetTransform(D3DTS_TEXTURE0, &unshifted);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         device->SetTexture(0, nullptr);
         device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
         device->SetScissorRect(&scene.scissor);
@@ -563,6 +581,21 @@ TEST_F(DamagedFrames, AFrameDrawnOnlyWhereItChangedShowsThePictureOfAWholeDrawin
         {"a changed scissor rectangle", {.scissor = {8, 0, 32, 64}}, {0, 22, 64, 34}, 4, 28, 0},
         {"a changed viewport", {.viewport = {40, 0, 12, 8, 0.0f, 1.0f}}, {36, 0, 64, 12}, 56, 4, 0},
         {"the texels of a drawn texture", {.texel = kGreen}, {44, 12, 60, 28}, 52, 20, 0x00FF00},
+        // A state alone, set again to its steady value after the draw: the draw's op differs only in it.
+        {"a render state of a draw", {.pulseDestBlend = D3DBLEND_ONE}, {22, 6, 42, 26}, 0, 0, 0},
+        {"a texture stage state of a draw",
+         {.texturedArg = D3DTA_DIFFUSE},
+         {44, 12, 60, 28},
+         50,
+         20,
+         0xFFFFFF},
+        {"a sampler state of a draw",
+         {.texturedAddressU = D3DTADDRESS_BORDER},
+         {44, 12, 60, 28},
+         54,
+         20,
+         0x0000FF},
+        {"a texture matrix of a draw", {.texturedShift = 0.5f}, {44, 12, 60, 28}, 0, 0, 0},
         {"a transformed draw that turns", {.turn = 0.5f}, {}, 0, 0, 0},
         {"a quad that moves and a transformed draw that turns", {.quadX = 20, .turn = 0.5f}, {}, 22, 44,
          0xFFFF00},
