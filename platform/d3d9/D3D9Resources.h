@@ -7,6 +7,7 @@
 #include "platform/d3d9/D3D9Tables.h"
 #include "platform/gl/GLContext.h"
 #include "platform/win32/comobject.h"
+#include "platform/win32/zeroed.h"
 
 #include <epoxy/gl.h>
 
@@ -56,28 +57,9 @@ struct GLGarbage {
 
 class TextureBase;
 
-// Texel memory of system-memory surfaces. It comes zeroed from calloc, which hands out fresh pages without
-// writing them, so a picture loaded into a new texture touches its memory once instead of after a zero fill.
-// Value-initialised elements are left as the zeroed allocation made them: such a vector is sized when it is
-// made and copied whole, never grown in place over bytes it used before.
-template <class T> struct ZeroedAllocator {
-    using value_type = T;
-    ZeroedAllocator() = default;
-    template <class U> ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
-    T* allocate(size_t n) {
-        void* p = std::calloc(n, sizeof(T));
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) noexcept { std::free(p); }
-    template <class U> void construct(U*) noexcept {}
-    template <class U, class... Args> void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <class U> bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
-};
-using SurfaceBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+// Texel memory of system-memory surfaces: zeroed by calloc, so a picture loaded into a new texture touches its
+// memory once instead of after a zero fill.
+using SurfaceBytes = platform::ZeroedBytes;
 
 // What a resource holds, as far as telling one frame's picture from the last goes (D3D9Frames.cpp): a serial
 // no other resource is given, and a content value that takes a new value whenever what the resource holds may

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/win32/zeroed.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,28 +41,8 @@ class FakeCallLog {
     std::map<std::string, HRESULT> failures_;
 };
 
-// Zeroed resource memory from calloc, as the GL device keeps its system-memory texels: fresh pages come
-// zeroed without being written, so a picture loaded into a new texture touches its memory once, not after a
-// zero fill. Value-initialised elements are left as calloc made them: such a vector is sized when it is made
-// and never grown in place over bytes it used before.
-template <class T> struct FakeZeroedAllocator {
-    using value_type = T;
-    FakeZeroedAllocator() = default;
-    template <class U> FakeZeroedAllocator(const FakeZeroedAllocator<U>&) noexcept {}
-    T* allocate(size_t n) {
-        void* p = std::calloc(n, sizeof(T));
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) noexcept { std::free(p); }
-    template <class U> void construct(U*) noexcept {}
-    template <class U, class... Args> void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <class U> bool operator==(const FakeZeroedAllocator<U>&) const noexcept { return true; }
-};
-using FakeBytes = std::vector<uint8_t, FakeZeroedAllocator<uint8_t>>;
+// Resource memory zeroed by calloc, as the GL device keeps its system-memory texels.
+using FakeBytes = platform::ZeroedBytes;
 
 // Resources record nothing themselves; they keep their description and bytes so locks work.
 class FakeSurface final : public IDirect3DSurface9 {
