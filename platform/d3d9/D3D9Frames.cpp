@@ -279,7 +279,8 @@ uint64_t Device::opStateHash() {
     if (touched & SG_REHASH)
         rehashState();
     uint64_t* g = stateGroupHash_;
-    // The tables and the matrices keep their own hashes up to date as they change.
+    // The tables and the matrices keep their own hashes up to date as they change; the render, stage and
+    // sampler tables share one running sum, so slots 1 and 2 stay zero.
     g[0] = tableHash_;
     g[3] = matrixHash_;
     if (touched & SG_WORLD)
