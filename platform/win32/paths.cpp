@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -65,6 +66,8 @@ constexpr size_t kMaxCachedFolders = 4096;
 std::atomic<long long> g_trustDelay{3'000'000'000LL}; // covers coarse file system timestamps
 std::mutex g_cacheLock;
 std::map<std::pair<dev_t, ino_t>, Listing> g_cache;
+// The host paths of the folders looked in, as they were then: where the next lookup below them may start.
+std::set<std::string, std::less<>> g_listedFolders;
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -141,6 +144,11 @@ Seen LookInFolder(const std::string& dir, const struct stat& dirSt, const std::s
     };
     const std::string folded = FoldAscii(name);
     std::lock_guard<std::mutex> lock(g_cacheLock);
+    if (!dir.empty() && g_listedFolders.find(dir) == g_listedFolders.end()) {
+        if (g_listedFolders.size() >= kMaxCachedFolders)
+            g_listedFolders.clear();
+        g_listedFolders.insert(dir);
+    }
     const auto key = std::make_pair(dirSt.st_dev, dirSt.st_ino);
     auto it = g_cache.find(key);
     const bool current = it != g_cache.end() && SameTime(it->second.changed, dirSt.st_ctim);
@@ -387,24 +395,37 @@ win32::HostPath win32::ResolveGamePath(std::u16string_view gamePath) {
         break;
     }
 
-    // The deepest folder on the way that is there under its exact name: every folder above it is too, so
-    // the search starts in it, not at the root.
-    size_t start = parts.size() - 1; // the first part to look for without regard to case
+    // The search starts in a folder on the way that is there under its exact name (so is every folder above
+    // it), not at the root: the deepest one a lookup has looked in before, if it is still a folder, else the
+    // deepest one there.
+    auto statLeading = [&](size_t count, struct stat& st) { // the first count parts
+        if (count == 0)
+            return StatEntry(absolute ? "/" : ".", st);
+        const size_t cut = ends[count - 1]; // exact, cut for the call at the separator after them
+        exact[cut] = '\0';
+        const Entry e = StatEntry(exact.c_str(), st);
+        exact[cut] = '/';
+        return e;
+    };
+    size_t start = 0; // the first part to look for without regard to case
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        for (size_t count = parts.size() - 1; count > 0 && start == 0; --count)
+            if (g_listedFolders.find(std::string_view(exact).substr(0, ends[count - 1])) !=
+                g_listedFolders.end())
+                start = count;
+    }
     struct stat dirSt;
-    for (;; --start) {
-        Entry e;
-        if (start > 0) { // the leading folders of exact, cut for the call at the separator after them
-            const size_t cut = ends[start - 1];
-            exact[cut] = '\0';
-            e = StatEntry(exact.c_str(), dirSt);
-            exact[cut] = '/';
-        } else {
-            e = StatEntry(absolute ? "/" : ".", dirSt);
+    bool exactMissing = start + 1 == parts.size(); // that first part's exact spelling
+    if (start == 0 || statLeading(start, dirSt) != Entry::There || !S_ISDIR(dirSt.st_mode)) {
+        for (start = parts.size() - 1;; --start) {
+            const Entry e = statLeading(start, dirSt);
+            if (e == Entry::There && S_ISDIR(dirSt.st_mode))
+                break;
+            if (e != Entry::Missing || start == 0)
+                return out; // a file or a dead link on the way: nothing below it to find
         }
-        if (e == Entry::There && S_ISDIR(dirSt.st_mode))
-            break;
-        if (e != Entry::Missing || start == 0)
-            return out; // a file or a dead link on the way: nothing below it to find
+        exactMissing = true;
     }
 
     // Down from there, folder by folder. While every name found is the one written, the path is a leading
@@ -432,7 +453,7 @@ win32::HostPath win32::ResolveGamePath(std::u16string_view gamePath) {
             entry = StatEntry(Join(resolved, found), st);
             seen = entry == Entry::Missing ? Seen::Unknown : Seen::Found;
         } else {
-            seen = LookInFolder(resolved, dirSt, name, k == start, found, st, entry);
+            seen = LookInFolder(resolved, dirSt, name, k == start && exactMissing, found, st, entry);
         }
         if (seen == Seen::Missing || seen == Seen::Unknown) {
             finish(k);

@@ -142,7 +142,14 @@ TEST(PathBoundaryTest, LookupsGiveTheDisksAnswerFromFreshCachedAndTrustedListing
         {u"UNIT\\x.dat", "unit/x.dat", kFile, 0},
         {u"UNIT\\X.dat", "unit/X.dat", kFile, 0},
         {u"unit\\X.DAT", "unit/X.dat", kFile, 0},
-        {u"Unit\\ch007\\body.png", "unit/CH007/body.png", kFile, 0},
+        {u"Unit\\CH007\\BODY.png", "unit/CH007/body.png", kFile, 0},
+        {u"UNIT\\Ch007\\body.png", "unit/CH007/body.png", kFile, 0},
+        {u"unit\\ch007\\OTHER.PNG", "unit/ch007/other.png", kFile, 0},
+        {u"unit\\ch007\\body.png", "unit/ch007/body.png", kMissing, ERROR_FILE_NOT_FOUND},
+        // Folders already looked in, spelled as on the disk.
+        {u"Data\\Sub\\DEEP.BIN", "Data/Sub/deep.bin", kFile, 0},
+        {u"Data\\Sub\\MISSING.dat", "Data/Sub/MISSING.dat", kMissing, ERROR_FILE_NOT_FOUND},
+        {u"Data\\nofolder\\x.dat", "Data/nofolder/x.dat", kMissing, ERROR_PATH_NOT_FOUND},
         // Links: through a folder link, onto a file link, and into a dead one.
         {u"LINK\\btunit.DAT", "link/btunit.dat", kFile, 0},
         {u"Link\\Sub\\Deep.Bin", "link/Sub/deep.bin", kFile, 0},
@@ -165,6 +172,7 @@ TEST(PathBoundaryTest, LookupsGiveTheDisksAnswerFromFreshCachedAndTrustedListing
         tmp.write("unit/x.dat", "x");
         tmp.write("unit/X.dat", "x");
         tmp.write("unit/CH007/body.png", "x");
+        tmp.write("unit/ch007/other.png", "x");
         tmp.write("file.txt", "x");
         tmp.write("Donn\u00e9es/\u00e9t\u00e9.dat", "x");
         fs::create_directory_symlink("Data", tmp.path() / "link");
@@ -239,6 +247,16 @@ TEST(PathBoundaryTest, ChangesBetweenTwoLookupsAreSeenWhetherTheListingIsTrusted
 
         change(root, [&] { tmp.write("New/c.dat", "w"); });
         EXPECT_NE(exists(u"new\\C.DAT"), INVALID_FILE_ATTRIBUTES) << "a folder added";
+
+        change(root, [&] {
+            fs::remove_all(root / "SAVE");
+            tmp.write("SAVE", "a file now");
+        });
+        EXPECT_EQ(host(u"save\\a.dat"), (root / "SAVE/a.dat").string()) << "a folder turned into a file";
+        EXPECT_EQ(exists(u"save\\a.dat"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+        EXPECT_EQ(exists(u"SAVE\\a.dat"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
     }
 }
 
