@@ -385,19 +385,6 @@ win32::HostPath win32::ResolveGamePath(std::u16string_view gamePath) {
         exact = ".";
         return out;
     }
-    switch (StatEntry(exact, out.st)) {
-    case Entry::There:
-        out.known = HostPath::Known::Entry;
-        return out;
-    case Entry::LinkToNothing:
-        return out;
-    case Entry::Missing:
-        break;
-    }
-
-    // The search starts in a folder on the way that is there under its exact name (so is every folder above
-    // it), not at the root: the deepest one a lookup has looked in before, if it is still a folder, else the
-    // deepest one there.
     auto statLeading = [&](size_t count, struct stat& st) { // the first count parts
         if (count == 0)
             return StatEntry(absolute ? "/" : ".", st);
@@ -407,6 +394,10 @@ win32::HostPath win32::ResolveGamePath(std::u16string_view gamePath) {
         exact[cut] = '/';
         return e;
     };
+
+    // The search starts in a folder on the way that is there under its exact name (so is every folder above
+    // it), not at the root. First choice: the deepest one a lookup has looked in before, if one stat shows it
+    // is still a folder; its listing answers for the names below it (often without a look of their own).
     size_t start = 0; // the first part to look for without regard to case
     {
         std::lock_guard<std::mutex> lock(g_cacheLock);
@@ -416,8 +407,18 @@ win32::HostPath win32::ResolveGamePath(std::u16string_view gamePath) {
                 start = count;
     }
     struct stat dirSt;
-    bool exactMissing = start + 1 == parts.size(); // that first part's exact spelling
+    bool exactMissing = false; // the first part's exact spelling is known to be missing
     if (start == 0 || statLeading(start, dirSt) != Entry::There || !S_ISDIR(dirSt.st_mode)) {
+        // Else the path as written, and if it is not there, the deepest folder on the way that is.
+        switch (StatEntry(exact, out.st)) {
+        case Entry::There:
+            out.known = HostPath::Known::Entry;
+            return out;
+        case Entry::LinkToNothing:
+            return out;
+        case Entry::Missing:
+            break;
+        }
         for (start = parts.size() - 1;; --start) {
             const Entry e = statLeading(start, dirSt);
             if (e == Entry::There && S_ISDIR(dirSt.st_mode))
