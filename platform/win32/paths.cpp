@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -352,6 +353,7 @@ win32::HostPath win32::ResolveGamePath(std::u16string_view gamePath) {
     const bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
 
     std::vector<std::string_view> parts;
+    parts.reserve(std::count(text.begin(), text.end(), '\\') + std::count(text.begin(), text.end(), '/') + 1);
     size_t i = 0;
     while (i < text.size()) {
         size_t j = i;
@@ -372,6 +374,7 @@ win32::HostPath win32::ResolveGamePath(std::u16string_view gamePath) {
     // The path as written, and where each of its leading folders ends in it.
     HostPath out;
     std::string& exact = out.path;
+    exact.reserve(text.size() + 1);
     exact = absolute ? "/" : "";
     std::vector<size_t> ends;
     ends.reserve(parts.size());
