@@ -163,11 +163,13 @@ BOOL _CFile::close(bool flush) {
 // Folders
 
 std::u16string FilesProgramFolder() {
-    // Not cached, unlike GetProgramFolder: tests move the program folder between cases.
+    // Nothing kept here: tests move the program folder between cases, and GetModuleFileNameW keeps the
+    // program's path until the folder moves.
     std::u16string path = GetModulePath();
     const size_t cut = path.find_last_of(u"\\/");
     path.resize(cut == std::u16string::npos ? 0 : cut);
-    return path + u"\\";
+    path += u'\\';
+    return path;
 }
 
 void SetFileLanguageFolder(const std::u16string& tag) {

@@ -255,10 +255,12 @@ std::u16string GetUserRootFolder(int root_kind) {
     return cached;
 }
 
-HRESULT CreateFileNameV(LPWSTR buffer, size_t capacity, int kind, va_list args) {
+namespace {
+
+HRESULT build_file_name(LPWSTR buffer, size_t capacity, const std::u16string& program, int kind,
+                        va_list args) {
     Tables& t = tables();
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
-    const std::u16string program = FilesProgramFolder().c_str();
     for (;;) {
         auto it = t.read.find(kind);
         if (it == t.read.end()) {
@@ -275,6 +277,12 @@ HRESULT CreateFileNameV(LPWSTR buffer, size_t capacity, int kind, va_list args) 
             return S_OK;
         kind = r.next;
     }
+}
+
+} // namespace
+
+HRESULT CreateFileNameV(LPWSTR buffer, size_t capacity, int kind, va_list args) {
+    return build_file_name(buffer, capacity, FilesProgramFolder(), kind, args);
 }
 
 HRESULT CreateUserFileNameV(LPWSTR buffer, size_t capacity, int kind, va_list args) {
@@ -316,11 +324,12 @@ HRESULT CreateUserFileName(LPWSTR buffer, size_t capacity, int kind, ...) {
 }
 
 LPCWSTR CreateFileName(int kind, ...) {
-    const size_t capacity = Utf16Length(FilesProgramFolder().c_str()) + 260;
+    const std::u16string program = FilesProgramFolder();
+    const size_t capacity = Utf16Length(program.c_str()) + 260;
     WCHAR* buffer = TRANS_CODE::wchar_work_buffer(capacity).buffer;
     va_list ap;
     va_start(ap, kind);
-    const HRESULT hr = CreateFileNameV(buffer, capacity, kind, ap);
+    const HRESULT hr = build_file_name(buffer, capacity, program, kind, ap);
     va_end(ap);
     if (FAILED(hr))
         buffer[0] = 0;

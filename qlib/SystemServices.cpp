@@ -118,8 +118,13 @@ DpiScale GetWindowDpiScale(HWND window) {
 }
 
 std::u16string GetModulePath() {
-    // Asked for on every file name the program builds: start small and grow only for a long path.
-    std::vector<WCHAR> buffer(MAX_PATH);
+    // Asked for on every file name the program builds: a buffer on the stack, a bigger one only for a long
+    // path.
+    WCHAR small[MAX_PATH];
+    const DWORD got = GetModuleFileNameW(nullptr, small, MAX_PATH);
+    if (got < MAX_PATH)
+        return std::u16string(small, got);
+    std::vector<WCHAR> buffer(MAX_PATH * 4);
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), (DWORD)buffer.size());
         if (n < buffer.size())

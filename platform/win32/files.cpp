@@ -1,4 +1,5 @@
 #include "platform/win32/files.h"
+#include "platform/win32/PathsInternal.h"
 #include "platform/win32/sysinfo.h"
 
 #include "platform/win32/handle.h"
@@ -559,7 +560,21 @@ DWORD GetFileAttributesW(LPCWSTR path) {
     }
     if (DWORD system = 0; SystemFolderAttributes(path, &system))
         return system;
-    const std::string host = HostPathFromGamePath(path);
+    // The lookup has often seen the answer already: the file, or the folder without it.
+    win32::HostPath found = win32::ResolveGamePath(path);
+    const std::string& host = found.path;
+    switch (found.known) {
+    case win32::HostPath::Known::Entry:
+        return attributes_of(last_component(host), found.st);
+    case win32::HostPath::Known::NoEntry:
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    case win32::HostPath::Known::NoFolder:
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    case win32::HostPath::Known::Nothing:
+        break;
+    }
     struct stat st;
     if (stat(host.c_str(), &st) != 0) {
         SetLastError(errno == ENOENT ? not_found_error(host) : Win32ErrorFromErrno(errno));

@@ -1,6 +1,7 @@
 // Game paths to host paths with case-insensitive lookup, the user's folders, and the Path* text helpers.
 #include "platform/win32/paths.h"
 
+#include "platform/win32/PathsInternal.h"
 #include "platform/win32/lasterror.h"
 #include "platform/win32/wstring.h"
 
@@ -10,12 +11,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -43,29 +46,58 @@ std::string Join(const std::string& dir, const std::string& name) {
 // --- Case-insensitive directory lookup ----------------------------------------------------------------
 //
 // Listings are cached per folder (by device and inode, so the current folder does not matter) and checked
-// against the folder's change time. A listing taken too soon after the folder's last change could miss a
-// later change within the same timestamp tick, so its "not there" answers are not trusted; found names are
-// always confirmed on disk.
+// against the folder's change time. A listing read long enough after the folder's last change holds every
+// name until the folder changes again, which gives it a new change time. One read sooner could miss a later
+// change within the same timestamp tick: its "not there" answers are not trusted and its names are confirmed
+// on disk.
+
+struct FoldedName {
+    std::string smallest; // of the names with this folding, the bytewise smallest
+    bool several = false; // more than one name folds to it
+};
 
 struct Listing {
     timespec changed{};
-    bool trustMisses = false;
-    std::map<std::string, std::string> byFolded; // folded name -> smallest actual name
+    bool trusted = false;
+    std::map<std::string, FoldedName> byFolded;
 };
 
 constexpr size_t kMaxCachedFolders = 4096;
-constexpr long long kRacyNanoseconds = 3'000'000'000LL; // covers coarse file system timestamps
 
+std::atomic<long long> g_trustDelay{3'000'000'000LL}; // covers coarse file system timestamps
 std::mutex g_cacheLock;
 std::map<std::pair<dev_t, ino_t>, Listing> g_cache;
+// The host paths of the folders looked in, as they were then: where the next lookup below them may start.
+std::set<std::string, std::less<>> g_listedFolders;
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+enum class Entry { Missing, There, LinkToNothing };
+
+// lstat, then stat through a symbolic link: for There, st is what stat gives.
+Entry StatEntry(const char* path, struct stat& st) {
+    if (::lstat(path, &st) != 0)
+        return Entry::Missing;
+    if (S_ISLNK(st.st_mode) && ::stat(path, &st) != 0)
+        return Entry::LinkToNothing;
+    return Entry::There;
+}
+
+Entry StatEntry(const std::string& path, struct stat& st) {
+    return StatEntry(path.c_str(), st);
+}
+
+// Game paths are nearly always ASCII, copied unit by unit.
+std::string PathToUtf8(std::u16string_view s) {
+    std::string out(s.size(), '\0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] >= 0x80)
+            return Utf16ToUtf8(s);
+        out[i] = char(s[i]);
+    }
+    return out;
 }
 
 bool ReadListing(const std::string& dir, const struct stat& st, Listing& listing) {
@@ -81,48 +113,82 @@ bool ReadListing(const std::string& dir, const struct stat& st, Listing& listing
             continue;
         std::string folded = FoldAscii(name);
         auto it = listing.byFolded.find(folded);
-        if (it == listing.byFolded.end())
-            listing.byFolded.emplace(std::move(folded), std::move(name));
-        else if (name < it->second)
-            it->second = std::move(name);
+        if (it == listing.byFolded.end()) {
+            listing.byFolded.emplace(std::move(folded), FoldedName{std::move(name), false});
+        } else {
+            it->second.several = true;
+            if (name < it->second.smallest)
+                it->second.smallest = std::move(name);
+        }
     }
     ::closedir(d);
     listing.changed = st.st_ctim;
     long long age =
         (long long)(now.tv_sec - st.st_ctim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - st.st_ctim.tv_nsec);
-    listing.trustMisses = age > kRacyNanoseconds;
+    listing.trusted = age >= g_trustDelay.load(std::memory_order_relaxed);
     return true;
 }
 
-std::optional<std::string> FindIgnoringCase(const std::string& dir, const std::string& name) {
-    std::string path = dir.empty() ? std::string(".") : dir;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::nullopt;
-    std::string folded = FoldAscii(name);
+enum class Seen { Found, FoundUnconfirmed, Missing, Unknown };
+
+// Looks for a name in a folder (dirSt: the folder's stat, taken just now): its exact spelling first, else the
+// bytewise smallest name equal to it without regard to ASCII case. For Found, found is the name and st what
+// StatEntry gave (There or LinkToNothing in entry). exactMissing: the exact spelling was just found missing.
+Seen LookInFolder(const std::string& dir, const struct stat& dirSt, const std::string& name,
+                  bool exactMissing, std::string& found, struct stat& st, Entry& entry) {
+    auto confirm = [&](const std::string& candidate) {
+        entry = StatEntry(Join(dir, candidate), st);
+        if (entry == Entry::Missing)
+            return false;
+        found = candidate;
+        return true;
+    };
+    const std::string folded = FoldAscii(name);
     std::lock_guard<std::mutex> lock(g_cacheLock);
-    auto key = std::make_pair(st.st_dev, st.st_ino);
+    if (!dir.empty() && g_listedFolders.find(dir) == g_listedFolders.end()) {
+        if (g_listedFolders.size() >= kMaxCachedFolders)
+            g_listedFolders.clear();
+        g_listedFolders.insert(dir);
+    }
+    const auto key = std::make_pair(dirSt.st_dev, dirSt.st_ino);
     auto it = g_cache.find(key);
-    if (it != g_cache.end() && SameTime(it->second.changed, st.st_ctim)) {
+    const bool current = it != g_cache.end() && SameTime(it->second.changed, dirSt.st_ctim);
+    if (current && it->second.trusted) {
+        // The listing holds the folder as it is: the exact spelling needs no look of its own unless several
+        // names fold alike.
         auto hit = it->second.byFolded.find(folded);
-        if (hit != it->second.byFolded.end() && Exists(Join(dir, hit->second)))
-            return hit->second;
-        if (hit == it->second.byFolded.end() && it->second.trustMisses)
-            return std::nullopt;
+        if (hit == it->second.byFolded.end())
+            return Seen::Missing;
+        if (hit->second.several && !exactMissing && hit->second.smallest != name && confirm(name))
+            return Seen::Found;
+        if (confirm(hit->second.smallest))
+            return Seen::Found;
+        // Gone within the same tick as the folder's stat: read the folder again.
+    } else {
+        if (!exactMissing && confirm(name))
+            return Seen::Found;
+        if (current) {
+            auto hit = it->second.byFolded.find(folded);
+            if (hit != it->second.byFolded.end() && confirm(hit->second.smallest))
+                return Seen::Found;
+        }
     }
     if (it == g_cache.end()) {
         if (g_cache.size() >= kMaxCachedFolders)
             g_cache.clear();
         it = g_cache.emplace(key, Listing{}).first;
     }
-    if (!ReadListing(path, st, it->second)) {
+    if (!ReadListing(dir.empty() ? std::string(".") : dir, dirSt, it->second)) {
         g_cache.erase(it);
-        return std::nullopt;
+        return Seen::Unknown;
     }
     auto hit = it->second.byFolded.find(folded);
     if (hit == it->second.byFolded.end())
-        return std::nullopt;
-    return hit->second;
+        return Seen::Missing;
+    if (confirm(hit->second.smallest))
+        return Seen::Found;
+    found = hit->second.smallest;
+    return Seen::FoundUnconfirmed;
 }
 
 // --- Folders --------------------------------------------------------------------------------------------
@@ -169,11 +235,34 @@ std::string ReadExecutablePath() {
     }
 }
 
-// The running file does not change under a process, and every file name the game builds starts from its folder:
-// read the link once.
+// The running file does not change under a process, and every file name the game builds starts from its
+// folder: read the link once.
 const std::string& ExecutablePath() {
     static const std::string path = ReadExecutablePath();
     return path;
+}
+
+// The executable's path when the program folder is overridden by dir (empty: not overridden).
+std::string ProgramFilePathIn(const std::string& dir) {
+    const std::string& exe = ExecutablePath();
+    if (dir.empty())
+        return exe;
+    size_t slash = exe.rfind('/');
+    return Join(WithoutTrailingSlash(dir), slash == std::string::npos ? exe : exe.substr(slash + 1));
+}
+
+// GetModuleFileNameW's text, asked for at every file name the game builds: made again only when the program
+// folder's variable has changed since (tests move the program folder).
+struct ModulePathText {
+    std::mutex lock;
+    bool made = false;
+    std::string dir;
+    std::u16string text;
+};
+
+ModulePathText& ModulePath() {
+    static ModulePathText* path = new ModulePathText();
+    return *path;
 }
 
 // Copies text into a caller's buffer the way GetTempPathW does.
@@ -256,53 +345,152 @@ bool StoreMaxPath(LPWSTR dest, const std::u16string& text) {
 
 } // namespace
 
-std::string HostPathFromGamePath(std::u16string_view gamePath) {
+win32::HostPath win32::ResolveGamePath(std::u16string_view gamePath) {
     size_t end = 0;
     while (end < gamePath.size() && gamePath[end])
         ++end;
-    gamePath = gamePath.substr(0, end);
-    bool absolute = !gamePath.empty() && IsSep(gamePath[0]);
+    const std::string text = PathToUtf8(gamePath.substr(0, end)); // separators stay single bytes
+    const bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
 
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
+    parts.reserve(std::count(text.begin(), text.end(), '\\') + std::count(text.begin(), text.end(), '/') + 1);
     size_t i = 0;
-    while (i < gamePath.size()) {
+    while (i < text.size()) {
         size_t j = i;
-        while (j < gamePath.size() && !IsSep(gamePath[j]))
+        while (j < text.size() && text[j] != '\\' && text[j] != '/')
             ++j;
-        std::string part = Utf16ToUtf8(gamePath.substr(i, j - i));
+        const std::string_view part(text.data() + i, j - i);
         if (part == "..") {
             if (!parts.empty() && parts.back() != "..")
                 parts.pop_back();
             else if (!absolute)
                 parts.push_back(part); // above the current folder
         } else if (!part.empty() && part != ".") {
-            parts.push_back(std::move(part));
+            parts.push_back(part);
         }
         i = j + 1;
     }
 
-    std::string exact = absolute ? "/" : "";
-    for (const auto& p : parts)
-        exact = Join(exact, p);
-    if (exact.empty())
-        return ".";
-    if (Exists(exact))
-        return exact;
-
-    std::string out = absolute ? "/" : "";
-    bool resolving = true;
+    // The path as written, and where each of its leading folders ends in it.
+    HostPath out;
+    std::string& exact = out.path;
+    exact.reserve(text.size() + 1);
+    exact = absolute ? "/" : "";
+    std::vector<size_t> ends;
+    ends.reserve(parts.size());
     for (const auto& p : parts) {
-        std::string candidate = Join(out, p);
-        if (resolving && p != ".." && !Exists(candidate)) {
-            if (auto found = FindIgnoringCase(out, p)) {
-                out = Join(out, *found);
-                continue;
-            }
-            resolving = false;
+        if (!exact.empty() && exact.back() != '/')
+            exact += '/';
+        exact += p;
+        ends.push_back(exact.size());
+    }
+    if (exact.empty()) {
+        exact = ".";
+        return out;
+    }
+    auto statLeading = [&](size_t count, struct stat& st) { // the first count parts
+        if (count == 0)
+            return StatEntry(absolute ? "/" : ".", st);
+        const size_t cut = ends[count - 1]; // exact, cut for the call at the separator after them
+        exact[cut] = '\0';
+        const Entry e = StatEntry(exact.c_str(), st);
+        exact[cut] = '/';
+        return e;
+    };
+
+    // The search starts in a folder on the way that is there under its exact name (so is every folder above
+    // it), not at the root. First choice: the deepest one a lookup has looked in before, if one stat shows it
+    // is still a folder; its listing answers for the names below it (often without a look of their own).
+    size_t start = 0; // the first part to look for without regard to case
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        for (size_t count = parts.size() - 1; count > 0 && start == 0; --count)
+            if (g_listedFolders.find(std::string_view(exact).substr(0, ends[count - 1])) !=
+                g_listedFolders.end())
+                start = count;
+    }
+    struct stat dirSt;
+    bool exactMissing = false; // the first part's exact spelling is known to be missing
+    if (start == 0 || statLeading(start, dirSt) != Entry::There || !S_ISDIR(dirSt.st_mode)) {
+        // Else the path as written, and if it is not there, the deepest folder on the way that is.
+        switch (StatEntry(exact, out.st)) {
+        case Entry::There:
+            out.known = HostPath::Known::Entry;
+            return out;
+        case Entry::LinkToNothing:
+            return out;
+        case Entry::Missing:
+            break;
         }
-        out = std::move(candidate);
+        for (start = parts.size() - 1;; --start) {
+            const Entry e = statLeading(start, dirSt);
+            if (e == Entry::There && S_ISDIR(dirSt.st_mode))
+                break;
+            if (e != Entry::Missing || start == 0)
+                return out; // a file or a dead link on the way: nothing below it to find
+        }
+        exactMissing = true;
+    }
+
+    // Down from there, folder by folder. While every name found is the one written, the path is a leading
+    // part of the exact one.
+    std::string resolved;
+    bool asWritten = true;
+    auto finish = [&](size_t from) {
+        if (asWritten)
+            return; // exact already holds it
+        for (size_t k = from; k < parts.size(); ++k)
+            resolved = Join(resolved, std::string(parts[k]));
+        out.path = std::move(resolved);
+    };
+    for (size_t k = start; k < parts.size(); ++k) {
+        if (asWritten)
+            resolved.assign(exact, 0, k > 0 ? ends[k - 1] : absolute ? 1 : 0);
+        const std::string name(parts[k]);
+        const bool last = k + 1 == parts.size();
+        std::string found;
+        struct stat st;
+        Entry entry = Entry::Missing;
+        Seen seen;
+        if (name == "..") {
+            found = name;
+            entry = StatEntry(Join(resolved, found), st);
+            seen = entry == Entry::Missing ? Seen::Unknown : Seen::Found;
+        } else {
+            seen = LookInFolder(resolved, dirSt, name, k == start && exactMissing, found, st, entry);
+        }
+        if (seen == Seen::Missing || seen == Seen::Unknown) {
+            finish(k);
+            if (seen == Seen::Missing)
+                out.known = last ? HostPath::Known::NoEntry : HostPath::Known::NoFolder;
+            return out;
+        }
+        asWritten = asWritten && found == name;
+        if (!asWritten)
+            resolved = Join(resolved, found);
+        if (last) {
+            finish(k + 1);
+            if (seen == Seen::Found && entry == Entry::There) {
+                out.known = HostPath::Known::Entry;
+                out.st = st;
+            }
+            return out;
+        }
+        if (seen != Seen::Found || entry != Entry::There || !S_ISDIR(st.st_mode)) {
+            finish(k + 1);
+            return out;
+        }
+        dirSt = st;
     }
     return out;
+}
+
+std::string HostPathFromGamePath(std::u16string_view gamePath) {
+    return win32::ResolveGamePath(gamePath).path;
+}
+
+long long win32::SetFolderListingTrustDelay(long long nanoseconds) {
+    return g_trustDelay.exchange(nanoseconds);
 }
 
 std::u16string GamePathFromHostPath(std::string_view hostPath) {
@@ -314,12 +502,7 @@ std::u16string GamePathFromHostPath(std::string_view hostPath) {
 }
 
 std::string ProgramFilePath() {
-    std::string exe = ExecutablePath();
-    std::string dir = Env("VELMORRA_PROGRAM_DIR");
-    if (dir.empty())
-        return exe;
-    size_t slash = exe.rfind('/');
-    return Join(WithoutTrailingSlash(dir), slash == std::string::npos ? exe : exe.substr(slash + 1));
+    return ProgramFilePathIn(Env("VELMORRA_PROGRAM_DIR"));
 }
 
 std::string ProgramFolder() {
@@ -355,11 +538,19 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    std::u16string path = GamePathFromHostPath(ProgramFilePath());
     if (!buffer || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
+    const char* dir = std::getenv("VELMORRA_PROGRAM_DIR");
+    ModulePathText& cached = ModulePath();
+    std::lock_guard<std::mutex> lock(cached.lock);
+    if (!cached.made || cached.dir != (dir ? dir : "")) {
+        cached.dir = dir ? dir : "";
+        cached.text = GamePathFromHostPath(ProgramFilePathIn(cached.dir));
+        cached.made = true;
+    }
+    const std::u16string& path = cached.text;
     if (path.size() >= size) {
         std::copy(path.begin(), path.begin() + (size - 1), buffer);
         buffer[size - 1] = 0;
@@ -582,8 +773,11 @@ BOOL PathIsUNCW(LPCWSTR path) {
 BOOL PathFileExistsW(LPCWSTR path) {
     if (!path || !*path)
         return FALSE;
+    win32::HostPath found = win32::ResolveGamePath(path);
+    if (found.known != win32::HostPath::Known::Nothing)
+        return found.known == win32::HostPath::Known::Entry ? TRUE : FALSE;
     struct stat st;
-    return ::stat(HostPathFromGamePath(path).c_str(), &st) == 0 ? TRUE : FALSE;
+    return ::stat(found.path.c_str(), &st) == 0 ? TRUE : FALSE;
 }
 
 errno_t _wsplitpath_s(const WCHAR* path, WCHAR* drive, size_t driveCount, WCHAR* dir, size_t dirCount,

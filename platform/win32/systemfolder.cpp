@@ -48,7 +48,9 @@ UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
 }
 
 bool SystemFolderAttributes(LPCWSTR path, DWORD* attributes) {
-    if (!path)
+    // Only a path on the system folder's drive can lie in it: the game's own paths go by without a copy.
+    if (!path || (path[0] != kSystemFolder[0] && path[0] != kSystemFolder[0] + (u'a' - u'A')) ||
+        path[1] != kSystemFolder[1])
         return false;
     std::u16string lower = SystemfolderLower(path);
     const std::u16string folder = SystemfolderLower(kSystemFolder);

@@ -73,6 +73,25 @@ TEST_F(FileNameTest, FallBackKindsAreTriedWhenTheFileIsMissing) {
     EXPECT_EQ(std::u16string(CreateFileName(12, u"dim")), program + u"shader\\dim.fx");
 }
 
+TEST_F(FileNameTest, NamesBuiltAfterTheProgramFolderMovesLieInTheNewFolder) {
+    testsupport::TempDir moved;
+    moved.write("sound/click.ogg", "ogg");
+    const std::u16string there = GamePathFromHostPath(moved.path().string()) + u"\\";
+    WCHAR buf[MAX_PATH];
+    for (int round = 0; round < 2; ++round) {
+        setenv("VELMORRA_PROGRAM_DIR", program_dir.path().c_str(), 1);
+        EXPECT_EQ(std::u16string(CreateFileName(1, 3)), program + u"music\\bgm03a.wav");
+        EXPECT_EQ(std::u16string(CreateFileName(8, u"click")), program + u"sound\\click.wav");
+        setenv("VELMORRA_PROGRAM_DIR", moved.path().c_str(), 1);
+        EXPECT_EQ(std::u16string(CreateFileName(1, 3)), there + u"music\\bgm03a.wav");
+        // The fallback's existence test looks in the new folder too.
+        EXPECT_EQ(std::u16string(CreateFileName(8, u"click")), there + u"sound\\click.ogg");
+        ASSERT_EQ(CreateFileName(buf, MAX_PATH, 4, u"btConfig"), S_OK);
+        EXPECT_EQ(std::u16string(buf), there + marker() + u"data\\btConfig.dat");
+        EXPECT_EQ(FilesProgramFolder(), there);
+    }
+}
+
 TEST_F(FileNameTest, WriteKindsUseTheirRootFolders) {
     const std::u16string user = documents + u"Orvendale\\velmorra_2_trial\\";
     EXPECT_EQ(GetUserRootFolder(1), user);

@@ -204,6 +204,22 @@ TEST_F(FilesTest, AttributesTellFilesFoldersAndMissingPathsApart) {
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
 }
 
+// The system folder is not on the disk; its drive letter and names match in any letter case.
+TEST_F(FilesTest, TheSystemFolderAnswersInAnyLetterCase) {
+    const struct {
+        const char16_t* path;
+        DWORD want;
+    } rows[] = {
+        {u"C:\\Windows\\System32", FILE_ATTRIBUTE_DIRECTORY},
+        {u"c:\\windows\\SYSTEM32\\", FILE_ATTRIBUTE_DIRECTORY},
+        {u"C:\\Windows\\System32\\D3DCompiler_43.dll", FILE_ATTRIBUTE_NORMAL},
+        {u"c:\\windows\\system32\\d3dcompiler_43.DLL", FILE_ATTRIBUTE_NORMAL},
+        {u"c:\\windows\\system32\\none.dll", INVALID_FILE_ATTRIBUTES},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(GetFileAttributesW(r.path), r.want) << Utf16ToUtf8(r.path);
+}
+
 TEST_F(FilesTest, MoveReplacesOnlyWhenAskedAndSyncsWithWriteThrough) {
     dir.write("src.txt", "new");
     dir.write("dst.txt", "old");

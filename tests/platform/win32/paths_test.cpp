@@ -1,5 +1,7 @@
 // The path boundary (case-insensitive lookup, backslashes, "..") and the folder mapping.
 #include "platform/win32/paths.h"
+#include "platform/win32/PathsInternal.h"
+#include "platform/win32/files.h"
 #include "platform/win32/lasterror.h"
 #include "platform/win32/wstring.h"
 
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace paths_test {
@@ -78,6 +82,182 @@ TEST(PathBoundaryTest, FilesCreatedAfterALookupAreFoundToo) {
     EXPECT_TRUE(PathFileExistsW((groot + u"\\SAVE\\B.DAT").c_str()));
     fs::remove(tmp.path() / "save/a.dat");
     EXPECT_FALSE(PathFileExistsW((groot + u"\\SAVE\\A.DAT").c_str()));
+}
+
+// Listings read from now on are trusted as soon as they are read (or, with the default, only once their
+// folder is old enough), for one test.
+class ListingTrust {
+  public:
+    explicit ListingTrust(long long delay) : old_(win32::SetFolderListingTrustDelay(delay)) {}
+    ~ListingTrust() { win32::SetFolderListingTrustDelay(old_); }
+
+  private:
+    long long old_;
+};
+
+constexpr long long kTrustedAtOnce = 0;
+constexpr long long kDefaultTrust = 3'000'000'000LL;
+
+timespec ChangeTime(const fs::path& dir) {
+    struct stat st {};
+    EXPECT_EQ(::stat(dir.c_str(), &st), 0) << dir;
+    return st.st_ctim;
+}
+
+// File system time stamps move in ticks: a change right after a listing was read can leave the folder's
+// change time as it was. Changes the folder (a scratch entry made and removed) until its change time differs
+// from before, as any later change would.
+void MoveChangeTimePast(const fs::path& dir, const timespec& before) {
+    for (;;) {
+        const timespec now = ChangeTime(dir);
+        if (now.tv_sec != before.tv_sec || now.tv_nsec != before.tv_nsec)
+            return;
+        fs::create_directory(dir / ".tick");
+        fs::remove(dir / ".tick");
+    }
+}
+
+// Every answer of the lookup must be the disk's, whether the folders' listings are read afresh, taken from a
+// cache that cannot be trusted yet, or trusted: each row is asked twice in a row, with both trust settings.
+TEST(PathBoundaryTest, LookupsGiveTheDisksAnswerFromFreshCachedAndTrustedListings) {
+    struct Row {
+        const char16_t* asked; // below the root
+        const char* host;      // below the root
+        DWORD attributes;      // INVALID_FILE_ATTRIBUTES: missing, with the error
+        DWORD error;
+    };
+    constexpr DWORD kFile = FILE_ATTRIBUTE_ARCHIVE, kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr DWORD kMissing = INVALID_FILE_ATTRIBUTES;
+    const Row rows[] = {
+        {u"Data\\btunit.dat", "Data/btunit.dat", kFile, 0},
+        {u"DATA\\BTUNIT.DAT", "Data/btunit.dat", kFile, 0},
+        {u"data\\sub\\DEEP.bin", "Data/Sub/deep.bin", kFile, 0},
+        {u"data\\SUB", "Data/Sub", kFolder, 0},
+        {u"data\\missing.dat", "Data/missing.dat", kMissing, ERROR_FILE_NOT_FOUND},
+        {u"DATA\\sub\\missing.dat", "Data/Sub/missing.dat", kMissing, ERROR_FILE_NOT_FOUND},
+        {u"data\\nofolder\\x.dat", "Data/nofolder/x.dat", kMissing, ERROR_PATH_NOT_FOUND},
+        {u"nofolder\\deeper\\x.dat", "nofolder/deeper/x.dat", kMissing, ERROR_PATH_NOT_FOUND},
+        {u"missing.dat", "missing.dat", kMissing, ERROR_FILE_NOT_FOUND},
+        // Of several names alike, the one written wins, else the bytewise smallest.
+        {u"UNIT\\x.dat", "unit/x.dat", kFile, 0},
+        {u"UNIT\\X.dat", "unit/X.dat", kFile, 0},
+        {u"unit\\X.DAT", "unit/X.dat", kFile, 0},
+        {u"Unit\\CH007\\BODY.png", "unit/CH007/body.png", kFile, 0},
+        {u"UNIT\\Ch007\\body.png", "unit/CH007/body.png", kFile, 0},
+        {u"unit\\ch007\\OTHER.PNG", "unit/ch007/other.png", kFile, 0},
+        {u"unit\\ch007\\body.png", "unit/ch007/body.png", kMissing, ERROR_FILE_NOT_FOUND},
+        // Folders already looked in, spelled as on the disk.
+        {u"Data\\Sub\\DEEP.BIN", "Data/Sub/deep.bin", kFile, 0},
+        {u"Data\\Sub\\MISSING.dat", "Data/Sub/MISSING.dat", kMissing, ERROR_FILE_NOT_FOUND},
+        {u"Data\\nofolder\\x.dat", "Data/nofolder/x.dat", kMissing, ERROR_PATH_NOT_FOUND},
+        // Links: through a folder link, onto a file link, and into a dead one.
+        {u"LINK\\btunit.DAT", "link/btunit.dat", kFile, 0},
+        {u"Link\\Sub\\Deep.Bin", "link/Sub/deep.bin", kFile, 0},
+        {u"FILELINK", "filelink", kFile, 0},
+        {u"dead\\x", "dead/x", kMissing, ERROR_PATH_NOT_FOUND},
+        {u"DEAD", "dead", kMissing, ERROR_FILE_NOT_FOUND},
+        // A file on the way.
+        {u"FILE.TXT\\x", "file.txt/x", kMissing, ERROR_PATH_NOT_FOUND},
+        {u"data\\..\\UNIT\\.\\x.dat", "unit/x.dat", kFile, 0},
+        // Beyond ASCII: those letters must match as they are.
+        {u"DONN\u00e9ES\\\u00e9t\u00e9.DAT", "Donn\u00e9es/\u00e9t\u00e9.dat", kFile, 0},
+        {u"DONN\u00c9ES\\\u00e9t\u00e9.dat", "DONN\u00c9ES/\u00e9t\u00e9.dat", kMissing,
+         ERROR_PATH_NOT_FOUND},
+    };
+    for (const long long delay : {kDefaultTrust, kTrustedAtOnce}) {
+        ListingTrust trust(delay);
+        testsupport::TempDir tmp;
+        tmp.write("Data/btunit.dat", "x");
+        tmp.write("Data/Sub/deep.bin", "x");
+        tmp.write("unit/x.dat", "x");
+        tmp.write("unit/X.dat", "x");
+        tmp.write("unit/CH007/body.png", "x");
+        tmp.write("unit/ch007/other.png", "x");
+        tmp.write("file.txt", "x");
+        tmp.write("Donn\u00e9es/\u00e9t\u00e9.dat", "x");
+        fs::create_directory_symlink("Data", tmp.path() / "link");
+        fs::create_symlink("file.txt", tmp.path() / "filelink");
+        fs::create_symlink("nowhere", tmp.path() / "dead");
+        const std::string root = tmp.path().string();
+        const std::u16string groot = GamePathFromHostPath(root) + u"\\";
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const Row& r : rows) {
+                const std::u16string asked = groot + r.asked;
+                SCOPED_TRACE(Utf16ToUtf8(r.asked) + " trust delay " + std::to_string(delay) + " pass " +
+                             std::to_string(pass));
+                EXPECT_EQ(HostPathFromGamePath(asked), root + "/" + r.host);
+                SetLastError(0);
+                const DWORD attributes = GetFileAttributesW(asked.c_str());
+                if (r.attributes == kMissing) {
+                    EXPECT_EQ(attributes, kMissing);
+                    EXPECT_EQ(GetLastError(), r.error);
+                } else {
+                    EXPECT_EQ(attributes & (kFile | kFolder), r.attributes);
+                }
+                EXPECT_EQ(PathFileExistsW(asked.c_str()), r.attributes != kMissing ? TRUE : FALSE);
+            }
+        }
+    }
+}
+
+// A folder's listing is kept between look-ups. Whatever happens in the folder between two of them is seen by
+// the second, in the window where a listing is not trusted yet and after it.
+TEST(PathBoundaryTest, ChangesBetweenTwoLookupsAreSeenWhetherTheListingIsTrustedOrNot) {
+    for (const long long delay : {kDefaultTrust, kTrustedAtOnce}) {
+        SCOPED_TRACE("trust delay " + std::to_string(delay));
+        ListingTrust trust(delay);
+        testsupport::TempDir tmp;
+        tmp.write("Save/a.dat", "x");
+        const fs::path root = tmp.path();
+        const std::u16string groot = GamePathFromHostPath(root.string()) + u"\\";
+        auto host = [&](const char16_t* asked) { return HostPathFromGamePath(groot + asked); };
+        auto exists = [&](const char16_t* asked) { return GetFileAttributesW((groot + asked).c_str()); };
+        // A trusted listing passes for current while its folder's change time is unchanged: the changes below
+        // are made to show on it, as they do unless they fall in the listing's own tick.
+        auto change = [&](const fs::path& dir, auto&& what) {
+            const timespec before = ChangeTime(dir);
+            what();
+            if (delay == kTrustedAtOnce)
+                MoveChangeTimePast(dir, before);
+        };
+
+        // Both listings (the root's and Save's) are read and kept here.
+        ASSERT_EQ(host(u"SAVE\\B.DAT"), (root / "Save/B.DAT").string());
+        EXPECT_EQ(exists(u"SAVE\\B.DAT"), INVALID_FILE_ATTRIBUTES);
+
+        change(root / "Save", [&] { tmp.write("Save/b.dat", "y"); });
+        EXPECT_EQ(host(u"SAVE\\B.DAT"), (root / "Save/b.dat").string()) << "a file added";
+        EXPECT_NE(exists(u"SAVE\\B.DAT"), INVALID_FILE_ATTRIBUTES);
+
+        change(root / "Save", [&] { fs::rename(root / "Save/a.dat", root / "Save/A.dat"); });
+        EXPECT_EQ(host(u"save\\a.dat"), (root / "Save/A.dat").string()) << "a file's case changed";
+        EXPECT_NE(exists(u"save\\a.dat"), INVALID_FILE_ATTRIBUTES);
+
+        change(root, [&] { fs::rename(root / "Save", root / "SAVE"); });
+        EXPECT_EQ(host(u"save\\a.dat"), (root / "SAVE/A.dat").string()) << "a folder's case changed";
+        EXPECT_NE(exists(u"save\\a.dat"), INVALID_FILE_ATTRIBUTES);
+
+        change(root / "SAVE", [&] { fs::remove(root / "SAVE/b.dat"); });
+        EXPECT_EQ(exists(u"save\\b.dat"), INVALID_FILE_ATTRIBUTES) << "a file removed";
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+
+        change(root / "SAVE", [&] { tmp.write("SAVE/a.DAT", "z"); });
+        EXPECT_EQ(host(u"save\\a.dat"), (root / "SAVE/A.dat").string()) << "the smallest of two names";
+        EXPECT_EQ(host(u"SAVE\\a.DAT"), (root / "SAVE/a.DAT").string()) << "the name as written";
+
+        change(root, [&] { tmp.write("New/c.dat", "w"); });
+        EXPECT_NE(exists(u"new\\C.DAT"), INVALID_FILE_ATTRIBUTES) << "a folder added";
+
+        change(root, [&] {
+            fs::remove_all(root / "SAVE");
+            tmp.write("SAVE", "a file now");
+        });
+        EXPECT_EQ(host(u"save\\a.dat"), (root / "SAVE/a.dat").string()) << "a folder turned into a file";
+        EXPECT_EQ(exists(u"save\\a.dat"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+        EXPECT_EQ(exists(u"SAVE\\a.dat"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+    }
 }
 
 TEST(PathBoundaryTest, RelativePathsResolveFromTheCurrentFolderWithDotsHandledByName) {
@@ -166,6 +346,38 @@ TEST(FolderMappingTest, ProgramFolderIsTheExecutablesFolderUnlessOverridden) {
     EnvOverride p("VELMORRA_PROGRAM_DIR", (tmp.path().string() + "/").c_str());
     EXPECT_EQ(ProgramFolder(), tmp.path().string());
     EXPECT_EQ(fs::path(ProgramFilePath()).parent_path().string(), tmp.path().string());
+}
+
+// The program's path is asked for at every file name the game builds; tests move the program folder between
+// (and within) cases, and each move shows at the next ask.
+TEST(FolderMappingTest, TheProgramPathFollowsEveryMoveOfTheProgramFolder) {
+    testsupport::TempDir a, b;
+    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    const std::string name = fs::path(exe).filename().string();
+    const std::string aSlash = a.path().string() + "/";
+    struct Step {
+        const char* dir; // nullptr: not set
+        std::string want;
+    };
+    const Step steps[] = {
+        {a.path().c_str(), a.path().string() + "/" + name},
+        {b.path().c_str(), b.path().string() + "/" + name},
+        {nullptr, exe},
+        {aSlash.c_str(), a.path().string() + "/" + name},
+        {"", exe},
+        {b.path().c_str(), b.path().string() + "/" + name},
+    };
+    EnvOverride restore("VELMORRA_PROGRAM_DIR", nullptr);
+    for (const Step& s : steps) {
+        if (s.dir)
+            ::setenv("VELMORRA_PROGRAM_DIR", s.dir, 1);
+        else
+            ::unsetenv("VELMORRA_PROGRAM_DIR");
+        WCHAR buf[MAX_PATH];
+        const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+        EXPECT_EQ(std::u16string(buf, n), GamePathFromHostPath(s.want)) << (s.dir ? s.dir : "(not set)");
+        EXPECT_EQ(ProgramFilePath(), s.want);
+    }
 }
 
 TEST(FolderMappingTest, CreateDirectoryMakesEveryMissingFolder) {
