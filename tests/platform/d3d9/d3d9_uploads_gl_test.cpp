@@ -250,6 +250,151 @@ TEST_F(TextureUploads, PicturesOver256KiBGoFromMemoryAndLeaveTheStagingStorageAs
     }
 }
 
+// A large picture's texels, different for each picture and each filling (generation).
+uint32_t LargeTexel(int picture, int generation, UINT x, UINT y) {
+    return 0xFF000000u | (uint32_t)(picture * 71 + generation * 29 + (int)(x / 256)) % 256 << 16 |
+           (x * 13 + y * 5) % 256 << 8 | (uint32_t)(y * 17 + (y >> 8) * 3 + (UINT)generation) % 256;
+}
+
+void FillLarge(IDirect3DTexture9* texture, const RECT& rect, int picture, int generation) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, &rect, 0), S_OK);
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + (y - rect.top) * locked.Pitch);
+        for (LONG x = rect.left; x < rect.right; ++x)
+            row[x - rect.left] = LargeTexel(picture, generation, (UINT)x, (UINT)y);
+    }
+    texture->UnlockRect(0);
+}
+
+class LargePictureUploads : public D3D9DeviceTest {
+  protected:
+    static constexpr int kCell = 8;
+
+    // Draws the texels [tx, tx + kCell) x [ty, ty + kCell) of the bound `width` x `height` texture one to one
+    // onto the pixels from (x, y) on.
+    void DrawTexels(int x, int y, UINT tx, UINT ty, UINT width, UINT height) {
+        const float l = x - 0.5f, t = y - 0.5f, r = l + kCell, b = t + kCell;
+        const float u0 = (float)tx / (float)width, v0 = (float)ty / (float)height;
+        const float u1 = (float)(tx + kCell) / (float)width, v1 = (float)(ty + kCell) / (float)height;
+        TLTexVertex v[4] = {{l, t, 0, 1, 0xFFFFFFFF, u0, v0},
+                            {r, t, 0, 1, 0xFFFFFFFF, u1, v0},
+                            {l, b, 0, 1, 0xFFFFFFFF, u0, v1},
+                            {r, b, 0, 1, 0xFFFFFFFF, u1, v1}};
+        device->SetFVF(kFvfTLTex);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    }
+
+    // Pixels of the cell at (x, y) that differ from the texels [tx, tx + kCell) x [ty, ty + kCell) of the
+    // picture's generation.
+    static size_t Differing(const std::vector<uint32_t>& pixels, int x, int y, int picture, int generation,
+                            UINT tx, UINT ty) {
+        size_t differing = 0;
+        for (int j = 0; j < kCell; ++j)
+            for (int i = 0; i < kCell; ++i)
+                differing += (pixels[(size_t)(y + j) * kWidth + (size_t)(x + i)] & 0xFFFFFF) !=
+                             (LargeTexel(picture, generation, tx + (UINT)i, ty + (UINT)j) & 0xFFFFFF);
+        return differing;
+    }
+
+    IDirect3DTexture9* MakeLarge(UINT width, UINT height, int picture) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(
+            device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            S_OK);
+        if (texture)
+            FillLarge(texture, RECT{0, 0, (LONG)width, (LONG)height}, picture, 0);
+        return texture;
+    }
+};
+
+// Pictures too large for the texel ring travel from memory at their draw: every draw shows the texels the
+// picture had then, filled anew between its load and its first draw, between two draws of one frame, and in
+// frame after frame.
+TEST_F(LargePictureUploads, EachDrawOfALargePictureShowsTheTexelsItHadThen) {
+    struct Case {
+        const char* name;
+        UINT width, height;
+        int pictures, frames, drawsPerFrame; // each draw of a picture follows a filling of all of it
+    } cases[] = {
+        {"a backdrop filled again before its first draw", 1280, 720, 1, 1, 1},
+        {"a backdrop drawn twice in a frame, filled again between", 1280, 720, 1, 1, 2},
+        {"three backdrops in a frame", 1280, 720, 3, 1, 1},
+        {"a backdrop filled anew in each of 12 frames", 1280, 720, 1, 12, 1},
+        {"two pictures of 1024 x 1024 drawn twice in each of 3 frames", 1024, 1024, 2, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<IDirect3DTexture9*> textures;
+        for (int p = 0; p < c.pictures; ++p) {
+            textures.push_back(MakeLarge(c.width, c.height, p));
+            ASSERT_NE(textures.back(), nullptr);
+        }
+        const RECT whole{0, 0, (LONG)c.width, (LONG)c.height};
+        for (int frame = 0; frame < c.frames; ++frame) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            for (int d = 0; d < c.drawsPerFrame; ++d)
+                for (int p = 0; p < c.pictures; ++p) {
+                    const int generation = 1 + frame * c.drawsPerFrame + d;
+                    FillLarge(textures[(size_t)p], whole, p, generation);
+                    device->SetTexture(0, textures[(size_t)p]);
+                    const int x = (d * c.pictures + p) * kCell;
+                    DrawTexels(x, 0, 0, 0, c.width, c.height);
+                    DrawTexels(x, kCell, c.width - kCell, c.height - kCell, c.width, c.height);
+                }
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            const std::vector<uint32_t> pixels = ReadBack();
+            for (int d = 0; d < c.drawsPerFrame; ++d)
+                for (int p = 0; p < c.pictures; ++p) {
+                    const int generation = 1 + frame * c.drawsPerFrame + d;
+                    const int x = (d * c.pictures + p) * kCell;
+                    EXPECT_EQ(Differing(pixels, x, 0, p, generation, 0, 0), 0u)
+                        << "frame " << frame << ", draw " << d << ", picture " << p;
+                    EXPECT_EQ(Differing(pixels, x, kCell, p, generation, c.width - kCell, c.height - kCell),
+                              0u)
+                        << "frame " << frame << ", draw " << d << ", picture " << p;
+                }
+        }
+        device->SetTexture(0, nullptr);
+        for (IDirect3DTexture9* texture : textures)
+            texture->Release();
+    }
+}
+
+// A changed rectangle over 256 KiB of a larger picture travels by itself, row by row at the picture's pitch,
+// and lands in place: the texels around it keep the picture as it was drawn before.
+TEST_F(LargePictureUploads, AChangedRectangleOfALargePictureLandsInPlace) {
+    constexpr UINT kSide = 1024;
+    IDirect3DTexture9* texture = MakeLarge(kSide, kSide, 0);
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    DrawTexels(0, 0, 0, 0, kSide, kSide);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    const RECT changed{300, 200, 940, 840}; // 640 x 640 texels, 1.6 MB
+    FillLarge(texture, changed, 0, 1);
+    // Cells over each corner of the rectangle: half of each (by rows and columns) inside it.
+    const struct { UINT tx, ty; } corners[] = {{296, 196}, {936, 196}, {296, 836}, {936, 836}};
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    for (int i = 0; i < 4; ++i)
+        DrawTexels(i * kCell, 0, corners[i].tx, corners[i].ty, kSide, kSide);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    const std::vector<uint32_t> pixels = ReadBack();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < kCell; ++j)
+            for (int k = 0; k < kCell; ++k) {
+                const UINT tx = corners[i].tx + (UINT)k, ty = corners[i].ty + (UINT)j;
+                const bool inside = (LONG)tx >= changed.left && (LONG)tx < changed.right &&
+                                    (LONG)ty >= changed.top && (LONG)ty < changed.bottom;
+                ASSERT_EQ(pixels[(size_t)j * kWidth + (size_t)(i * kCell + k)] & 0xFFFFFF,
+                          LargeTexel(0, inside ? 1 : 0, tx, ty) & 0xFFFFFF)
+                    << "texel " << tx << "," << ty;
+            }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 } // namespace
 
 } // namespace d3d9_uploads_gl_test

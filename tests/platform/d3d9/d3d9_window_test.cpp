@@ -178,6 +178,69 @@ TEST_F(D3D9Window, AnExposedOrResizedWindowGetsItsUnchangedPictureAgain) {
     EXPECT_EQ(d3d9test::SkippedFrames(device), skipped + 1) << "the resized window was not given its picture";
 }
 
+// On a window the device's start has the driver build its code for the common programs with draws of nothing
+// into the window's framebuffer. The first frame after it, a picture tinted by its vertices' colour and
+// blended as a title's are, lands in the back buffer as drawn, and the one after it too.
+TEST_F(D3D9Window, TheFirstFramesAfterTheStartShowTintedBlendedPicturesAsDrawn) {
+    constexpr D3DCOLOR kClear = 0xFF102030, kTexel = 0x80C04020, kTint = 0xFFFF80FF;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &kTexel, 4);
+    texture->UnlockRect(0);
+    // Stage 0's defaults: the texture's colour times the vertices', the texture's alpha.
+    auto channel = [](D3DCOLOR c, int shift) { return (int)(c >> shift & 0xFF); };
+    const int alpha = channel(kTexel, 24);
+    auto expected = [&](int shift) {
+        const int source = channel(kTexel, shift) * channel(kTint, shift) / 255;
+        return (source * alpha + channel(kClear, shift) * (255 - alpha)) / 255;
+    };
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+        float u, v;
+    };
+    const Vertex quad[4] = {{7.5f, 7.5f, 0, 1, kTint, 0, 0},
+                            {39.5f, 7.5f, 0, 1, kTint, 1, 0},
+                            {7.5f, 39.5f, 0, 1, kTint, 0, 1},
+                            {39.5f, 39.5f, 0, 1, kTint, 1, 1}};
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(device->BeginScene(), S_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kClear, 1.0f, 0), S_OK);
+        device->SetTexture(0, texture);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), S_OK);
+        ASSERT_EQ(device->EndScene(), S_OK);
+        ASSERT_EQ(device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+        IDirect3DSurface9* back = nullptr;
+        ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+        ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+        auto pixel = [&](int x, int y) {
+            DWORD value;
+            std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            return value;
+        };
+        for (const auto& [x, y] : {std::pair{8, 8}, std::pair{39, 39}, std::pair{20, 30}}) {
+            const DWORD shown = pixel(x, y);
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(channel(shown, shift), expected(shift), 2) << x << "," << y << " shift " << shift;
+        }
+        EXPECT_EQ(pixel(60, 60) & 0xFFFFFF, kClear & 0xFFFFFF);
+        EXPECT_EQ(pixel(7, 7) & 0xFFFFFF, kClear & 0xFFFFFF);
+        back->UnlockRect();
+        back->Release();
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 } // namespace
 
 } // namespace d3d9_window_test
