@@ -495,6 +495,117 @@ TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnStates) {
     }
 }
 
+// An effect of the draw pass that is not a model and draws with a texture and texture matrix of its own.
+struct OwnTextureAtDraw : CEffect {
+    OwnTextureAtDraw(testsupport::FakeDevice& d, IDirect3DBaseTexture9* t)
+        : CEffect(3, kEffectGroupNormal, 1, 0.0, 5), device(d), texture(t) {}
+    bool Update(double) override { return true; }
+    bool Draw() override {
+        D3DXMATRIX m;
+        D3DXMatrixScaling(&m, 2, 2, 1);
+        device.calls.push_back("other{");
+        device.SetTransform(D3DTS_TEXTURE0, &m);
+        device.SetTexture(0, texture);
+        device.calls.push_back("other}");
+        return true;
+    }
+    testsupport::FakeDevice& device;
+    IDirect3DBaseTexture9* texture;
+};
+
+// Each model of a run draws with its own texture window and texture, also where the model before it set the
+// same ones and it leaves them as they stand; a window differing only in a zero's sign is another matrix,
+// another effect between two models leaves its own, and a texture the device refused is set again. Each
+// row is a sequence of models (one letter each, '|' another effect that sets its own texture and window)
+// and how many times the pass sets a texture window.
+TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnTextureWindowAndTexture) {
+    D3DTexture* textures[3] = {};
+    for (D3DTexture*& t : textures)
+        ASSERT_EQ(D3DTexture::CreateNew(4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), S_OK);
+    struct Look {
+        D3DXVECTOR4 uv;
+        D3DTexture* texture;
+        bool cull = false;
+    };
+    auto look = [&](char c) {
+        switch (c) {
+        case 'B':
+            return Look{{0, 0, 4, 1}, textures[1]};
+        case 'C':
+            return Look{{0, 0, 1, 1}, textures[0]};
+        case 'N':
+            return Look{{0, 0, 4, 1}, nullptr};
+        case 'Z':
+            return Look{{0, -0.0f, 4, 1}, textures[0]};
+        case 'D':
+            return Look{{0, 0, 4, 1}, textures[0], true};
+        default:
+            return Look{{0, 0, 4, 1}, textures[0]};
+        }
+    };
+    struct Row {
+        const char* models;
+        size_t windowSets;
+        bool textureRefused = false;
+    };
+    const Row rows[] = {{"AAAA", 1},  {"ABAB", 4}, {"ACCA", 3}, {"ANNA", 3}, {"AZAZ", 4},     {"A|A", 3},
+                        {"AA|AA", 3}, {"ADDA", 3}, {"NNN", 1},  {"ZZ", 1},   {"AAA", 3, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.models);
+        CEffect::ClearAll();
+        std::vector<Look> drawn;
+        for (const char* c = row.models; *c; ++c) {
+            if (*c == '|') {
+                new OwnTextureAtDraw(device(), textures[2]->texture());
+                continue;
+            }
+            const Look l = look(*c);
+            SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
+            p.uv = l.uv;
+            auto* e = new CEffectModel(1.0, &p, 3);
+            ASSERT_TRUE(e->model.CreateCone(4, 1, 1));
+            e->texture.reset(l.texture);
+            e->cullBack = l.cull;
+            drawn.push_back(l);
+        }
+        device().Fail("SetTexture", row.textureRefused ? E_FAIL : D3D_OK);
+        CEffect::UpdateAll(0.1);
+        device().ClearCalls();
+        CEffect::DrawLayer(3, -1);
+        device().Fail("SetTexture", D3D_OK);
+
+        // Who set the texture window and the texture in force at each draw: the model that drew next after
+        // the call (by the replay), or the other effect (-2); nobody yet (-1).
+        int windowBy = -1, textureBy = -1;
+        bool inOther = false;
+        size_t draws = 0;
+        for (const std::string& call : device().calls) {
+            if (call == "other{" || call == "other}")
+                inOther = call == "other{";
+            if (call.rfind("SetTransform(16)", 0) == 0)
+                windowBy = inOther ? -2 : (int)draws;
+            if (call.rfind("SetTexture(0,", 0) == 0)
+                textureBy = inOther ? -2 : (int)draws;
+            if (call.rfind("DrawIndexedPrimitive(", 0) != 0)
+                continue;
+            ASSERT_LT(draws, drawn.size());
+            const Look& l = drawn[draws];
+            SCOPED_TRACE("draw " + std::to_string(++draws));
+            ASSERT_GE(windowBy, 0) << "a window of its own kind";
+            ASSERT_GE(textureBy, 0) << "a texture of its own kind";
+            EXPECT_EQ(std::memcmp(&drawn[(size_t)windowBy].uv, &l.uv, sizeof l.uv), 0);
+            if (!row.textureRefused) {
+                EXPECT_EQ(drawn[(size_t)textureBy].texture, l.texture);
+            }
+        }
+        EXPECT_EQ(draws, drawn.size());
+        EXPECT_EQ(device().Count("SetTransform(16)"), row.windowSets);
+    }
+    CEffect::ClearAll();
+    for (D3DTexture* t : textures)
+        t->Release();
+}
+
 TEST_F(Model3DTest, WorldMatrixTiltsTheSpunModelOntoItsAxis) {
     SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
     p.angle = kEffectHalfPi;
