@@ -10,6 +10,7 @@
 #include "qlib/log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -74,6 +75,36 @@ D3DCOLOR PackChannels(float r, float g, float b, float a) {
 float RowCurve(EaseFunc curve, uint32_t row, uint32_t rings) {
     const double x = rings == 0 ? 0.0 : (double)row / (double)rings;
     return curve ? curve(x) : (float)x;
+}
+
+// The last cone shape built, its vertices without their colour: a burst or a rain makes hundreds of cones
+// of one shape, each of which would work out the same sines and cosines again. The radii are kept by their
+// bits, so a shape is the same only where every vertex would come out the same bit for bit.
+struct SConeShape {
+    uint32_t segments = 0;
+    uint32_t top = 0, bottom = 0;
+    std::vector<SModelVertex> vertices;
+};
+
+const std::vector<SModelVertex>& ConeShape(uint32_t segments, float topRadius, float bottomRadius) {
+    static SConeShape shape;
+    const uint32_t top = std::bit_cast<uint32_t>(topRadius), bottom = std::bit_cast<uint32_t>(bottomRadius);
+    if (!shape.vertices.empty() && shape.segments == segments && shape.top == top && shape.bottom == bottom)
+        return shape.vertices;
+    shape.vertices.clear();
+    for (uint32_t r = 0; r <= 1; ++r) {
+        const float f = (float)r;
+        const float radius = topRadius + (bottomRadius - topRadius) * f;
+        for (uint32_t s = 0; s <= segments; ++s) {
+            const float g = segments == 0 ? 0.0f : (float)s / (float)segments;
+            const float phi = kEffectTwoPi * g - kEffectHalfPi;
+            shape.vertices.push_back({std::cos(phi) * radius, 1.0f - f, std::sin(phi) * radius, 0, g, f});
+        }
+    }
+    shape.segments = segments;
+    shape.top = top;
+    shape.bottom = bottom;
+    return shape.vertices;
 }
 
 } // namespace
@@ -195,14 +226,9 @@ bool C3DModel::CreateCone(uint32_t segmentsIn, float topRadius, float bottomRadi
     SModelVertex* v = LockVertices();
     if (v == nullptr)
         return false;
-    for (uint32_t r = 0; r <= 1; ++r) {
-        const float f = (float)r;
-        const float radius = topRadius + (bottomRadius - topRadius) * f;
-        for (uint32_t s = 0; s <= segments; ++s) {
-            const float g = segments == 0 ? 0.0f : (float)s / (float)segments;
-            const float phi = kEffectTwoPi * g - kEffectHalfPi;
-            *v++ = {std::cos(phi) * radius, 1.0f - f, std::sin(phi) * radius, color, g, f};
-        }
+    for (const SModelVertex& shaped : ConeShape(segments, topRadius, bottomRadius)) {
+        *v = shaped;
+        (v++)->color = color;
     }
     UnlockVertices();
     return true;

@@ -73,6 +73,51 @@ TEST_F(Model3DTest, ConeIsOneRingOfQuadsWithASeamColumn) {
               (std::vector<uint16_t>{0, 1, 33, 1, 34, 33, 1, 2, 34, 2, 35, 34}));
 }
 
+// A cone has its own shape and colour whatever cone was made before it: one of the same shape, or one that
+// differs from it only in its segments, a radius (by as little as one bit) or its colour.
+TEST_F(Model3DTest, EachConeHasItsOwnShapeAndColourWhateverConeCameBefore) {
+    struct Shape {
+        uint32_t segments;
+        float top, bottom;
+        D3DCOLOR color;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Shape shapes[] = {{12, 0.12f, 1, 0x32000000},
+                            {12, 0.12f, 1, 0x06000000},
+                            {12, 0.12f, 2, 0x32000000},
+                            {16, 0.12f, 1, 0x32000000},
+                            {12, 0.5f, 1, 0x32000000},
+                            {12, 0.0f, 1, 0x32000000},
+                            {12, std::nextafter(0.12f, 1.0f), 1, 0x32000000},
+                            {4, 1, 0.5f, 0xFFFFFFFF},
+                            {4, 1, std::nextafter(0.5f, 1.0f), 0xFFFFFFFF},
+                            {4, nan, 1, 0xFFFFFFFF}};
+    auto build = [&](const Shape& s) {
+        C3DModel model;
+        model.color = s.color;
+        EXPECT_TRUE(model.CreateCone(s.segments, s.top, s.bottom));
+        return Vertices(model);
+    };
+    auto same = [](const std::vector<SModelVertex>& a, const std::vector<SModelVertex>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(SModelVertex)) == 0;
+    };
+    // Each shape's own vertices, made right after a cone unlike any of the table's.
+    std::vector<std::vector<SModelVertex>> own;
+    for (const Shape& s : shapes) {
+        build({3, 7.0f, 9.0f, 0});
+        own.push_back(build(s));
+    }
+    for (size_t a = 0; a < std::size(shapes); ++a)
+        for (size_t b = 0; b < std::size(shapes); ++b) {
+            SCOPED_TRACE("shape " + std::to_string(b) + " after shape " + std::to_string(a));
+            if (a != b) {
+                EXPECT_FALSE(same(own[a], own[b])) << "the table's shapes differ";
+            }
+            build(shapes[a]);
+            EXPECT_TRUE(same(build(shapes[b]), own[b]));
+        }
+}
+
 TEST_F(Model3DTest, SphereBandRowsRunFromPoleToPoleAndTheEquatorIsMirrored) {
     C3DModel model;
     ASSERT_TRUE(model.CreateSphere(4, 2, 0.0f, kEffectPi));
