@@ -186,7 +186,8 @@ bool CEffectModel::Draw() {
             SetTextureWindow(device);
         if (clipEnable)
             device->SetClipPlane(0, clipPlane);
-        model.DrawMesh();
+        // So does its vertex format.
+        model.DrawMesh(true);
         return true;
     }
     CSharedStateGuard transformFlags(EStateKind::TextureStage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);

@@ -138,14 +138,28 @@ bool SMeshBuffers::Resize(uint32_t vertexCount, uint32_t indexCount) {
     return ResizeBuffer(vertices, vertexCount) && ResizeBuffer(indices, indexCount);
 }
 
-bool SMeshBuffers::Draw(uint32_t primitiveCount) {
+bool SMeshBuffers::Draw(uint32_t primitiveCount, bool formatMayStand) {
+    // The vertex format the last mesh drawn set, while it may still stand: forgotten by a draw whose format
+    // cannot stand, before it sets its own.
+    static struct {
+        bool set = false;
+        DWORD fvf = 0;
+    } lastFormat;
+    if (!formatMayStand)
+        lastFormat.set = false;
     IDirect3DDevice9Ex* device = EffectDevice();
     if (device == nullptr)
         return false;
-    return SUCCEEDED(device->SetIndices(indices.buffer)) &&
-           SUCCEEDED(device->SetStreamSource(0, vertices.buffer, 0, vertices.elementSize)) &&
-           SUCCEEDED(device->SetFVF(vertices.format)) &&
-           SUCCEEDED(device->DrawIndexedPrimitive((D3DPRIMITIVETYPE)primitiveType, 0, 0, vertices.count, 0,
+    if (FAILED(device->SetIndices(indices.buffer)) ||
+        FAILED(device->SetStreamSource(0, vertices.buffer, 0, vertices.elementSize)))
+        return false;
+    if (!lastFormat.set || lastFormat.fvf != vertices.format) {
+        const bool set = SUCCEEDED(device->SetFVF(vertices.format));
+        lastFormat = {set, vertices.format};
+        if (!set)
+            return false;
+    }
+    return SUCCEEDED(device->DrawIndexedPrimitive((D3DPRIMITIVETYPE)primitiveType, 0, 0, vertices.count, 0,
                                                   primitiveCount));
 }
 
@@ -305,8 +319,8 @@ bool C3DModel::LitByScene() const {
     return mesh && (mesh->vertices.format & D3DFVF_NORMAL);
 }
 
-bool C3DModel::DrawMesh() {
-    return mesh && mesh->Draw(mesh->indices.count / 3);
+bool C3DModel::DrawMesh(bool formatMayStand) {
+    return mesh && mesh->Draw(mesh->indices.count / 3, formatMayStand);
 }
 
 bool C3DModel::Shatter(const WCHAR* textureName, int layer, const D3DXMATRIX* positionTransform,

@@ -540,7 +540,8 @@ TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnStates) {
     }
 }
 
-// An effect of the draw pass that is not a model and draws with a texture and texture matrix of its own.
+// An effect of the draw pass that is not a model and draws with a texture, texture matrix and vertex format
+// of its own.
 struct OwnTextureAtDraw : CEffect {
     OwnTextureAtDraw(testsupport::FakeDevice& d, IDirect3DBaseTexture9* t)
         : CEffect(3, kEffectGroupNormal, 1, 0.0, 5), device(d), texture(t) {}
@@ -551,6 +552,7 @@ struct OwnTextureAtDraw : CEffect {
         device.calls.push_back("other{");
         device.SetTransform(D3DTS_TEXTURE0, &m);
         device.SetTexture(0, texture);
+        device.SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
         device.calls.push_back("other}");
         return true;
     }
@@ -558,12 +560,13 @@ struct OwnTextureAtDraw : CEffect {
     IDirect3DBaseTexture9* texture;
 };
 
-// Each model of a run draws with its own texture window and texture, also where the model before it set the
-// same ones and it leaves them as they stand; a window differing only in a zero's sign is another matrix,
-// another effect between two models leaves its own, and a texture the device refused is set again. Each
-// row is a sequence of models (one letter each, '|' another effect that sets its own texture and window)
-// and how many times the pass sets a texture window.
-TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnTextureWindowAndTexture) {
+// Each model of a run draws with its own texture window, texture and vertex format, also where the model
+// before it set the same ones and it leaves them as they stand; a window differing only in a zero's sign is
+// another matrix, another effect between two models leaves its own, and a texture or format the device
+// refused is set again (a model whose format is refused does not draw). Each row is a sequence of models
+// (one letter each, '|' another effect that sets its own), how many times the pass sets a texture window and
+// a vertex format, and the call the device refuses.
+TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnTextureWindowTextureAndFormat) {
     D3DTexture* textures[3] = {};
     for (D3DTexture*& t : textures)
         ASSERT_EQ(D3DTexture::CreateNew(4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), S_OK);
@@ -571,6 +574,7 @@ TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnTextureWindowAndTexture) {
         D3DXVECTOR4 uv;
         D3DTexture* texture;
         bool cull = false;
+        DWORD format = kModelFVF;
     };
     auto look = [&](char c) {
         switch (c) {
@@ -584,19 +588,23 @@ TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnTextureWindowAndTexture) {
             return Look{{0, -0.0f, 4, 1}, textures[0]};
         case 'D':
             return Look{{0, 0, 4, 1}, textures[0], true};
+        case 'T':
+            return Look{{0, 0, 4, 1}, textures[0], false, kModelFVF | D3DFVF_TEX2};
         default:
             return Look{{0, 0, 4, 1}, textures[0]};
         }
     };
     struct Row {
         const char* models;
-        size_t windowSets;
-        bool textureRefused = false;
+        size_t windowSets, formatSets;
+        const char* refused = nullptr;
     };
-    const Row rows[] = {{"AAAA", 1},  {"ABAB", 4}, {"ACCA", 3}, {"ANNA", 3}, {"AZAZ", 4},     {"A|A", 3},
-                        {"AA|AA", 3}, {"ADDA", 3}, {"NNN", 1},  {"ZZ", 1},   {"AAA", 3, true}};
+    const Row rows[] = {{"AAAA", 1, 1},         {"ABAB", 4, 1}, {"ACCA", 3, 1},  {"ANNA", 3, 1},
+                        {"AZAZ", 4, 1},         {"A|A", 3, 3},  {"AA|AA", 3, 3}, {"ADDA", 3, 3},
+                        {"NNN", 1, 1},          {"ZZ", 1, 1},   {"ATAT", 1, 4},  {"AAA", 3, 1, "SetTexture"},
+                        {"AAA", 1, 3, "SetFVF"}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.models);
+        SCOPED_TRACE(std::string(row.models) + (row.refused ? std::string(" refused ") + row.refused : ""));
         CEffect::ClearAll();
         std::vector<Look> drawn;
         for (const char* c = row.models; *c; ++c) {
@@ -609,19 +617,22 @@ TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnTextureWindowAndTexture) {
             p.uv = l.uv;
             auto* e = new CEffectModel(1.0, &p, 3);
             ASSERT_TRUE(e->model.CreateCone(4, 1, 1));
+            e->model.mesh->vertices.format = l.format;
             e->texture.reset(l.texture);
             e->cullBack = l.cull;
             drawn.push_back(l);
         }
-        device().Fail("SetTexture", row.textureRefused ? E_FAIL : D3D_OK);
+        if (row.refused)
+            device().Fail(row.refused, E_FAIL);
         CEffect::UpdateAll(0.1);
         device().ClearCalls();
         CEffect::DrawLayer(3, -1);
-        device().Fail("SetTexture", D3D_OK);
+        if (row.refused)
+            device().Fail(row.refused, D3D_OK);
 
-        // Who set the texture window and the texture in force at each draw: the model that drew next after
-        // the call (by the replay), or the other effect (-2); nobody yet (-1).
-        int windowBy = -1, textureBy = -1;
+        // Who set the texture window, the texture and the format in force at each draw: the model that drew
+        // next after the call (by the replay), or the other effect (-2); nobody yet (-1).
+        int windowBy = -1, textureBy = -1, formatBy = -1;
         bool inOther = false;
         size_t draws = 0;
         for (const std::string& call : device().calls) {
@@ -631,6 +642,8 @@ TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnTextureWindowAndTexture) {
                 windowBy = inOther ? -2 : (int)draws;
             if (call.rfind("SetTexture(0,", 0) == 0)
                 textureBy = inOther ? -2 : (int)draws;
+            if (call.rfind("SetFVF(", 0) == 0)
+                formatBy = inOther ? -2 : (int)draws;
             if (call.rfind("DrawIndexedPrimitive(", 0) != 0)
                 continue;
             ASSERT_LT(draws, drawn.size());
@@ -638,13 +651,17 @@ TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnTextureWindowAndTexture) {
             SCOPED_TRACE("draw " + std::to_string(++draws));
             ASSERT_GE(windowBy, 0) << "a window of its own kind";
             ASSERT_GE(textureBy, 0) << "a texture of its own kind";
+            ASSERT_GE(formatBy, 0) << "a format of its own kind";
             EXPECT_EQ(std::memcmp(&drawn[(size_t)windowBy].uv, &l.uv, sizeof l.uv), 0);
-            if (!row.textureRefused) {
+            if (!row.refused) {
                 EXPECT_EQ(drawn[(size_t)textureBy].texture, l.texture);
             }
+            EXPECT_EQ(drawn[(size_t)formatBy].format, l.format);
         }
-        EXPECT_EQ(draws, drawn.size());
+        const bool formatRefused = row.refused && std::string(row.refused) == "SetFVF";
+        EXPECT_EQ(draws, formatRefused ? 0 : drawn.size());
         EXPECT_EQ(device().Count("SetTransform(16)"), row.windowSets);
+        EXPECT_EQ(device().Count("SetFVF("), row.formatSets);
     }
     CEffect::ClearAll();
     for (D3DTexture* t : textures)
