@@ -9,9 +9,19 @@
 #include "qlib/log.h"
 
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 namespace {
+
+// The texture window and texture the last model drawn set on the device (not `set` when the device refused
+// either).
+struct SModelWindow {
+    bool set = false;
+    D3DXVECTOR4 uv;
+    IDirect3DBaseTexture9* texture = nullptr;
+};
+SModelWindow g_lastWindow;
 
 D3DXVECTOR4 ColorFloats(D3DCOLOR c) {
     return D3DXVECTOR4((float)((c >> 16) & 0xFF) / 255.0f, (float)((c >> 8) & 0xFF) / 255.0f,
@@ -167,10 +177,17 @@ bool CEffectModel::Draw() {
     const uint64_t states = ((uint64_t)(uint32_t)addressMode << 5) | (lighting << 3) |
                             (clipEnable ? 4u : 0u) | (cullBack ? 2u : 0u) | (depthTest ? 1u : 0u);
     if (CStateRun::Holds(states)) {
-        SetTextureWindow(device);
+        // The run's model before this one was the last to set the texture window and texture, and nothing
+        // has set them since: the same rectangle (bit for bit, so the same matrix) and texture set again
+        // would change nothing.
+        IDirect3DBaseTexture9* const t = texture ? texture->texture() : nullptr;
+        if (!g_lastWindow.set || std::memcmp(&uv, &g_lastWindow.uv, sizeof uv) != 0 ||
+            t != g_lastWindow.texture)
+            SetTextureWindow(device);
         if (clipEnable)
             device->SetClipPlane(0, clipPlane);
-        model.DrawMesh();
+        // So does its vertex format.
+        model.DrawMesh(true);
         return true;
     }
     CSharedStateGuard transformFlags(EStateKind::TextureStage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
@@ -193,11 +210,13 @@ void CEffectModel::SetTextureWindow(IDirect3DDevice9Ex* device) {
     textureMatrix._32 = textureMatrix._42;
     textureMatrix._33 = textureMatrix._43;
     textureMatrix._34 = textureMatrix._44;
-    device->SetTransform(D3DTS_TEXTURE0, &textureMatrix);
+    const bool windowSet = SUCCEEDED(device->SetTransform(D3DTS_TEXTURE0, &textureMatrix));
 
-    const HRESULT hr = device->SetTexture(0, texture ? texture->texture() : nullptr);
+    IDirect3DBaseTexture9* const t = texture ? texture->texture() : nullptr;
+    const HRESULT hr = device->SetTexture(0, t);
     if (FAILED(hr))
         quillon::log_print("%s: %s", "D3D_SetTexture", HResultName(hr));
+    g_lastWindow = {windowSet && SUCCEEDED(hr), uv, t};
 }
 
 void CEffectModel::DrawMesh(IDirect3DDevice9Ex* device) {

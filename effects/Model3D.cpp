@@ -10,6 +10,7 @@
 #include "qlib/log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -76,6 +77,36 @@ float RowCurve(EaseFunc curve, uint32_t row, uint32_t rings) {
     return curve ? curve(x) : (float)x;
 }
 
+// The last cone shape built, its vertices without their colour: a burst or a rain makes hundreds of cones
+// of one shape, each of which would work out the same sines and cosines again. The radii are kept by their
+// bits, so a shape is the same only where every vertex would come out the same bit for bit.
+struct SConeShape {
+    uint32_t segments = 0;
+    uint32_t top = 0, bottom = 0;
+    std::vector<SModelVertex> vertices;
+};
+
+const std::vector<SModelVertex>& ConeShape(uint32_t segments, float topRadius, float bottomRadius) {
+    static SConeShape shape;
+    const uint32_t top = std::bit_cast<uint32_t>(topRadius), bottom = std::bit_cast<uint32_t>(bottomRadius);
+    if (!shape.vertices.empty() && shape.segments == segments && shape.top == top && shape.bottom == bottom)
+        return shape.vertices;
+    shape.vertices.clear();
+    for (uint32_t r = 0; r <= 1; ++r) {
+        const float f = (float)r;
+        const float radius = topRadius + (bottomRadius - topRadius) * f;
+        for (uint32_t s = 0; s <= segments; ++s) {
+            const float g = segments == 0 ? 0.0f : (float)s / (float)segments;
+            const float phi = kEffectTwoPi * g - kEffectHalfPi;
+            shape.vertices.push_back({std::cos(phi) * radius, 1.0f - f, std::sin(phi) * radius, 0, g, f});
+        }
+    }
+    shape.segments = segments;
+    shape.top = top;
+    shape.bottom = bottom;
+    return shape.vertices;
+}
+
 } // namespace
 
 // ---- Buffers ----
@@ -107,14 +138,28 @@ bool SMeshBuffers::Resize(uint32_t vertexCount, uint32_t indexCount) {
     return ResizeBuffer(vertices, vertexCount) && ResizeBuffer(indices, indexCount);
 }
 
-bool SMeshBuffers::Draw(uint32_t primitiveCount) {
+bool SMeshBuffers::Draw(uint32_t primitiveCount, bool formatMayStand) {
+    // The vertex format the last mesh drawn set, while it may still stand: forgotten by a draw whose format
+    // cannot stand, before it sets its own.
+    static struct {
+        bool set = false;
+        DWORD fvf = 0;
+    } lastFormat;
+    if (!formatMayStand)
+        lastFormat.set = false;
     IDirect3DDevice9Ex* device = EffectDevice();
     if (device == nullptr)
         return false;
-    return SUCCEEDED(device->SetIndices(indices.buffer)) &&
-           SUCCEEDED(device->SetStreamSource(0, vertices.buffer, 0, vertices.elementSize)) &&
-           SUCCEEDED(device->SetFVF(vertices.format)) &&
-           SUCCEEDED(device->DrawIndexedPrimitive((D3DPRIMITIVETYPE)primitiveType, 0, 0, vertices.count, 0,
+    if (FAILED(device->SetIndices(indices.buffer)) ||
+        FAILED(device->SetStreamSource(0, vertices.buffer, 0, vertices.elementSize)))
+        return false;
+    if (!lastFormat.set || lastFormat.fvf != vertices.format) {
+        const bool set = SUCCEEDED(device->SetFVF(vertices.format));
+        lastFormat = {set, vertices.format};
+        if (!set)
+            return false;
+    }
+    return SUCCEEDED(device->DrawIndexedPrimitive((D3DPRIMITIVETYPE)primitiveType, 0, 0, vertices.count, 0,
                                                   primitiveCount));
 }
 
@@ -195,14 +240,9 @@ bool C3DModel::CreateCone(uint32_t segmentsIn, float topRadius, float bottomRadi
     SModelVertex* v = LockVertices();
     if (v == nullptr)
         return false;
-    for (uint32_t r = 0; r <= 1; ++r) {
-        const float f = (float)r;
-        const float radius = topRadius + (bottomRadius - topRadius) * f;
-        for (uint32_t s = 0; s <= segments; ++s) {
-            const float g = segments == 0 ? 0.0f : (float)s / (float)segments;
-            const float phi = kEffectTwoPi * g - kEffectHalfPi;
-            *v++ = {std::cos(phi) * radius, 1.0f - f, std::sin(phi) * radius, color, g, f};
-        }
+    for (const SModelVertex& shaped : ConeShape(segments, topRadius, bottomRadius)) {
+        *v = shaped;
+        (v++)->color = color;
     }
     UnlockVertices();
     return true;
@@ -279,8 +319,8 @@ bool C3DModel::LitByScene() const {
     return mesh && (mesh->vertices.format & D3DFVF_NORMAL);
 }
 
-bool C3DModel::DrawMesh() {
-    return mesh && mesh->Draw(mesh->indices.count / 3);
+bool C3DModel::DrawMesh(bool formatMayStand) {
+    return mesh && mesh->Draw(mesh->indices.count / 3, formatMayStand);
 }
 
 bool C3DModel::Shatter(const WCHAR* textureName, int layer, const D3DXMATRIX* positionTransform,

@@ -67,8 +67,10 @@ struct SMeshBuffers {
     // New counts; the leading data is carried over. False (that buffer and its count unchanged) when a buffer
     // cannot be made or locked, or when more vertices are asked for than 16-bit indices reach.
     bool Resize(uint32_t vertexCount, uint32_t indexCount);
-    // One indexed draw of `primitiveCount` triangles from the start; false at the first failing call.
-    bool Draw(uint32_t primitiveCount);
+    // One indexed draw of `primitiveCount` triangles from the start; false at the first failing call. With
+    // `formatMayStand` (a model of a run right after another), a vertex format the last mesh drawn set, which
+    // still stands, is not set again.
+    bool Draw(uint32_t primitiveCount, bool formatMayStand = false);
 };
 
 class C3DModel {
@@ -102,8 +104,9 @@ class C3DModel {
     bool Draw();
     // Whether Draw leaves the lighting to the scene (a mesh with normals).
     bool LitByScene() const;
-    // The mesh alone, where the lighting already stands as Draw would set it.
-    bool DrawMesh();
+    // The mesh alone, where the lighting already stands as Draw would set it (`formatMayStand` as for
+    // SMeshBuffers::Draw).
+    bool DrawMesh(bool formatMayStand = false);
 
     SMeshBuffers* mesh = nullptr;
     uint32_t segments = 0;

@@ -16,6 +16,27 @@ CVertexMgr* g_managers[kBillboardLayerCount] = {};
 alignas(16) unsigned char g_vertices[kBatchVertices * 32];
 unsigned g_vertexCount = 0;
 
+// How many places ahead the update and draw walks start loading a piece: a busy layer's thousands of pieces
+// lie all over the piece blocks, in no order their slots follow, and a walk that meets each one cold waits on
+// its cache lines in turn.
+constexpr size_t kPiecePrefetchDistance = 4;
+
+// The update runs every track: the whole piece.
+void PrefetchUpdatedPiece(const CBillboard* piece) {
+    const char* bytes = reinterpret_cast<const char*>(piece);
+    for (size_t offset = 0; offset < sizeof(CBillboard); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+// The draw reads the kind, the drawing state and the current values, and a world quad's facing after them.
+void PrefetchDrawnPiece(const CBillboard* piece) {
+    const char* bytes = reinterpret_cast<const char*>(piece);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(&piece->time);
+    __builtin_prefetch(&piece->current.uv);
+    __builtin_prefetch(bytes + sizeof(CBillboard) - 1);
+}
+
 // Quad i: 4i, 4i+1, 4i+2, 4i+2, 4i+1, 4i+3.
 const std::array<uint16_t, kBatchQuads * 6>& QuadIndices() {
     static const std::array<uint16_t, kBatchQuads* 6> indices = [] {
@@ -115,6 +136,9 @@ void CVertexMgr::Remove(size_t index) {
 
 bool CVertexMgr::Update(double dt) {
     for (size_t i = 0; i < primitives.size(); ++i) {
+        if (i + kPiecePrefetchDistance < primitives.size())
+            if (const CBillboard* ahead = primitives[i + kPiecePrefetchDistance])
+                PrefetchUpdatedPiece(ahead);
         CBillboard* b = primitives[i];
         if (b == nullptr)
             continue;
@@ -164,6 +188,9 @@ bool CVertexMgr::Draw() {
         TakeBatchState(primitives[first]);
     g_vertexCount = 0;
     for (size_t i = first; i < primitives.size(); ++i) {
+        if (i + kPiecePrefetchDistance < primitives.size())
+            if (const CBillboard* ahead = primitives[i + kPiecePrefetchDistance])
+                PrefetchDrawnPiece(ahead);
         CBillboard* b = primitives[i];
         if (b == nullptr || b->time < 0 || !(b->drawMask & effectDrawMask))
             continue;

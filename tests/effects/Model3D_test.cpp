@@ -73,6 +73,51 @@ TEST_F(Model3DTest, ConeIsOneRingOfQuadsWithASeamColumn) {
               (std::vector<uint16_t>{0, 1, 33, 1, 34, 33, 1, 2, 34, 2, 35, 34}));
 }
 
+// A cone has its own shape and colour whatever cone was made before it: one of the same shape, or one that
+// differs from it only in its segments, a radius (by as little as one bit) or its colour.
+TEST_F(Model3DTest, EachConeHasItsOwnShapeAndColourWhateverConeCameBefore) {
+    struct Shape {
+        uint32_t segments;
+        float top, bottom;
+        D3DCOLOR color;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Shape shapes[] = {{12, 0.12f, 1, 0x32000000},
+                            {12, 0.12f, 1, 0x06000000},
+                            {12, 0.12f, 2, 0x32000000},
+                            {16, 0.12f, 1, 0x32000000},
+                            {12, 0.5f, 1, 0x32000000},
+                            {12, 0.0f, 1, 0x32000000},
+                            {12, std::nextafter(0.12f, 1.0f), 1, 0x32000000},
+                            {4, 1, 0.5f, 0xFFFFFFFF},
+                            {4, 1, std::nextafter(0.5f, 1.0f), 0xFFFFFFFF},
+                            {4, nan, 1, 0xFFFFFFFF}};
+    auto build = [&](const Shape& s) {
+        C3DModel model;
+        model.color = s.color;
+        EXPECT_TRUE(model.CreateCone(s.segments, s.top, s.bottom));
+        return Vertices(model);
+    };
+    auto same = [](const std::vector<SModelVertex>& a, const std::vector<SModelVertex>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(SModelVertex)) == 0;
+    };
+    // Each shape's own vertices, made right after a cone unlike any of the table's.
+    std::vector<std::vector<SModelVertex>> own;
+    for (const Shape& s : shapes) {
+        build({3, 7.0f, 9.0f, 0});
+        own.push_back(build(s));
+    }
+    for (size_t a = 0; a < std::size(shapes); ++a)
+        for (size_t b = 0; b < std::size(shapes); ++b) {
+            SCOPED_TRACE("shape " + std::to_string(b) + " after shape " + std::to_string(a));
+            if (a != b) {
+                EXPECT_FALSE(same(own[a], own[b])) << "the table's shapes differ";
+            }
+            build(shapes[a]);
+            EXPECT_TRUE(same(build(shapes[b]), own[b]));
+        }
+}
+
 TEST_F(Model3DTest, SphereBandRowsRunFromPoleToPoleAndTheEquatorIsMirrored) {
     C3DModel model;
     ASSERT_TRUE(model.CreateSphere(4, 2, 0.0f, kEffectPi));
@@ -493,6 +538,134 @@ TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnStates) {
         EXPECT_EQ((device().samplerStates[{0, D3DSAMP_ADDRESSU}]), (DWORD)D3DTADDRESS_WRAP);
         EXPECT_EQ((device().stageStates[{0, D3DTSS_TEXTURETRANSFORMFLAGS}]), (DWORD)D3DTTFF_DISABLE);
     }
+}
+
+// An effect of the draw pass that is not a model and draws with a texture, texture matrix and vertex format
+// of its own.
+struct OwnTextureAtDraw : CEffect {
+    OwnTextureAtDraw(testsupport::FakeDevice& d, IDirect3DBaseTexture9* t)
+        : CEffect(3, kEffectGroupNormal, 1, 0.0, 5), device(d), texture(t) {}
+    bool Update(double) override { return true; }
+    bool Draw() override {
+        D3DXMATRIX m;
+        D3DXMatrixScaling(&m, 2, 2, 1);
+        device.calls.push_back("other{");
+        device.SetTransform(D3DTS_TEXTURE0, &m);
+        device.SetTexture(0, texture);
+        device.SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        device.calls.push_back("other}");
+        return true;
+    }
+    testsupport::FakeDevice& device;
+    IDirect3DBaseTexture9* texture;
+};
+
+// Each model of a run draws with its own texture window, texture and vertex format, also where the model
+// before it set the same ones and it leaves them as they stand; a window differing only in a zero's sign is
+// another matrix, another effect between two models leaves its own, and a texture or format the device
+// refused is set again (a model whose format is refused does not draw). Each row is a sequence of models
+// (one letter each, '|' another effect that sets its own), how many times the pass sets a texture window and
+// a vertex format, and the call the device refuses.
+TEST_F(Model3DTest, EachModelOfARunDrawsWithItsOwnTextureWindowTextureAndFormat) {
+    D3DTexture* textures[3] = {};
+    for (D3DTexture*& t : textures)
+        ASSERT_EQ(D3DTexture::CreateNew(4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), S_OK);
+    struct Look {
+        D3DXVECTOR4 uv;
+        D3DTexture* texture;
+        bool cull = false;
+        DWORD format = kModelFVF;
+    };
+    auto look = [&](char c) {
+        switch (c) {
+        case 'B':
+            return Look{{0, 0, 4, 1}, textures[1]};
+        case 'C':
+            return Look{{0, 0, 1, 1}, textures[0]};
+        case 'N':
+            return Look{{0, 0, 4, 1}, nullptr};
+        case 'Z':
+            return Look{{0, -0.0f, 4, 1}, textures[0]};
+        case 'D':
+            return Look{{0, 0, 4, 1}, textures[0], true};
+        case 'T':
+            return Look{{0, 0, 4, 1}, textures[0], false, kModelFVF | D3DFVF_TEX2};
+        default:
+            return Look{{0, 0, 4, 1}, textures[0]};
+        }
+    };
+    struct Row {
+        const char* models;
+        size_t windowSets, formatSets;
+        const char* refused = nullptr;
+    };
+    const Row rows[] = {{"AAAA", 1, 1},         {"ABAB", 4, 1}, {"ACCA", 3, 1},  {"ANNA", 3, 1},
+                        {"AZAZ", 4, 1},         {"A|A", 3, 3},  {"AA|AA", 3, 3}, {"ADDA", 3, 3},
+                        {"NNN", 1, 1},          {"ZZ", 1, 1},   {"ATAT", 1, 4},  {"AAA", 3, 1, "SetTexture"},
+                        {"AAA", 1, 3, "SetFVF"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.models) + (row.refused ? std::string(" refused ") + row.refused : ""));
+        CEffect::ClearAll();
+        std::vector<Look> drawn;
+        for (const char* c = row.models; *c; ++c) {
+            if (*c == '|') {
+                new OwnTextureAtDraw(device(), textures[2]->texture());
+                continue;
+            }
+            const Look l = look(*c);
+            SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
+            p.uv = l.uv;
+            auto* e = new CEffectModel(1.0, &p, 3);
+            ASSERT_TRUE(e->model.CreateCone(4, 1, 1));
+            e->model.mesh->vertices.format = l.format;
+            e->texture.reset(l.texture);
+            e->cullBack = l.cull;
+            drawn.push_back(l);
+        }
+        if (row.refused)
+            device().Fail(row.refused, E_FAIL);
+        CEffect::UpdateAll(0.1);
+        device().ClearCalls();
+        CEffect::DrawLayer(3, -1);
+        if (row.refused)
+            device().Fail(row.refused, D3D_OK);
+
+        // Who set the texture window, the texture and the format in force at each draw: the model that drew
+        // next after the call (by the replay), or the other effect (-2); nobody yet (-1).
+        int windowBy = -1, textureBy = -1, formatBy = -1;
+        bool inOther = false;
+        size_t draws = 0;
+        for (const std::string& call : device().calls) {
+            if (call == "other{" || call == "other}")
+                inOther = call == "other{";
+            if (call.rfind("SetTransform(16)", 0) == 0)
+                windowBy = inOther ? -2 : (int)draws;
+            if (call.rfind("SetTexture(0,", 0) == 0)
+                textureBy = inOther ? -2 : (int)draws;
+            if (call.rfind("SetFVF(", 0) == 0)
+                formatBy = inOther ? -2 : (int)draws;
+            if (call.rfind("DrawIndexedPrimitive(", 0) != 0)
+                continue;
+            ASSERT_LT(draws, drawn.size());
+            const Look& l = drawn[draws];
+            SCOPED_TRACE("draw " + std::to_string(++draws));
+            ASSERT_GE(windowBy, 0) << "a window of its own kind";
+            ASSERT_GE(textureBy, 0) << "a texture of its own kind";
+            ASSERT_GE(formatBy, 0) << "a format of its own kind";
+            EXPECT_EQ(std::memcmp(&drawn[(size_t)windowBy].uv, &l.uv, sizeof l.uv), 0);
+            if (!row.refused) {
+                EXPECT_EQ(drawn[(size_t)textureBy].texture, l.texture);
+            }
+            EXPECT_EQ(drawn[(size_t)formatBy].format, l.format);
+        }
+        const bool formatRefused = row.refused && std::string(row.refused) == "SetFVF";
+        EXPECT_EQ(draws, formatRefused ? 0 : drawn.size());
+        EXPECT_EQ(device().Count("SetTransform(16)"), row.windowSets);
+        EXPECT_EQ(device().Count("SetFVF("), row.formatSets);
+    }
+    CEffect::ClearAll();
+    for (D3DTexture* t : textures)
+        t->Release();
 }
 
 TEST_F(Model3DTest, WorldMatrixTiltsTheSpunModelOntoItsAxis) {
