@@ -281,19 +281,7 @@ void Device::warmDriverPrograms() {
     const float nowhere[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     drawCopy(backBufferTexture_, pp_.BackBufferWidth, pp_.BackBufferHeight,
              RECT{0, 0, (LONG)pp_.BackBufferWidth, (LONG)pp_.BackBufferHeight}, nowhere, w, h, !sameSize);
-    // The software renderer also builds triangle set-up code for each set of values a program passes to its
-    // pixels, which its shader cache does not keep between starts: the first frame built it for the 2D
-    // programs above on the game's thread, each time the frame waited for the driver's. A triangle of one
-    // point (no vertex array enabled: every vertex takes the same position) with each of them has it built
-    // here, on the driver's thread, and draws nothing. The window's framebuffer takes it: the device's has
-    // nothing attached before the first frame, and GL would refuse the draws.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    for (const auto& entry : programs_) {
-        glUseProgram(entry.second->id);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
     // The copy leaves the device's bindings as they were and its state to be sent again.
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     boundProgram_ = 0;
     glUseProgram(0);
     glFlush();

@@ -362,8 +362,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
 
     void resetStateToDefaults();
     void precompileCommonPrograms();
-    // Draws the window's copy and the common programs nowhere, so that the driver builds its code for them on
-    // its own thread while the program starts.
+    // Draws the window's copy nowhere, so that the driver builds its code for it on its own thread while the
+    // program starts.
     void warmDriverPrograms();
     // Gives the context the presentation interval of the parameters and notes whether swaps wait.
     void applySwapInterval();

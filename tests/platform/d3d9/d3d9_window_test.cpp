@@ -178,9 +178,9 @@ TEST_F(D3D9Window, AnExposedOrResizedWindowGetsItsUnchangedPictureAgain) {
     EXPECT_EQ(d3d9test::SkippedFrames(device), skipped + 1) << "the resized window was not given its picture";
 }
 
-// On a window the device's start has the driver build its code for the common programs with draws of nothing
-// into the window's framebuffer. The first frame after it, a picture tinted by its vertices' colour and
-// blended as a title's are, lands in the back buffer as drawn, and the one after it too.
+// On a window the device's start draws the window's copy nowhere, so that the driver builds its code early.
+// The first frame after it, a picture tinted by its vertices' colour and blended as a title's are, lands in
+// the back buffer as drawn, and the one after it too.
 TEST_F(D3D9Window, TheFirstFramesAfterTheStartShowTintedBlendedPicturesAsDrawn) {
     constexpr D3DCOLOR kClear = 0xFF102030, kTexel = 0x80C04020, kTint = 0xFFFF80FF;
     IDirect3DTexture9* texture = nullptr;
