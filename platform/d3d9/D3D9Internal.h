@@ -728,13 +728,16 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // The view, projection and texture matrices' hash, kept the same way: each matrix's own hash and their
     // sum of mixes.
     uint64_t matrixHashes_[10] = {}, matrixHash_ = 0;
+    // MatrixHash of the first world matrix, kept by SetTransform (which hashes the matrix for its call
+    // anyway).
+    uint64_t worldHash_ = 0;
     // The keys of the three tables' slots: the render states', then the stages' and the samplers' row by row.
     static constexpr uint32_t kStageKeys = kRenderStates;
     static constexpr uint32_t kSamplerKeys = kRenderStates + kStages * kStageStates;
     void rehashState();
     // A matrix of the view, projection and texture matrices (0 view, 1 projection, 2 on the textures')
-    // changed: its share of matrixHash_ is made again.
-    void rehashMatrix(int index);
+    // changed to one of MatrixHash `hash`: its share of matrixHash_ is made again.
+    void rehashMatrix(int index, uint64_t hash);
     FrameOps frameOps_, lastOps_;
     bool listing_ = false; // the writes noted come from an op the list holds
     bool damageActive_ = false;
