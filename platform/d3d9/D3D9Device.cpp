@@ -52,6 +52,8 @@ Device::Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD b
       garbage_(std::make_shared<GLGarbage>()), multithreaded_((behavior & D3DCREATE_MULTITHREADED) != 0) {
     d3d_->AddRef();
     std::memset(&state_, 0, sizeof state_);
+    // The thread that makes the device is the one that draws with it.
+    mutex_.setFastThread(std::this_thread::get_id());
 }
 
 bool Device::onDeviceThread() const {

@@ -29,6 +29,10 @@ uint64_t HashBytes(uint64_t h, const void* data, size_t size);
 inline uint64_t TableSlotHash(uint32_t key, uint32_t value) {
     return MixHash(0x7AB1Eull << 44 ^ (uint64_t)key << 32, value);
 }
+// A matrix's own hash, which the state hash and a SetTransform call's fingerprint share.
+inline uint64_t MatrixHash(const D3DMATRIX& m) {
+    return HashBytes(0x65, &m, sizeof m);
+}
 // Folds one plain value into a fingerprint: up to eight bytes in one step (every device call folds a few of
 // them), a larger record as bytes.
 template <class Value> uint64_t HashValue(uint64_t h, const Value& value) {

@@ -100,6 +100,12 @@ bool TransformedBox(const PendingBox& kept, const float* positions, RECT* box) {
     return true;
 }
 
+// The key of a place in a sum of mixes: spread over all 64 bits, so that no two places' keys differ in only a
+// few low bits (a mix hashes its key and value together, and small values would otherwise meet).
+constexpr uint64_t PlaceKey(uint64_t seed, uint64_t place) {
+    return (seed << 16 | place) * 0x9E3779B97F4A7C15ull;
+}
+
 // Vertices a small draw may have for its box to be worth working out.
 constexpr UINT kBoundedVertices = 256;
 // A draw whose box covers more than this share of the target keeps the boxes of its primitives' clusters,
@@ -259,14 +265,14 @@ void Device::rehashState() {
     matrixHash_ = 0;
     std::fill(std::begin(matrixHashes_), std::end(matrixHashes_), 0);
     for (int i = 0; i < (int)std::size(matrixHashes_); ++i)
-        rehashMatrix(i);
+        rehashMatrix(i, MatrixHash(i == 0   ? state_.view
+                                   : i == 1 ? state_.projection
+                                            : state_.texture[i - 2]));
+    worldHash_ = MatrixHash(state_.world[0]);
 }
 
-void Device::rehashMatrix(int index) {
-    const D3DMATRIX& m = index == 0   ? state_.view
-                         : index == 1 ? state_.projection
-                                      : state_.texture[index - 2];
-    const uint64_t h = MixHash(HashBytes(0x64, &m, sizeof m), (uint64_t)index);
+void Device::rehashMatrix(int index, uint64_t hash) {
+    const uint64_t h = MixHash(hash, (uint64_t)index);
     matrixHash_ += h - matrixHashes_[index];
     matrixHashes_[index] = h;
 }
@@ -284,7 +290,7 @@ uint64_t Device::opStateHash() {
     g[0] = tableHash_;
     g[3] = matrixHash_;
     if (touched & SG_WORLD)
-        g[4] = HashBytes(0x65, &state_.world[0], sizeof state_.world[0]);
+        g[4] = worldHash_;
     if (touched & SG_BLEND_WORLDS)
         g[8] = HashBytes(HashValues(0x6A, worldTop_), &state_.world[1], (worldTop_ - 1) * sizeof state_.world[0]);
     if (touched & SG_MISC)
@@ -304,20 +310,34 @@ uint64_t Device::opStateHash() {
         }
         g[6] = h;
     }
+    // The bindings and the groups are summed as mixes of each value with its place, which the processor
+    // works out side by side instead of one after another.
     if (touched & SG_BINDINGS) {
-        uint64_t h = 0x68;
-        for (IDirect3DBaseTexture9* texture : textures_)
-            h = MixHash(h, texture ? AsTextureBase(texture)->frameContent.serial : 0);
-        g[7] = HashValues(h, fvf_, decl_ ? decl_->serial : 0,
-                          stream0_ ? stream0_->data().frameContent.serial : 0, stream0Offset_, stream0Stride_,
-                          indices_ ? indices_->data().frameContent.serial : 0,
-                          renderTarget_ ? AsSurface(renderTarget_)->serial() : 0,
-                          depthStencil_ ? AsSurface(depthStencil_)->serial() : 0, inScene_, batching_,
-                          reinterpret_cast<uintptr_t>(override_));
+        uint64_t h = 0;
+        uint64_t place = 0;
+        for (IDirect3DBaseTexture9* texture : textures_) {
+            if (texture)
+                h += MixHash(PlaceKey(0x68, place), AsTextureBase(texture)->frameContent.serial);
+            ++place;
+        }
+        const uint64_t values[] = {fvf_,
+                                   decl_ ? decl_->serial : 0,
+                                   stream0_ ? stream0_->data().frameContent.serial : 0,
+                                   stream0Offset_,
+                                   stream0Stride_,
+                                   indices_ ? indices_->data().frameContent.serial : 0,
+                                   renderTarget_ ? AsSurface(renderTarget_)->serial() : 0,
+                                   depthStencil_ ? AsSurface(depthStencil_)->serial() : 0,
+                                   inScene_,
+                                   batching_,
+                                   reinterpret_cast<uintptr_t>(override_)};
+        for (uint64_t value : values)
+            h += MixHash(PlaceKey(0x68, place++), value);
+        g[7] = h;
     }
-    uint64_t h = 0x69;
-    for (uint64_t group : stateGroupHash_)
-        h = MixHash(h, group);
+    uint64_t h = 0;
+    for (uint64_t i = 0; i < std::size(stateGroupHash_); ++i)
+        h += MixHash(PlaceKey(0x69, i), stateGroupHash_[i]);
     // The scissor rectangle cuts draws and clears only while the test is on.
     if (state_.render[D3DRS_SCISSORTESTENABLE])
         h = HashBytes(h, &state_.scissor, sizeof state_.scissor);

@@ -48,6 +48,79 @@ struct LightSlot {
     bool enabled = false;
 };
 
+// The lock of a device made with D3DCREATE_MULTITHREADED: recursive (a call made inside another takes nothing
+// again), and nearly free for the thread that makes almost every call, the device's own. That thread
+// announces itself and goes ahead unless another thread has announced itself first; the other threads take a
+// plain mutex among themselves, announce themselves, and wait until the device's thread is out. The device's
+// thread needs no locked instruction for that: another thread makes every thread of the process pass a full
+// memory barrier (membarrier) between its announcement and its look at the device thread's, so of two threads
+// announcing at once at least one sees the other. Where the system has no such barrier every thread takes
+// the mutex, the device's too.
+class DeviceLock {
+  public:
+    DeviceLock();
+    // The thread that goes ahead on its own (none at first). Set while no other thread uses the lock.
+    void setFastThread(std::thread::id thread) { fastThread_ = thread; }
+    // Every thread takes the mutex (the tests run both ways). Set while no other thread uses the lock.
+    void setShared(bool shared);
+    void lock() {
+        const std::thread::id me = std::this_thread::get_id();
+        if (holder_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        if (me == fastThread_ && asymmetric_) {
+            fastHeld_.store(1, std::memory_order_relaxed);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (othersWant_.load(std::memory_order_acquire) == 0) {
+                hold(me, true);
+                return;
+            }
+            leaveFast();
+            mutex_.lock(); // no other thread holds it: no announcement needed
+        } else {
+            lockShared();
+        }
+        hold(me, false);
+    }
+    void unlock() {
+        if (--depth_ > 0)
+            return;
+        holder_.store(std::thread::id(), std::memory_order_relaxed);
+        if (fast_) {
+            leaveFast();
+            return;
+        }
+        othersWant_.store(0, std::memory_order_release);
+        mutex_.unlock();
+    }
+
+  private:
+    void hold(std::thread::id me, bool fast) {
+        holder_.store(me, std::memory_order_relaxed);
+        depth_ = 1;
+        fast_ = fast;
+    }
+    void leaveFast() {
+        fastHeld_.store(0, std::memory_order_release);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (othersWant_.load(std::memory_order_relaxed) != 0)
+            wakeOthers();
+    }
+    void lockShared();
+    void wakeOthers();
+
+    std::thread::id fastThread_{};
+    bool asymmetric_ = false;
+    std::atomic<uint32_t> fastHeld_{0};   // the fast thread is inside, or about to look at othersWant_
+    std::atomic<uint32_t> othersWant_{0}; // a thread holding mutex_ waits for the fast thread or is inside
+    std::mutex mutex_;
+    std::atomic<std::thread::id> holder_{};
+    // The holder's own: how deep its calls are, and whether it went in the fast way.
+    unsigned depth_ = 0;
+    bool fast_ = false;
+};
+
 // Locking: a device made with D3DCREATE_MULTITHREADED serialises every call that reads or changes its state,
 // resources or GL objects under one recursive lock (loader threads create resources and may call it); without
 // the flag the caller keeps the device to one thread and no lock is taken. GL work itself happens only on the
@@ -185,6 +258,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // Off: every draw goes to GL by itself (the pixel tests compare both ways).
     void setBatching(bool on);
     void setTextureSetsByBranches(bool on);
+    void setFastLock(bool on) { mutex_.setShared(!on); }
     // Reads a rectangle of a GPU surface into memory in Direct3D row order (device thread only).
     bool readSurface(Surface* surface, const RECT& rect, uint8_t* out, UINT outPitch);
     bool writeSurface(Surface* surface, const RECT& rect, const uint8_t* in, UINT inPitch);
@@ -274,7 +348,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         Guard& operator=(const Guard&) = delete;
 
       private:
-        std::recursive_mutex* mutex_;
+        DeviceLock* mutex_;
     };
 
     // The matrices a draw of a batch may have of its own.
@@ -441,7 +515,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     std::unique_ptr<platform::gl::GLContext> context_;
     std::shared_ptr<GLGarbage> garbage_;
     std::thread::id deviceThread_;
-    std::recursive_mutex mutex_; // taken by Guard under D3DCREATE_MULTITHREADED
+    DeviceLock mutex_; // taken by Guard under D3DCREATE_MULTITHREADED
     bool multithreaded_ = false;
     bool forcedLost_ = false, failNextReset_ = false, inScene_ = false;
     bool presentWaits_ = false;
@@ -654,13 +728,16 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // The view, projection and texture matrices' hash, kept the same way: each matrix's own hash and their
     // sum of mixes.
     uint64_t matrixHashes_[10] = {}, matrixHash_ = 0;
+    // MatrixHash of the first world matrix, kept by SetTransform (which hashes the matrix for its call
+    // anyway).
+    uint64_t worldHash_ = 0;
     // The keys of the three tables' slots: the render states', then the stages' and the samplers' row by row.
     static constexpr uint32_t kStageKeys = kRenderStates;
     static constexpr uint32_t kSamplerKeys = kRenderStates + kStages * kStageStates;
     void rehashState();
     // A matrix of the view, projection and texture matrices (0 view, 1 projection, 2 on the textures')
-    // changed: its share of matrixHash_ is made again.
-    void rehashMatrix(int index);
+    // changed to one of MatrixHash `hash`: its share of matrixHash_ is made again.
+    void rehashMatrix(int index, uint64_t hash);
     FrameOps frameOps_, lastOps_;
     bool listing_ = false; // the writes noted come from an op the list holds
     bool damageActive_ = false;

@@ -108,12 +108,10 @@ bool Device::applyRow(const StateRow& row, const char* prefix, DWORD* slot, uint
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     Guard guard(this);
+    // The matrix's hash serves the call's fingerprint and, for the first world matrix, the state hash.
+    const uint64_t matrixHash = matrix ? MatrixHash(*matrix) : 0;
     if (watching() && matrix) {
-        noteCall(HashValues(0x53, state, *matrix));
-        // A draw call moves one matrix at a time: only its group is hashed again at the next draw.
-        touchState(state == D3DTS_WORLD                  ? SG_WORLD
-                   : state > D3DTS_WORLD && state < 512 ? SG_BLEND_WORLDS
-                                                         : SG_MATRICES);
+        noteCall(HashValues(0x53, state, matrixHash));
         if (recording())
             record([this, state, m = *matrix] { SetTransform(state, &m); });
     }
@@ -128,16 +126,27 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
         slot = &state_.texture[state - D3DTS_TEXTURE0];
     else if (state >= 256 && state < 512) {
         slot = &state_.world[state - 256];
-        worldTop_ = std::max<uint32_t>(worldTop_, state - 256 + 1);
+        // The blend worlds' hash covers the worlds up to the highest set, whatever their values.
+        if (state - 256 + 1 > worldTop_) {
+            worldTop_ = state - 256 + 1;
+            touchState(SG_BLEND_WORLDS);
+        }
     }
     if (slot == nullptr)
         return D3DERR_INVALIDCALL;
     if (std::memcmp(slot, matrix, sizeof *slot) != 0) {
         *slot = *matrix;
+        // A draw call moves one matrix at a time: only its group is hashed again at the next draw, and only
+        // when the matrix took another value.
+        touchState(state == D3DTS_WORLD                 ? SG_WORLD
+                   : state > D3DTS_WORLD && state < 512 ? SG_BLEND_WORLDS
+                                                        : SG_MATRICES);
         if (state == D3DTS_VIEW || state == D3DTS_PROJECTION)
-            rehashMatrix(state == D3DTS_VIEW ? 0 : 1);
+            rehashMatrix(state == D3DTS_VIEW ? 0 : 1, matrixHash);
         else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
-            rehashMatrix(2 + (int)(state - D3DTS_TEXTURE0));
+            rehashMatrix(2 + (int)(state - D3DTS_TEXTURE0), matrixHash);
+        else if (state == D3DTS_WORLD)
+            worldHash_ = matrixHash;
         ++uniformSerial_;
         if (slot == &state_.world[0])
             ++worldSerial_;
@@ -166,7 +175,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 
 HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     Guard guard(this);
-    D3DMATRIX current;
+    D3DMATRIX current{};
     if (matrix == nullptr || FAILED(GetTransform(state, &current)))
         return D3DERR_INVALIDCALL;
     D3DMATRIX product = MultiplyMatrices(*matrix, current);
@@ -177,7 +186,6 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     Guard guard(this);
     if (watching() && viewport) {
         noteCall(HashValues(0x54, *viewport));
-        touchState(SG_MISC);
         if (recording())
             record([this, v = *viewport] { SetViewport(&v); });
     }
@@ -187,6 +195,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     if (std::memcmp(&state_.viewport, viewport, sizeof *viewport) == 0)
         return D3D_OK;
     state_.viewport = *viewport;
+    touchState(SG_MISC);
     dirty_ |= DG_VIEWPORT;
     ++uniformSerial_;
     return D3D_OK;
@@ -204,7 +213,6 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
     Guard guard(this);
     if (watching() && material) {
         noteCall(HashValues(0x55, *material));
-        touchState(SG_MISC);
         if (recording())
             record([this, m = *material] { SetMaterial(&m); });
     }
@@ -212,6 +220,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
         return D3DERR_INVALIDCALL;
     if (std::memcmp(&state_.material, material, sizeof *material) != 0) {
         state_.material = *material;
+        touchState(SG_MISC);
         ++uniformSerial_;
     }
     return D3D_OK;
@@ -298,7 +307,6 @@ HRESULT Device::SetClipPlane(DWORD index, const float* plane) {
     if (watching() && plane) {
         std::array<float, 4> p{plane[0], plane[1], plane[2], plane[3]};
         noteCall(HashValues(0x58, index, p));
-        touchState(SG_MISC);
         if (recording())
             record([this, index, p] { SetClipPlane(index, p.data()); });
     }
@@ -306,6 +314,7 @@ HRESULT Device::SetClipPlane(DWORD index, const float* plane) {
         return D3DERR_INVALIDCALL;
     if (std::memcmp(state_.clipPlanes[index], plane, sizeof(float) * 4) != 0) {
         std::memcpy(state_.clipPlanes[index], plane, sizeof(float) * 4);
+        touchState(SG_MISC);
         ++uniformSerial_;
     }
     return D3D_OK;
@@ -323,7 +332,6 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x59, state, value));
-        touchState(SG_RENDER);
         if (recording())
             record([=, this] { SetRenderState(state, value); });
     }
@@ -332,8 +340,10 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
         LogUnsupportedOnce("render state " + std::to_string((unsigned)state));
         return D3DERR_INVALIDCALL;
     }
-    if (applyRow(*row, "D3DRS_", &state_.render[state], state, value, row->defaultValue))
+    if (applyRow(*row, "D3DRS_", &state_.render[state], state, value, row->defaultValue)) {
+        touchState(SG_RENDER);
         renderStamp_ = NewRenderStateStamp();
+    }
     return D3D_OK;
 }
 
@@ -364,7 +374,6 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x5A, stage, texture ? AsTextureBase(texture)->frameContent.serial : 0));
-        touchState(SG_BINDINGS);
         if (recording())
             record([this, stage, held = Held<IDirect3DBaseTexture9>(texture)] {
                 SetTexture(stage, held.get());
@@ -374,6 +383,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
         return D3DERR_INVALIDCALL;
     if (textures_[stage] == texture)
         return D3D_OK;
+    touchState(SG_BINDINGS);
     if (texture)
         texture->AddRef();
     if (textures_[stage])
@@ -395,7 +405,6 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x5B, stage, type, value));
-        touchState(SG_STAGE);
         if (recording())
             record([=, this] { SetTextureStageState(stage, type, value); });
     }
@@ -404,8 +413,9 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
         LogUnsupportedOnce("texture stage state " + std::to_string((unsigned)type));
         return D3DERR_INVALIDCALL;
     }
-    applyRow(*row, "D3DTSS_", &state_.stage[stage][type], kStageKeys + stage * kStageStates + type, value,
-             StageStateDefault(stage, type));
+    if (applyRow(*row, "D3DTSS_", &state_.stage[stage][type], kStageKeys + stage * kStageStates + type, value,
+                 StageStateDefault(stage, type)))
+        touchState(SG_STAGE);
     return D3D_OK;
 }
 
@@ -421,7 +431,6 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x5C, sampler, type, value));
-        touchState(SG_SAMPLER);
         if (recording())
             record([=, this] { SetSamplerState(sampler, type, value); });
     }
@@ -432,9 +441,11 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
     }
     // Only this sampler is sent to GL again.
     if (applyRow(*row, "D3DSAMP_", &state_.sampler[sampler][type],
-                 kSamplerKeys + sampler * kSamplerStates + type, value, row->defaultValue) &&
-        row->handling == Handling::Translated)
-        samplerDirty_ |= 1u << sampler;
+                 kSamplerKeys + sampler * kSamplerStates + type, value, row->defaultValue)) {
+        touchState(SG_SAMPLER);
+        if (row->handling == Handling::Translated)
+            samplerDirty_ |= 1u << sampler;
+    }
     return D3D_OK;
 }
 
@@ -442,7 +453,6 @@ HRESULT Device::SetScissorRect(const RECT* rect) {
     Guard guard(this);
     if (watching() && rect) {
         noteCall(HashValues(0x5D, *rect));
-        touchState(SG_MISC);
         if (recording())
             record([this, r = *rect] { SetScissorRect(&r); });
     }
@@ -450,6 +460,7 @@ HRESULT Device::SetScissorRect(const RECT* rect) {
         return D3DERR_INVALIDCALL;
     if (std::memcmp(&state_.scissor, rect, sizeof *rect) != 0) {
         state_.scissor = *rect;
+        touchState(SG_MISC);
         dirty_ |= DG_SCISSOR;
     }
     return D3D_OK;
@@ -468,13 +479,13 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
     if (watching()) {
         auto* d = static_cast<VertexDeclaration*>(decl);
         noteCall(HashValues(0x5E, d ? d->serial : 0));
-        touchState(SG_BINDINGS);
         if (recording())
             record([this, held = Held<VertexDeclaration>(d)] { SetVertexDeclaration(held.get()); });
     }
     auto* d = static_cast<VertexDeclaration*>(decl);
     if (d == decl_ && (d != nullptr || fvf_ == 0))
         return D3D_OK;
+    touchState(SG_BINDINGS);
     if (d)
         d->AddRef();
     if (decl_)
@@ -499,12 +510,12 @@ HRESULT Device::SetFVF(DWORD fvf) {
     Guard guard(this);
     if (watching()) {
         noteCall(HashValues(0x5F, fvf));
-        touchState(SG_BINDINGS);
         if (recording())
             record([=, this] { SetFVF(fvf); });
     }
     if (decl_ == nullptr && fvf_ == fvf)
         return D3D_OK;
+    touchState(SG_BINDINGS);
     if (decl_) {
         decl_->Release();
         decl_ = nullptr;
@@ -527,7 +538,6 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT 
     if (watching()) {
         auto* vb = static_cast<VertexBuffer*>(data);
         noteCall(HashValues(0x60, stream, vb ? vb->data().frameContent.serial : 0, offset, stride));
-        touchState(SG_BINDINGS);
         if (recording())
             record([this, stream, held = Held<VertexBuffer>(vb), offset, stride] {
                 SetStreamSource(stream, held.get(), offset, stride);
@@ -536,6 +546,9 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT 
     if (stream != 0)
         return D3DERR_INVALIDCALL;
     auto* vb = static_cast<VertexBuffer*>(data);
+    if (vb == stream0_ && offset == stream0Offset_ && stride == stream0Stride_)
+        return D3D_OK;
+    touchState(SG_BINDINGS);
     if (vb)
         vb->AddRef();
     if (stream0_)
@@ -563,11 +576,13 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices) {
     if (watching()) {
         auto* ib = static_cast<IndexBuffer*>(indices);
         noteCall(HashValues(0x61, ib ? ib->data().frameContent.serial : 0));
-        touchState(SG_BINDINGS);
         if (recording())
             record([this, held = Held<IndexBuffer>(ib)] { SetIndices(held.get()); });
     }
     auto* ib = static_cast<IndexBuffer*>(indices);
+    if (ib == indices_)
+        return D3D_OK;
+    touchState(SG_BINDINGS);
     if (ib)
         ib->AddRef();
     if (indices_)

@@ -49,6 +49,11 @@ void SetTextureSetsByBranches(IDirect3DDevice9* device, bool on) {
         d->setTextureSetsByBranches(on);
 }
 
+void SetFastDeviceLock(IDirect3DDevice9* device, bool on) {
+    if (auto* d = d3d9gl::AsDevice(device))
+        d->setFastLock(on);
+}
+
 void SetFrameSkipping(IDirect3DDevice9* device, bool on) {
     if (auto* d = d3d9gl::AsDevice(device))
         d->setFrameSkipping(on);

@@ -29,6 +29,10 @@ void SetBatching(IDirect3DDevice9* device, bool on);
 // Programs sampling several stage-0 textures in one batch pick each pixel's by branches, as on GLs that may
 // shade several triangles' pixels together; off by default (where the GL allows, they index an array).
 void SetTextureSetsByBranches(IDirect3DDevice9* device, bool on);
+// Under D3DCREATE_MULTITHREADED, the device's own thread takes the device lock without a locked instruction
+// where the system allows (on by default); off, every thread takes the lock's mutex. Set while no other
+// thread uses the device.
+void SetFastDeviceLock(IDirect3DDevice9* device, bool on);
 // Skipping presents of frames that would draw the picture already shown, on by default; off, every frame is
 // drawn (benchmarks that time the same frame again and again).
 void SetFrameSkipping(IDirect3DDevice9* device, bool on);

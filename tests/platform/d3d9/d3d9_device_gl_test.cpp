@@ -1,9 +1,11 @@
 // Device life and the state shadow: defaults, round trips, reset, lost devices, resources across threads.
 #include "tests/support/platform/D3D9DeviceFixture.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace d3d9_device_gl_test {
 
@@ -284,6 +286,119 @@ TEST_F(Device, TextureFilledOnAnotherThreadIsUploadedWhenDrawn) {
     std::thread([&] { texture->Release(); }).join();
     EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), S_OK);
 }
+
+// The device lock both ways: the device's own thread going in without a locked instruction, and every thread
+// taking the mutex.
+class DeviceLock : public D3D9DeviceTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        D3D9DeviceTest::SetUp();
+        if (device)
+            d3d9test::SetFastDeviceLock(device, GetParam());
+    }
+};
+
+// MultiplyTransform reads a matrix and writes the product back in one call: with another thread doing the
+// same, a product is lost unless each call is carried out whole against the other thread's. It also makes
+// calls inside itself, which must not wait for the lock its own thread holds.
+TEST_P(DeviceLock, CallsFromTwoThreadsAtOnceAreEachCarriedOutWhole) {
+    constexpr int kSteps = 20000;
+    const D3DMATRIX step = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}; // a shift of one along x
+    std::atomic<int> ready{0};
+    auto shift = [&] {
+        // Both threads start together, so that their calls overlap.
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+        for (int i = 0; i < kSteps; ++i)
+            ASSERT_EQ(device->MultiplyTransform(D3DTS_TEXTURE7, &step), S_OK);
+    };
+    std::thread other(shift);
+    shift();
+    other.join();
+    D3DMATRIX m{};
+    ASSERT_EQ(device->GetTransform(D3DTS_TEXTURE7, &m), S_OK);
+    EXPECT_EQ(m._41, 2.0f * kSteps);
+    EXPECT_EQ(m._11, 1.0f);
+}
+
+// What a loader thread does while the game draws: each texture and vertex buffer it makes and fills is
+// drawn as soon as it is handed over, and every cell shows its own texture at the end.
+TEST_P(DeviceLock, ResourcesMadeAndFilledOnALoaderThreadWhileTheDeviceDrawsAreDrawnAsFilled) {
+    constexpr int kCell = 8, kCells = (kWidth / kCell) * (kHeight / kCell);
+    auto colorOf = [](int i) -> uint32_t {
+        return 0xFF000000u | (uint32_t)(i * 4) << 16 | (uint32_t)(255 - i * 3) << 8 | (uint32_t)(i * 2 + 9);
+    };
+    struct Made {
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DVertexBuffer9* vertices = nullptr;
+    };
+    std::vector<Made> made(kCells);
+    std::atomic<int> handedOver{0};
+    std::thread loader([&] {
+        for (int i = 0; i < kCells; ++i) {
+            Made& m = made[i];
+            ASSERT_EQ(
+                device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m.texture, nullptr),
+                S_OK);
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(m.texture->LockRect(0, &locked, nullptr, 0), S_OK);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                        colorOf(i);
+            m.texture->UnlockRect(0);
+            ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(TLTexVertex), D3DUSAGE_WRITEONLY, kFvfTLTex,
+                                                 D3DPOOL_DEFAULT, &m.vertices, nullptr),
+                      S_OK);
+            void* data = nullptr;
+            ASSERT_EQ(m.vertices->Lock(0, 0, &data, 0), S_OK);
+            const float l = (i % (kWidth / kCell)) * kCell - 0.5f, t = (i / (kWidth / kCell)) * kCell - 0.5f;
+            const TLTexVertex v[4] = {{l, t, 0, 1, 0xFFFFFFFF, 0, 0},
+                                      {l + kCell, t, 0, 1, 0xFFFFFFFF, 1, 0},
+                                      {l, t + kCell, 0, 1, 0xFFFFFFFF, 0, 1},
+                                      {l + kCell, t + kCell, 0, 1, 0xFFFFFFFF, 1, 1}};
+            std::memcpy(data, v, sizeof v);
+            m.vertices->Unlock();
+            handedOver.store(i + 1, std::memory_order_release);
+        }
+    });
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetFVF(kFvfTLTex);
+    // Cells are drawn as they come; while none is new the last one is drawn again, with the state calls a
+    // frame makes around a draw.
+    for (int drawn = 0; drawn < kCells;) {
+        const int ready = handedOver.load(std::memory_order_acquire);
+        const int cell = drawn < ready ? drawn++ : drawn - 1;
+        if (cell < 0)
+            continue;
+        DWORD op = 0;
+        device->GetTextureStageState(0, D3DTSS_COLOROP, &op);
+        device->SetTexture(0, made[cell].texture);
+        device->SetStreamSource(0, made[cell].vertices, 0, sizeof(TLTexVertex));
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+    }
+    loader.join();
+    device->SetTexture(0, nullptr);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    const std::vector<uint32_t> pixels = ReadBack();
+    for (int i = 0; i < kCells; ++i) {
+        const int x = (i % (kWidth / kCell)) * kCell + kCell / 2,
+                  y = (i / (kWidth / kCell)) * kCell + kCell / 2;
+        EXPECT_EQ(pixels[y * kWidth + x], colorOf(i)) << "cell " << i;
+    }
+    for (Made& m : made) {
+        m.texture->Release();
+        m.vertices->Release();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, DeviceLock, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FastForTheDeviceThread" : "MutexForEveryThread";
+                         });
 
 TEST_F(Device, RepeatedStatesReuseTheirGeneratedProgram) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
