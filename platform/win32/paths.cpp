@@ -388,6 +388,11 @@ win32::HostPath win32::ResolveGamePath(std::u16string_view gamePath) {
         exact = ".";
         return out;
     }
+    if (parts.empty()) { // the root
+        if (StatEntry(exact, out.st) == Entry::There)
+            out.known = HostPath::Known::Entry;
+        return out;
+    }
     auto statLeading = [&](size_t count, struct stat& st) { // the first count parts
         if (count == 0)
             return StatEntry(absolute ? "/" : ".", st);

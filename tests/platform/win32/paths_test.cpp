@@ -270,6 +270,11 @@ TEST(PathBoundaryTest, RelativePathsResolveFromTheCurrentFolderWithDotsHandledBy
     EXPECT_EQ(HostPathFromGamePath(u""), ".");
     EXPECT_EQ(HostPathFromGamePath(u"a\\.."), ".");
     EXPECT_EQ(HostPathFromGamePath(u"\\..\\..\\tmp"), "/tmp");
+    for (const char16_t* root : {u"\\", u"/", u"\\..\\..", u"\\tmp\\.."}) {
+        EXPECT_EQ(HostPathFromGamePath(root), "/") << Utf16ToUtf8(root);
+        EXPECT_EQ(GetFileAttributesW(root), (DWORD)FILE_ATTRIBUTE_DIRECTORY) << Utf16ToUtf8(root);
+        EXPECT_TRUE(PathFileExistsW(root)) << Utf16ToUtf8(root);
+    }
     EXPECT_EQ(HostPathFromGamePath(u"data\\\\table.bin\\"), "Data/Table.bin");
 }
 
