@@ -276,7 +276,7 @@ void Device::uploadUniforms(Program& p) {
         p.uniformSerial != ~0ull && uniformSerial_ - p.uniformSerial == worldSerial_ - p.worldSerial;
     p.uniformSerial = uniformSerial_;
     p.worldSerial = worldSerial_;
-    D3DMATRIX worldView = MultiplyMatrices(state_.world[0], state_.view);
+    const D3DMATRIX& worldView = currentWorldView();
     glUniformMatrix4fv(p.uWorldView, 1, GL_FALSE, &worldView._11);
     if (p.uNormalMatrix >= 0) {
         float normal[9];

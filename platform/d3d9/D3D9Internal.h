@@ -484,6 +484,11 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // uniformSerial_): the matrices a draw of a batch may have of its own.
     uint64_t drawMatrixSerial_ = 0;
     int drawSlotCapacity_ = 0; // slots a batch may fill; 0 when GL cannot give the slot variant
+    // The first world matrix times the view, made again only once a uniform changed: a draw's program, its
+    // kept box and its batch slot all take it.
+    const D3DMATRIX& currentWorldView();
+    D3DMATRIX worldView_{};
+    uint64_t worldViewSerial_ = 0;
     std::vector<uint8_t> gatherVertices_, gatherIndices_;
     std::vector<uint8_t> mixedVertices_; // a transformed draw's vertices widened to join a mixed batch
     GLint uniformAlignment_ = 256; // the offsets a uniform block may be bound at are multiples of this
