@@ -357,7 +357,12 @@ void Device::uploadSlotMatrices(Program& p) {
     if (p.slotBlockSize <= 0)
         return;
     const size_t n = batch_.slots.size(), stride = (size_t)layout.stride;
-    const size_t offset = streamReserve(slotRing_, (size_t)p.slotBlockSize, (size_t)uniformAlignment_);
+    // Only the slots the batch fills take room in the ring; the range bound is the block's whole size (as GL
+    // asks), which must lie inside the buffer, while the slots past the batch's are never read.
+    const size_t alignment = (size_t)uniformAlignment_, whole = (size_t)p.slotBlockSize;
+    size_t offset = streamReserve(slotRing_, n * stride, alignment);
+    if (offset + whole > slotRing_.size)
+        offset = streamReserve(slotRing_, whole, alignment);
     uint8_t* block = slotRing_.mapped ? slotRing_.mapped + offset : nullptr;
     if (block == nullptr) {
         slotUniforms_.block.resize(n * stride);
@@ -391,7 +396,7 @@ void Device::uploadSlotMatrices(Program& p) {
     if (block == slotUniforms_.block.data())
         glBufferSubData(slotRing_.target, (GLintptr)offset, (GLsizeiptr)(n * stride), block);
     glBindBufferRange(GL_UNIFORM_BUFFER, kDrawSlotBlockBinding, slotRing_.buffer, (GLintptr)offset,
-                      (GLsizeiptr)p.slotBlockSize);
+                      (GLsizeiptr)whole);
 }
 
 void Device::setFramebuffer(Surface* color, Surface* depth) {
