@@ -409,11 +409,19 @@ Program* Device::bindSlotProgram(int textureSets, bool mixed) {
     return program;
 }
 
+const D3DMATRIX& Device::currentWorldView() {
+    if (worldViewSerial_ != uniformSerial_) {
+        worldView_ = MultiplyMatrices(state_.world[0], state_.view);
+        worldViewSerial_ = uniformSerial_;
+    }
+    return worldView_;
+}
+
 void Device::takeDrawMatrices(bool pretransformed) {
     DrawMatrices& slot = batch_.slots.emplace_back();
     slot.pretransformed = pretransformed;
     slot.world = state_.world[0];
-    slot.worldView = MultiplyMatrices(state_.world[0], state_.view);
+    slot.worldView = currentWorldView();
     std::copy(state_.texture, state_.texture + kFixedStages, slot.texture);
 }
 

@@ -111,15 +111,16 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
         makeRing(&unpackRing_, GL_PIXEL_UNPACK_BUFFER, StreamRing::kSegments * (256u << 10));
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     }
-    // A slot holds at most 108 vertex uniform components (world-view, normal, world and four texture
-    // matrices); the rest of a program needs well under a thousand.
-    GLint attributes = 0, components = 0;
+    // The slots of a batch are one uniform block of up to kMaxDrawSlotBytes a slot; every GL 3.3 takes blocks
+    // of 16 KiB.
+    GLint attributes = 0, blockSize = 0;
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
-    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
-    drawSlotCapacity_ = attributes <= kDrawSlotLocation ? 0
-                        : components >= 16384           ? kMaxDrawSlots
-                        : components >= 4096            ? 32
-                                                        : 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &blockSize);
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlignment_);
+    drawSlotCapacity_ = attributes <= kDrawSlotLocation                      ? 0
+                        : blockSize >= kMaxDrawSlots * kMaxDrawSlotBytes     ? kMaxDrawSlots
+                        : blockSize >= kMaxDrawSlots / 2 * kMaxDrawSlotBytes ? kMaxDrawSlots / 2
+                                                                             : 0;
     glGenSamplers(kSamplers, samplers_);
     glGenSamplers(kTextureSets, setSamplers_);
     anisotropy_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||

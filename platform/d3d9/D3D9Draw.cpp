@@ -235,16 +235,14 @@ Program* Device::programFor(const ProgramKey& key) {
     p.uWorld = loc("u_world");
     p.uClipPlane0 = loc("u_clipPlane0");
     p.uTexMatrix = loc("u_texMatrix");
-    p.uSlotWorldView = loc("u_slotWorldView");
-    p.uSlotNormalMatrix = loc("u_slotNormalMatrix");
-    p.uSlotWorld = loc("u_slotWorld");
-    p.uSlotTexMatrix = loc("u_slotTexMatrix");
-    for (int part = 0; part < (int)std::size(p.uSlotTexMatrixParts); ++part) {
-        const std::string element = "u_slotTexMatrix[" + std::to_string(part * Program::kUniformPart) + "]";
-        p.uSlotTexMatrixParts[part] = p.uSlotTexMatrix >= 0 ? loc(element.c_str()) : -1;
+    if (key.drawSlots) {
+        p.slotLayout = DrawSlotLayoutOf(key);
+        const GLuint block = glGetUniformBlockIndex(id, "DrawSlots");
+        if (block != GL_INVALID_INDEX) {
+            glUniformBlockBinding(id, block, kDrawSlotBlockBinding);
+            glGetActiveUniformBlockiv(id, block, GL_UNIFORM_BLOCK_DATA_SIZE, &p.slotBlockSize);
+        }
     }
-    p.uSlotTextureSet = loc("u_slotTextureSet");
-    p.uSlotPretransformed = loc("u_slotPretransformed");
     glUseProgram(id);
     for (int i = 0; i < kFixedStages; ++i) {
         std::string name = "u_tex" + std::to_string(i);
@@ -278,7 +276,7 @@ void Device::uploadUniforms(Program& p) {
         p.uniformSerial != ~0ull && uniformSerial_ - p.uniformSerial == worldSerial_ - p.worldSerial;
     p.uniformSerial = uniformSerial_;
     p.worldSerial = worldSerial_;
-    D3DMATRIX worldView = MultiplyMatrices(state_.world[0], state_.view);
+    const D3DMATRIX& worldView = currentWorldView();
     glUniformMatrix4fv(p.uWorldView, 1, GL_FALSE, &worldView._11);
     if (p.uNormalMatrix >= 0) {
         float normal[9];
@@ -353,61 +351,52 @@ void Device::uploadUniforms(Program& p) {
 }
 
 void Device::uploadSlotMatrices(Program& p) {
-    const size_t n = batch_.slots.size();
-    SlotUniforms& u = slotUniforms_;
-    u.worldViews.resize(n);
-    u.worlds.resize(n);
-    u.textures.resize(n * kFixedStages);
-    u.normals.resize(n * 9);
-    u.textureSets.resize(n);
-    u.pretransformed.resize(n);
-    auto& [worldViews, worlds, textures, normals, textureSets, pretransformed] = u;
-    // Only the arrays the program reads are filled (an unlit program has no normal matrices, one without
-    // texture transforms no texture matrices).
-    const bool normal = p.uSlotNormalMatrix >= 0, world = p.uSlotWorld >= 0,
-               texture = p.uSlotTexMatrixParts[0] >= 0;
+    // The slots go to GL as one piece of the slot ring, written in place where the ring stays mapped: one
+    // copy and one binding a batch, however many slots and matrices it has.
+    const DrawSlotLayout& layout = p.slotLayout;
+    if (p.slotBlockSize <= 0)
+        return;
+    const size_t n = batch_.slots.size(), stride = (size_t)layout.stride;
+    // Only the slots the batch fills take room in the ring; the range bound is the block's whole size (as GL
+    // asks), which must lie inside the buffer, while the slots past the batch's are never read.
+    const size_t alignment = (size_t)uniformAlignment_, whole = (size_t)p.slotBlockSize;
+    size_t offset = streamReserve(slotRing_, n * stride, alignment);
+    if (offset + whole > slotRing_.size)
+        offset = streamReserve(slotRing_, whole, alignment);
+    uint8_t* block = slotRing_.mapped ? slotRing_.mapped + offset : nullptr;
+    if (block == nullptr) {
+        slotUniforms_.block.resize(n * stride);
+        block = slotUniforms_.block.data();
+    }
     for (size_t i = 0; i < n; ++i) {
         const DrawMatrices& slot = batch_.slots[i];
-        worldViews[i] = slot.worldView;
-        if (normal)
-            NormalMatrix(worldViews[i], &normals[i * 9]);
-        if (world)
-            worlds[i] = slot.world;
-        if (texture)
-            std::copy(std::begin(slot.texture), std::end(slot.texture), &textures[i * kFixedStages]);
-        textureSets[i] = slot.textureSet;
-        pretransformed[i] = slot.pretransformed ? 1 : 0;
+        uint8_t* out = block + i * stride;
+        if (layout.worldView >= 0)
+            std::memcpy(out + layout.worldView, &slot.worldView, sizeof slot.worldView);
+        if (layout.normalMatrix >= 0) {
+            // std140 keeps each of a mat3's columns in four floats.
+            float normal[9];
+            NormalMatrix(slot.worldView, normal);
+            for (int column = 0; column < 3; ++column)
+                std::memcpy(out + layout.normalMatrix + column * 16, normal + column * 3, 3 * sizeof(float));
+        }
+        if (layout.world >= 0)
+            std::memcpy(out + layout.world, &slot.world, sizeof slot.world);
+        if (layout.texMatrix >= 0)
+            std::memcpy(out + layout.texMatrix, slot.texture, sizeof slot.texture);
+        if (layout.textureSet >= 0) {
+            const GLint set = slot.textureSet;
+            std::memcpy(out + layout.textureSet, &set, sizeof set);
+        }
+        if (layout.pretransformed >= 0) {
+            const GLint pretransformed = slot.pretransformed ? 1 : 0;
+            std::memcpy(out + layout.pretransformed, &pretransformed, sizeof pretransformed);
+        }
     }
-    // Each call is a hand-over to the GL thread; the texture and normal matrices are mostly the ones the
-    // program already holds.
-    auto changed = [&p](Program::SlotArray array, size_t first, const void* values, size_t bytes) {
-        std::vector<uint8_t>& held = p.slotValues[array];
-        if (held.size() >= first + bytes && std::memcmp(held.data() + first, values, bytes) == 0)
-            return false;
-        if (held.size() < first + bytes)
-            held.resize(first + bytes);
-        std::memcpy(held.data() + first, values, bytes);
-        return true;
-    };
-    if (p.uSlotPretransformed >= 0 &&
-        changed(Program::SA_PRETRANSFORMED, 0, pretransformed.data(), n * sizeof pretransformed[0]))
-        glUniform1iv(p.uSlotPretransformed, (GLsizei)n, pretransformed.data());
-    if (p.uSlotTextureSet >= 0 &&
-        changed(Program::SA_TEXTURE_SET, 0, textureSets.data(), n * sizeof textureSets[0]))
-        glUniform1iv(p.uSlotTextureSet, (GLsizei)n, textureSets.data());
-    if (changed(Program::SA_WORLD_VIEW, 0, worldViews.data(), n * sizeof worldViews[0]))
-        glUniformMatrix4fv(p.uSlotWorldView, (GLsizei)n, GL_FALSE, &worldViews[0]._11);
-    if (p.uSlotNormalMatrix >= 0 && changed(Program::SA_NORMAL, 0, normals.data(), n * 9 * sizeof normals[0]))
-        glUniformMatrix3fv(p.uSlotNormalMatrix, (GLsizei)n, GL_FALSE, normals.data());
-    if (p.uSlotWorld >= 0 && changed(Program::SA_WORLD, 0, worlds.data(), n * sizeof worlds[0]))
-        glUniformMatrix4fv(p.uSlotWorld, (GLsizei)n, GL_FALSE, &worlds[0]._11);
-    for (size_t first = 0, part = 0; first < n * kFixedStages && p.uSlotTexMatrixParts[part] >= 0;
-         first += Program::kUniformPart, ++part) {
-        const size_t count = std::min<size_t>(Program::kUniformPart, n * kFixedStages - first);
-        if (changed(Program::SA_TEXTURE, first * sizeof textures[0], &textures[first],
-                    count * sizeof textures[0]))
-            glUniformMatrix4fv(p.uSlotTexMatrixParts[part], (GLsizei)count, GL_FALSE, &textures[first]._11);
-    }
+    if (block == slotUniforms_.block.data())
+        glBufferSubData(slotRing_.target, (GLintptr)offset, (GLsizeiptr)(n * stride), block);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kDrawSlotBlockBinding, slotRing_.buffer, (GLintptr)offset,
+                      (GLsizeiptr)whole);
 }
 
 void Device::setFramebuffer(Surface* color, Surface* depth) {

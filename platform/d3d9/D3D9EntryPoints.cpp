@@ -17,6 +17,7 @@
     X(glActiveTexture)                                                                                       \
     X(glAttachShader)                                                                                        \
     X(glBindBuffer)                                                                                          \
+    X(glBindBufferRange)                                                                                     \
     X(glBindFramebuffer)                                                                                     \
     X(glBindRenderbuffer)                                                                                    \
     X(glBindSampler)                                                                                         \
@@ -75,6 +76,7 @@
     X(glGenTextures)                                                                                         \
     X(glGenVertexArrays)                                                                                     \
     X(glGenerateMipmap)                                                                                      \
+    X(glGetActiveUniformBlockiv)                                                                             \
     X(glGetError)                                                                                            \
     X(glGetIntegerv)                                                                                         \
     X(glGetProgramInfoLog)                                                                                   \
@@ -82,6 +84,7 @@
     X(glGetShaderInfoLog)                                                                                    \
     X(glGetShaderiv)                                                                                         \
     X(glGetString)                                                                                           \
+    X(glGetUniformBlockIndex)                                                                                \
     X(glGetUniformLocation)                                                                                  \
     X(glLinkProgram)                                                                                         \
     X(glMapBufferRange)                                                                                      \
@@ -111,6 +114,7 @@
     X(glUniform3fv)                                                                                          \
     X(glUniform4f)                                                                                           \
     X(glUniform4fv)                                                                                          \
+    X(glUniformBlockBinding)                                                                                 \
     X(glUniformMatrix3fv)                                                                                    \
     X(glUniformMatrix4fv)                                                                                    \
     X(glUnmapBuffer)                                                                                         \

@@ -489,11 +489,16 @@ bool Device::bufferDrawBox(const BufferDraw& draw, RECT* box, int32_t* pending) 
         const size_t size = wide ? 4 : 2;
         uint32_t lo = ~0u, hi = 0;
         bool inside = false, spread = false;
+        // Run by run, each without a branch so that the compiler takes many indices at a time.
         auto scan = [&]<class Index>(const uint8_t* at) {
-            for (UINT i = 0; i < elements; ++i) {
-                Index index;
-                std::memcpy(&index, at + (size_t)i * sizeof index, sizeof index);
-                lo = std::min<uint32_t>(lo, index), hi = std::max<uint32_t>(hi, index);
+            constexpr UINT kRun = 64;
+            for (UINT i = 0; i < elements; i += kRun) {
+                const UINT end = std::min(elements, i + kRun);
+                for (UINT k = i; k < end; ++k) {
+                    Index index;
+                    std::memcpy(&index, at + (size_t)k * sizeof index, sizeof index);
+                    lo = std::min<uint32_t>(lo, index), hi = std::max<uint32_t>(hi, index);
+                }
                 if (hi - lo >= kBoundedVertices) {
                     spread = true;
                     return;
@@ -545,7 +550,7 @@ bool Device::pendTransformedBox(const VertexLayout& layout, const uint8_t* verti
         return true;
     }
     PendingBox& kept = frameOps_.pending.emplace_back();
-    kept.worldView = MultiplyMatrices(state_.world[0], state_.view);
+    kept.worldView = currentWorldView();
     kept.projection = state_.projection;
     kept.viewport = state_.viewport;
     kept.scissor = state_.scissor;

@@ -558,13 +558,18 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // uniformSerial_): the matrices a draw of a batch may have of its own.
     uint64_t drawMatrixSerial_ = 0;
     int drawSlotCapacity_ = 0; // slots a batch may fill; 0 when GL cannot give the slot variant
+    // The first world matrix times the view, made again only once a uniform changed: a draw's program, its
+    // kept box and its batch slot all take it.
+    const D3DMATRIX& currentWorldView();
+    D3DMATRIX worldView_{};
+    uint64_t worldViewSerial_ = 0;
     std::vector<uint8_t> gatherVertices_, gatherIndices_;
     std::vector<uint8_t> mixedVertices_; // a transformed draw's vertices widened to join a mixed batch
-    // The slot arrays a slotted batch hands GL, kept between batches so that none allocates.
+    GLint uniformAlignment_ = 256; // the offsets a uniform block may be bound at are multiples of this
+    // A slotted batch's block of slots made in memory where the slot ring is not mapped, kept between
+    // batches so that none allocates.
     struct SlotUniforms {
-        std::vector<D3DMATRIX> worldViews, worlds, textures;
-        std::vector<float> normals;
-        std::vector<GLint> textureSets, pretransformed;
+        std::vector<uint8_t> block;
     } slotUniforms_;
     // Renewed whenever a render state takes another value (GetRenderStateStamp).
     uint64_t renderStamp_ = NewRenderStateStamp();
@@ -767,7 +772,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     GLuint copyProgram_ = 0, copySampler_ = 0;
     GLint copyFromLocation_ = -1, copyToLocation_ = -1;
     void makeCopyProgram();
-    StreamRing vertexRing_, indexRing_, slotRing_; // grown when a draw needs more
+    // Grown when a draw needs more. The slot ring holds the slotted batches' vertex slots and blocks of
+    // slots.
+    StreamRing vertexRing_, indexRing_, slotRing_;
     // Texels on their way to textures, where the rings stay mapped (no buffer otherwise).
     StreamRing unpackRing_;
     // Frames are counted from 1 by Present, which leaves a fence behind each; the last few are kept.

@@ -328,7 +328,44 @@ const char* Swizzle(int width) {
     return kSwizzles[width];
 }
 
+// Whether a stage the program runs transforms its texture coordinates.
+bool AnyTextureTransform(const ProgramKey& k) {
+    for (int i = 0; i < kFixedStages; ++i) {
+        if (k.stages[i].colorOp == D3DTOP_DISABLE)
+            break;
+        if (k.stages[i].transformFlags)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+DrawSlotLayout DrawSlotLayoutOf(const ProgramKey& k) {
+    // std140: matrices are columns of four floats, 16-byte aligned; integers are 4-byte aligned; the struct's
+    // size is a multiple of 16. Only values the vertex stage reads have a place.
+    DrawSlotLayout layout;
+    int at = 0;
+    auto place = [&at](int* offset, int bytes) {
+        *offset = at;
+        at += bytes;
+    };
+    if (k.rhw != 1) {
+        place(&layout.worldView, 64);
+        if (k.lighting && k.hasNormal)
+            place(&layout.normalMatrix, 48);
+        if (k.clipPlanes)
+            place(&layout.world, 64);
+    }
+    if (AnyTextureTransform(k))
+        place(&layout.texMatrix, 64 * kFixedStages);
+    if (k.textureSets > 1)
+        place(&layout.textureSet, 4);
+    if (k.rhw == 2)
+        place(&layout.pretransformed, 4);
+    layout.stride = (at + 15) / 16 * 16;
+    return layout;
+}
 
 std::string GenerateVertexShader(const ProgramKey& k) {
     std::ostringstream s;
@@ -348,15 +385,29 @@ std::string GenerateVertexShader(const ProgramKey& k) {
             s << "out " << VecType(widths[i]) << " v_tex" << i << ";\n";
     if (k.drawSlots) {
         // Each vertex takes the matrices of its own draw's slot.
-        const int n = k.drawSlots;
-        s << "layout(location = " << kDrawSlotLocation << ") in int a_slot;\n"
-          << "uniform mat4 u_slotWorldView[" << n << "];\nuniform mat3 u_slotNormalMatrix[" << n << "];\n"
-          << "#define u_worldView u_slotWorldView[a_slot]\n#define u_normalMatrix "
-             "u_slotNormalMatrix[a_slot]\n";
+        const DrawSlotLayout slot = DrawSlotLayoutOf(k);
+        s << "layout(location = " << kDrawSlotLocation << ") in int a_slot;\n";
+        if (slot.stride) {
+            s << "struct DrawSlot {\n";
+            if (slot.worldView >= 0)
+                s << "    mat4 worldView;\n";
+            if (slot.normalMatrix >= 0)
+                s << "    mat3 normalMatrix;\n";
+            if (slot.world >= 0)
+                s << "    mat4 world;\n";
+            if (slot.texMatrix >= 0)
+                s << "    mat4 texMatrix[" << kFixedStages << "];\n";
+            if (slot.textureSet >= 0)
+                s << "    int textureSet;\n";
+            if (slot.pretransformed >= 0)
+                s << "    int pretransformed;\n";
+            s << "};\nlayout(std140) uniform DrawSlots {\n    DrawSlot u_slots[" << (int)k.drawSlots
+              << "];\n};\n";
+        }
+        s << "#define u_worldView u_slots[a_slot].worldView\n"
+             "#define u_normalMatrix u_slots[a_slot].normalMatrix\n";
         if (k.textureSets > 1)
-            s << "uniform int u_slotTextureSet[" << n << "];\nflat out int v_textureSet;\n";
-        if (k.rhw == 2)
-            s << "uniform int u_slotPretransformed[" << n << "];\n";
+            s << "flat out int v_textureSet;\n";
     } else {
         s << "uniform mat4 u_worldView;\nuniform mat3 u_normalMatrix;\n";
     }
@@ -371,28 +422,24 @@ std::string GenerateVertexShader(const ProgramKey& k) {
              "u_lightAtten[8];\n"
              "uniform vec4 u_lightSpot[8];\n";
     }
-    bool anyTransform = false;
+    const bool anyTransform = AnyTextureTransform(k);
     for (int i = 0; i < kFixedStages; ++i) {
         if (k.stages[i].colorOp == D3DTOP_DISABLE)
             break;
-        if (k.stages[i].transformFlags) {
-            anyTransform = true;
+        if (k.stages[i].transformFlags)
             s << "out " << VecType(StageCoordWidth(k.stages[i])) << " v_stageTex" << i << ";\n";
-        }
     }
-    if (anyTransform && k.drawSlots)
-        s << "uniform mat4 u_slotTexMatrix[" << k.drawSlots * kFixedStages << "];\n";
-    else if (anyTransform)
+    if (anyTransform && !k.drawSlots)
         s << "uniform mat4 u_texMatrix[" << kFixedStages << "];\n";
     if (k.clipPlanes && k.drawSlots)
-        s << "uniform mat4 u_slotWorld[" << (int)k.drawSlots << "];\n#define u_world u_slotWorld[a_slot]\n";
+        s << "#define u_world u_slots[a_slot].world\n";
     else if (k.clipPlanes)
         s << "uniform mat4 u_world;\n";
     if (k.clipPlanes)
         s << "uniform vec4 u_clipPlane0;\n";
     s << "void main() {\n";
     if (k.drawSlots && k.textureSets > 1)
-        s << "    v_textureSet = u_slotTextureSet[a_slot];\n";
+        s << "    v_textureSet = u_slots[a_slot].textureSet;\n";
     for (int i = 0; i < 8; ++i)
         if (widths[i])
             s << "    v_tex" << i << " = a_tex" << i << Swizzle(widths[i]) << ";\n";
@@ -422,15 +469,15 @@ std::string GenerateVertexShader(const ProgramKey& k) {
         }
         const char* kept = Swizzle(StageCoordWidth(st));
         if (k.drawSlots)
-            s << "    v_stageTex" << i << " = (u_slotTexMatrix[a_slot * " << kFixedStages << " + " << i
-              << "] * " << in << ")" << kept << ";\n";
+            s << "    v_stageTex" << i << " = (u_slots[a_slot].texMatrix[" << i << "] * " << in << ")" << kept
+              << ";\n";
         else
             s << "    v_stageTex" << i << " = (u_texMatrix[" << i << "] * " << in << ")" << kept << ";\n";
     }
     // With pre-transformed and transformed draws in one batch, each vertex takes its own draw's arithmetic.
     const bool perSlot = k.rhw == 2 && k.drawSlots;
     if (perSlot)
-        s << "    if (u_slotPretransformed[a_slot] != 0) {\n";
+        s << "    if (u_slots[a_slot].pretransformed != 0) {\n";
     if (k.rhw) {
         // Pre-transformed: Direct3D puts pixel centres on integer coordinates.
         s << "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
@@ -553,7 +600,8 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
          "uniform vec4 u_fogColor;\n";
     for (int i = 0; i < kFixedStages; ++i) {
         if (i == 0 && indexed) {
-            s << "flat in int v_textureSet;\nuniform sampler2D u_textureSets[" << (int)k.textureSets << "];\n";
+            s << "flat in int v_textureSet;\nuniform sampler2D u_textureSets[" << (int)k.textureSets
+              << "];\n";
             continue;
         }
         if (k.stages[i].textureKind == 1)
@@ -614,8 +662,8 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
         if (last && finalClampByTarget)
             s << "    " << target << " = vec4(" << color << ", " << alpha << ");\n";
         else
-            s << "    {\n        vec3 rc = clamp(" << color << ", 0.0, 1.0);\n        float ra = clamp(" << alpha
-              << ", 0.0, 1.0);\n        " << target << " = vec4(rc, ra);\n    }\n";
+            s << "    {\n        vec3 rc = clamp(" << color << ", 0.0, 1.0);\n        float ra = clamp("
+              << alpha << ", 0.0, 1.0);\n        " << target << " = vec4(rc, ra);\n    }\n";
     }
     if (k.specular)
         s << "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";

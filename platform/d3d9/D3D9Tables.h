@@ -227,6 +227,17 @@ constexpr int kMaxDrawSlots = 64; // the most draws one slotted batch holds
 constexpr int kTextureSets = 8;
 constexpr int kTextureSetUnit = kFixedStages; // the unit of the second texture
 
+// What a program with draw slots reads of each slot, as one std140 struct per slot in its uniform block
+// DrawSlots (bound at kDrawSlotBlockBinding): the byte offset of each value in the struct (-1: not read) and
+// the struct's size. A slotted batch hands GL all its slots in one piece of a buffer.
+struct DrawSlotLayout {
+    int worldView = -1, normalMatrix = -1, world = -1, texMatrix = -1, textureSet = -1, pretransformed = -1;
+    int stride = 0;
+};
+DrawSlotLayout DrawSlotLayoutOf(const ProgramKey& key);
+constexpr int kMaxDrawSlotBytes = 448; // the largest slot struct: every matrix, the texture set and the kind
+constexpr GLuint kDrawSlotBlockBinding = 0;
+
 bool StageUsesTexture(const StageKey& stage);
 std::string GenerateVertexShader(const ProgramKey& key);
 std::string GenerateFragmentShader(const ProgramKey& key);
@@ -251,27 +262,10 @@ struct Program {
           uLightDirection = -1, uLightAtten = -1, uLightSpot = -1;
     GLint uSampler[kFixedStages] = {-1, -1, -1, -1};
     GLint uWorld = -1, uClipPlane0 = -1, uTexMatrix = -1;
-    // The per-slot matrices of a program with draw slots.
-    GLint uSlotWorldView = -1, uSlotNormalMatrix = -1, uSlotWorld = -1, uSlotTexMatrix = -1;
-    // The texture matrices of the slots are sent in parts of kUniformPart matrices: a GL thread queues a call
-    // of a few kilobytes, while a larger one makes the caller wait until the thread has caught up. The
-    // location of the first matrix of each part (-1 past the array's end).
-    static constexpr int kUniformPart = 64;
-    GLint uSlotTexMatrixParts[kMaxDrawSlots * kFixedStages / kUniformPart] = {};
-    GLint uSlotTextureSet = -1; // the stage-0 texture of each slot
-    GLint uSlotPretransformed = -1; // whether each slot's vertices are pre-transformed
-    // The values the program's slot arrays hold (GL keeps them with the program), as far as they were set,
-    // by SlotArray: an upload of values they already hold is left out.
-    enum SlotArray {
-        SA_PRETRANSFORMED,
-        SA_TEXTURE_SET,
-        SA_WORLD_VIEW,
-        SA_NORMAL,
-        SA_WORLD,
-        SA_TEXTURE,
-        SA_COUNT
-    };
-    std::vector<uint8_t> slotValues[SA_COUNT];
+    // A program with draw slots: where its slot struct keeps each value, and the size of its block of slots
+    // (0: the program reads nothing per slot).
+    DrawSlotLayout slotLayout;
+    GLint slotBlockSize = 0;
 };
 
 GLuint CompileProgram(const std::string& vs, const std::string& fs, std::string* log);

@@ -567,6 +567,8 @@ TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirP
          Between::Nothing, 1},
         {"more texture matrices than one upload takes, the blend changes halfway", false, false, false, true,
          true, false, 24, 1, Between::Blend, 2},
+        {"more models than one batch has slots for, each with every matrix of its own", true, true, true, true,
+         true, false, 70, 2, Between::Nothing, 2},
         {"the blend changes halfway", false, false, false, true, true, false, 8, 1, Between::Blend, 2},
         {"the view changes halfway", true, true, true, true, true, false, 8, 1, Between::View, 2},
         {"the picture is read halfway", false, true, false, true, true, false, 8, 1, Between::ReadBack, 2},

@@ -102,6 +102,50 @@ TEST_F(Transforms, ADrawAfterOnlyTheWorldMovedKeepsTheOtherStatesAndOneAfterMore
     device->SetTransform(D3DTS_WORLD, &identity);
 }
 
+// Strips moved right an eighth of the target at a time by the world, the view or both, with nothing else
+// changed between the draws: each lands where the world and view of its own draw put it, batched or not (a
+// product of the two kept from an earlier draw would leave a strip moved only by the view in the last one's
+// place).
+TEST_F(Transforms, EachDrawTakesTheWorldAndTheViewItWasMadeUnder) {
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    struct Step {
+        float world, view; // x offsets: strip i is moved by 0.25 i in all
+        D3DCOLOR color;
+    } steps[] = {{0.0f, 0.0f, 0xFFFF0000},   // where it is drawn
+                 {0.25f, 0.0f, 0xFF00FF00},  // the world moved
+                 {0.25f, 0.25f, 0xFF0000FF}, // the view alone moved
+                 {0.25f, 0.5f, 0xFFFFFF00},  // the view alone again
+                 {0.5f, 0.5f, 0xFF00FFFF},   // the world alone again
+                 {0.0f, 1.25f, 0xFFFF00FF}}; // both
+    for (const bool batching : {true, false}) {
+        SCOPED_TRACE(batching ? "batched" : "one by one");
+        d3d9test::SetBatching(device, batching);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        for (const Step& step : steps) {
+            // An eighth of the target wide at its left edge before the move.
+            const XyzColor v[4] = {{-1, 1, 0.5f, step.color},
+                                   {-0.75f, 1, 0.5f, step.color},
+                                   {-1, -1, 0.5f, step.color},
+                                   {-0.75f, -1, 0.5f, step.color}};
+            D3DMATRIX world = Identity(), view = Identity();
+            world._41 = step.world;
+            view._41 = step.view;
+            device->SetTransform(D3DTS_WORLD, &world);
+            device->SetTransform(D3DTS_VIEW, &view);
+            ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+        }
+        for (size_t i = 0; i < std::size(steps); ++i)
+            EXPECT_EQ(Pixel(8 * (int)i + 4, 32), steps[i].color & 0xFFFFFF) << "strip " << i;
+        EXPECT_EQ(Pixel(8 * (int)std::size(steps) + 4, 32), 0u) << "nothing right of the last strip";
+    }
+    d3d9test::SetBatching(device, true);
+    const D3DMATRIX identity = Identity();
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetTransform(D3DTS_VIEW, &identity);
+}
+
 TEST_F(Transforms, TextureTransformCount2TakesTwoDimensionalTranslationFromTheThirdRow) {
     // A 2 x 2 texture: red, green / blue, white; point filtered.
     IDirect3DTexture9* texture = nullptr;
